@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace vantrel {
+
+// The seam between the program's handlers and the window: everything a
+// handler does to a control goes through here, so the handlers' logic runs
+// in tests against a recording fake. Implementations may be called from any
+// thread; the window's carries calls from other threads over to its own.
+class MainView {
+public:
+    virtual ~MainView() = default;
+
+    // The device combo box: item text and value, positions from 0.
+    virtual void ClearDeviceCombo() = 0;
+    virtual void AddDeviceItem(const std::string& name, int value) = 0;
+    virtual void SelectDevice(int position) = 0;
+
+    // A message box with the caption "信息：", an OK button and no icon.
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,32 @@
+#include "app/port_search.h"
+
+#include "app/ports.h"
+#include "platform/tcp_probe.h"
+#include "ssdp/local_addresses.h"
+
+namespace vantrel {
+
+bool IsPortTaken(int port) {
+    const std::vector<std::string> addresses = GetLocalAddresses();
+    if (addresses.empty()) return false;
+    return TcpConnectSucceeds(addresses.front(), port);
+}
+
+int FindFreePortIn(int first, int last) {
+    for (int candidate = first; candidate <= last; ++candidate) {
+        if (!IsPortTaken(candidate)) return candidate;
+    }
+    return -1;
+}
+
+int FindFreePort(int start) { return FindFreePortIn(start, start + kPortCandidates - 1); }
+
+int StartOnFreePort(AppServer& server, int start) {
+    const int last = start + kPortCandidates - 1;
+    for (int port = FindFreePortIn(start, last); port != -1; port = FindFreePortIn(port + 1, last)) {
+        if (server.Start(CreateStoreMap(AppServer::kPortKey, port))) return port;
+    }
+    return -1;
+}
+
+}  // namespace vantrel

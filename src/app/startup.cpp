@@ -1,0 +1,58 @@
+#include "app/startup.h"
+
+#include "app/messages.h"
+#include "app/port_search.h"
+#include "app/ports.h"
+#include "control/published_file.h"
+
+namespace vantrel {
+
+void RunStartup(AppState& state, MainView& view, const StartupSteps& steps) {
+    view.ClearDeviceCombo();
+
+    if (steps.addFirewallRule && !steps.addFirewallRule()) {
+        view.ShowMessage(std::string(messages::kFirewallFailed));
+    }
+    if (steps.stopSsdpService && !steps.stopSsdpService()) {
+        view.ShowMessage(std::string(messages::kSsdpStopFailed));
+    }
+
+    state.dropTarget.Enable(steps.onFileDropped);
+    state.captureRowCount = 0;
+    state.socketErrorReporter = [&view](const std::string& text) { view.ShowMessage(text); };
+
+    state.fileServer.RegistPathFunc(
+        [&state](const ServerRequest& request, ServerResponse& response) {
+            return ServePublishedFile(state.publishedFilePath, request, response);
+        },
+        "/1");
+    const int port = StartOnFreePort(state.fileServer, kFileServerFirstPort);
+    if (port == -1) {
+        view.ShowMessage(std::string(messages::kFileServerFailed));
+        return;
+    }
+    state.fileServerPort = port;
+
+    if (steps.startDiscovery) steps.startDiscovery();
+}
+
+void ReleaseAll(AppState& state) {
+    // Threads first: once these return, no handler or receive loop can touch
+    // the list, the lock or the texts below.
+    state.rendererServer.Stop();
+    state.fileServer.Stop();
+    state.dropTarget.Disable();
+
+    {
+        SharedLock::WriteScope write(state.deviceListLock);
+        state.deviceList.Clear();
+    }
+    state.socketErrorReporter = nullptr;
+    state.deviceFoundNotifier = nullptr;
+    state.captureNotifier = nullptr;
+    state.rendererFriendlyName.clear();
+    state.rendererHostPort.Clear();
+    state.publishedFilePath.Clear();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,50 @@
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app_state.h"
+#include "app/main_handlers.h"
+#include "app/startup.h"
+#include "app/ui/main_window.h"
+#include "app/ui/qt_main_view.h"
+
+namespace {
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Qt aborts when no platform can open a window; say why in one line instead.
+bool DisplayAvailable() {
+    return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!DisplayAvailable()) {
+        std::fprintf(stderr,
+                     "vantrel: no display available (neither DISPLAY nor WAYLAND_DISPLAY is "
+                     "set), so the window cannot open.\n");
+        return 1;
+    }
+    QApplication application(argc, argv);
+
+    vantrel::AppState state;
+    vantrel::MainWindow window(state.dropTarget);
+    vantrel::QtMainView view(window);
+    vantrel::MainHandlers handlers(state, view);
+    window.ConnectHandlers(handlers);
+
+    vantrel::StartupSteps steps;
+    window.show();
+    // Start-up runs once the window exists and is shown, so that its
+    // messages appear above it.
+    QTimer::singleShot(0, &window, [&] { vantrel::RunStartup(state, view, steps); });
+
+    const int status = application.exec();
+    vantrel::ReleaseAll(state);
+    return status;
+}

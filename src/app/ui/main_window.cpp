@@ -1,0 +1,160 @@
+#include "app/ui/main_window.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "app/drop_target.h"
+#include "app/main_handlers.h"
+
+namespace vantrel {
+namespace {
+
+constexpr QPoint kWindowPosition(50, 50);
+// The client area inside a 565 x 228 outer window with a classic frame.
+constexpr QSize kClientSize(559, 200);
+constexpr const char* kTitle = "Vantrel V1.1";
+constexpr const char* kCredit = "Vantrel：DLNA 推送与嗅探";
+
+// A tab header of this height keeps the highest page controls (y 22 on the
+// tab control) inside the page area, as on the original 20-pixel headers.
+constexpr const char* kTabStyle = "QTabBar::tab { height: 18px; padding: 0px 8px; }";
+
+std::vector<std::string> LocalPaths(const QMimeData* mime) {
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls()) return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths.push_back(url.toLocalFile().toStdString());
+    }
+    return paths;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
+    : QWidget(parent), dropTarget_(dropTarget) {
+    setWindowTitle(QString::fromUtf8(kTitle));
+    move(kWindowPosition);
+    setFixedSize(kClientSize);
+    setAcceptDrops(true);
+
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("状态条1"));
+    statusBar_->setGeometry(0, 180, 559, 20);
+    statusBar_->setSizeGripEnabled(false);
+    statusBar_->addWidget(new QLabel(QString::fromUtf8(kCredit), statusBar_), 1);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("选择夹1"));
+    tabs_->setGeometry(4, 2, 552, 174);
+    tabs_->setStyleSheet(QString::fromUtf8(kTabStyle));
+
+    QWidget* pushPage = AddPage(QStringLiteral("DLNA推送"));
+    Place<QLabel>(pushPage, "标签1", {8, 32, 53, 24})->setText(QStringLiteral("设备名："));
+    deviceCombo_ = Place<QComboBox>(pushPage, "组合框1", {71, 35, 120, 20});
+    rediscoverButton_ = Place<QPushButton>(pushPage, "按钮3", {197, 33, 24, 24});
+    rediscoverButton_->setText(QStringLiteral("N"));
+    Place<QLabel>(pushPage, "标签2", {8, 76, 53, 24})->setText(QStringLiteral("M3U8："));
+    addressEdit_ = Place<QLineEdit>(pushPage, "编辑框1", {71, 75, 472, 24});
+    // Files dropped on the address box go to the window, as on the rest of it.
+    addressEdit_->setAcceptDrops(false);
+    pushButton_ = Place<QPushButton>(pushPage, "按钮1", {151, 115, 80, 32});
+    pushButton_->setText(QStringLiteral("推入"));
+    openFileButton_ = Place<QPushButton>(pushPage, "按钮2", {311, 115, 80, 32});
+    openFileButton_->setText(QStringLiteral("打开本地文件"));
+
+    QWidget* sniffPage = AddPage(QStringLiteral("DLNA嗅探"));
+    startStopButton_ = Place<QPushButton>(sniffPage, "按钮4", {12, 23, 80, 32});
+    startStopButton_->setText(QStringLiteral("启动"));
+    fetchCurrentButton_ = Place<QPushButton>(sniffPage, "按钮6", {12, 75, 80, 32});
+    fetchCurrentButton_->setText(QStringLiteral("主动获取"));
+    clearButton_ = Place<QPushButton>(sniffPage, "按钮5", {12, 129, 80, 32});
+    clearButton_->setText(QStringLiteral("清空"));
+    captureList_ = Place<QTreeWidget>(sniffPage, "超级列表框1", {108, 22, 440, 144});
+    captureList_->setColumnCount(2);
+    captureList_->setHeaderLabels({QStringLiteral("#"), QStringLiteral("URL")});
+    captureList_->setColumnWidth(0, 50);
+    captureList_->setColumnWidth(1, 350);
+    captureList_->setRootIsDecorated(false);
+    captureList_->setUniformRowHeights(true);
+    captureList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    captureList_->header()->setStretchLastSection(false);
+
+    openFileDialog_ = new QFileDialog(this);
+    openFileDialog_->setObjectName(QStringLiteral("通用对话框1"));
+    openFileDialog_->setFileMode(QFileDialog::ExistingFile);
+}
+
+QWidget* MainWindow::AddPage(const QString& title) {
+    auto* page = new QWidget;
+    tabs_->addTab(page, title);
+    return page;
+}
+
+template <typename Control>
+Control* MainWindow::Place(QWidget* page, const char* name, const QRect& onTab) {
+    auto* control = new Control(page);
+    control->setObjectName(QString::fromUtf8(name));
+    control->setGeometry(onTab);
+    placements_.push_back({control, onTab});
+    return control;
+}
+
+// Page widgets start below the tab header; moving each control by the page's
+// offset keeps its designed position relative to the tab control.
+void MainWindow::LayOutPages() {
+    for (const PagePlacement& placement : placements_) {
+        QWidget* page = placement.control->parentWidget();
+        const QPoint pageOnTab = page->mapTo(tabs_, QPoint(0, 0));
+        placement.control->setGeometry(placement.onTab.translated(-pageOnTab));
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    LayOutPages();
+}
+
+void MainWindow::ConnectHandlers(MainHandlers& handlers) {
+    connect(rediscoverButton_, &QPushButton::clicked, this,
+            [&handlers] { handlers.OnRediscoverClicked(); });
+    connect(pushButton_, &QPushButton::clicked, this, [&handlers] { handlers.OnPushClicked(); });
+    connect(openFileButton_, &QPushButton::clicked, this,
+            [&handlers] { handlers.OnOpenFileClicked(); });
+    connect(startStopButton_, &QPushButton::clicked, this,
+            [&handlers] { handlers.OnStartStopClicked(); });
+    connect(fetchCurrentButton_, &QPushButton::clicked, this,
+            [&handlers] { handlers.OnFetchCurrentClicked(); });
+    connect(clearButton_, &QPushButton::clicked, this, [&handlers] { handlers.OnClearClicked(); });
+    connect(captureList_, &QTreeWidget::itemDoubleClicked, this,
+            [&handlers] { handlers.OnCaptureListDoubleClicked(); });
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (dropTarget_.IsEnabled() && !LocalPaths(event->mimeData()).empty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = LocalPaths(event->mimeData());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    // Handled once the drag has finished: the handler may open a message box,
+    // which must not run inside the drag-and-drop exchange.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { dropTarget_.HandleDrop(paths); }, Qt::QueuedConnection);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+
+#include "app/main_view.h"
+
+namespace vantrel {
+
+class MainWindow;
+
+// MainView over the Qt window. Calls from other threads are queued onto the
+// window's thread and return at once; a worker never waits for the window
+// (a server's Stop waits for its handlers, so waiting back would deadlock).
+class QtMainView : public MainView {
+public:
+    explicit QtMainView(MainWindow& window) : window_(window) {}
+
+    void ClearDeviceCombo() override;
+    void AddDeviceItem(const std::string& name, int value) override;
+    void SelectDevice(int position) override;
+    void ShowMessage(const std::string& text) override;
+
+private:
+    void OnWindowThread(std::function<void()> action);
+
+    MainWindow& window_;
+};
+
+// The program's message box: caption "信息：", the text, an OK button and no
+// icon, modal to the whole application.
+void ShowMessageBox(const std::string& text);
+
+}  // namespace vantrel

@@ -1,0 +1,279 @@
+#include "platform/app_server.h"
+
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <signal.h>
+
+#include <charconv>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+#include "platform/byte_range.h"
+#include "platform/media_types.h"
+
+namespace vantrel {
+namespace {
+
+// Request bodies are SOAP envelopes of a few kilobytes; the cap keeps a
+// client that streams an endless body from exhausting memory.
+constexpr size_t kMaxRequestBody = 2 * 1024 * 1024;
+// Handler threads; a slow or idle client never occupies one, since the
+// threads poll many connections each and only run handlers briefly.
+constexpr unsigned kThreadCount = 4;
+// Connections beyond this are refused, so a flood cannot run us out of
+// descriptors.
+constexpr unsigned kConnectionLimit = 2048;
+// Idle keep-alive connections and stalled clients are dropped after this.
+constexpr unsigned kConnectionTimeoutSeconds = 30;
+
+// Samsung TVs want these on media responses, or they refuse to play the file.
+constexpr const char* kDlnaTransferModeHeader = "transferMode.dlna.org";
+constexpr const char* kDlnaTransferMode = "Streaming";
+constexpr const char* kDlnaContentFeaturesHeader = "contentFeatures.dlna.org";
+constexpr const char* kDlnaContentFeatures =
+    "DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000";
+
+struct ConnectionContext {
+    std::string body;
+    bool bodyTooLarge = false;
+};
+
+struct MhdResponseDeleter {
+    void operator()(MHD_Response* response) const { MHD_destroy_response(response); }
+};
+using MhdResponsePtr = std::unique_ptr<MHD_Response, MhdResponseDeleter>;
+
+MhdResponsePtr EmptyResponse() {
+    return MhdResponsePtr(MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT));
+}
+
+enum MHD_Result CollectHeader(void* cls, enum MHD_ValueKind, const char* key, const char* value) {
+    auto* headers = static_cast<ServerRequest::Headers*>(cls);
+    headers->emplace_back(key ? key : "", value ? value : "");
+    return MHD_YES;
+}
+
+bool HasHeader(const ServerResponse::Headers& headers, std::string_view name) {
+    for (const auto& [key, value] : headers) {
+        if (key.size() == name.size() && ::strncasecmp(key.data(), name.data(), name.size()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Builds the answer for a file: whole, one range (206) or 416.
+MhdResponsePtr FileResponse(ServerResponse& response, const ServerRequest& request,
+                            unsigned& status) {
+    const uint64_t size = response.FileSize();
+    const std::string contentType(ContentTypeForPath(response.FilePath()));
+    UniqueFd fd = response.TakeFile();
+
+    ByteRangeDecision range{ByteRangeDecision::Kind::Whole, 0, size};
+    if (request.GetMethod() == "GET" || request.GetMethod() == "HEAD") {
+        range = DecideByteRange(request.GetHeader("Range"), size);
+    }
+
+    MhdResponsePtr answer;
+    switch (range.kind) {
+        case ByteRangeDecision::Kind::Unsatisfiable:
+            status = MHD_HTTP_RANGE_NOT_SATISFIABLE;
+            answer = EmptyResponse();
+            MHD_add_response_header(answer.get(), MHD_HTTP_HEADER_CONTENT_RANGE,
+                                    ("bytes */" + std::to_string(size)).c_str());
+            return answer;
+        case ByteRangeDecision::Kind::Partial:
+            status = MHD_HTTP_PARTIAL_CONTENT;
+            break;
+        case ByteRangeDecision::Kind::Whole:
+            status = response.StatusWasSet() ? static_cast<unsigned>(response.Status())
+                                             : MHD_HTTP_OK;
+            break;
+    }
+    if (range.length == 0) {
+        answer = EmptyResponse();
+    } else {
+        answer.reset(MHD_create_response_from_fd_at_offset64(
+            range.length, fd.Get(), static_cast<int64_t>(range.offset)));
+        if (answer) fd.Release();  // the response now owns the descriptor
+    }
+    if (!answer) return answer;
+    if (range.kind == ByteRangeDecision::Kind::Partial) {
+        const std::string contentRange = "bytes " + std::to_string(range.offset) + "-" +
+                                         std::to_string(range.offset + range.length - 1) + "/" +
+                                         std::to_string(size);
+        MHD_add_response_header(answer.get(), MHD_HTTP_HEADER_CONTENT_RANGE, contentRange.c_str());
+    }
+    const auto& custom = response.GetHeaders();
+    if (!HasHeader(custom, MHD_HTTP_HEADER_CONTENT_TYPE)) {
+        MHD_add_response_header(answer.get(), MHD_HTTP_HEADER_CONTENT_TYPE, contentType.c_str());
+    }
+    if (!HasHeader(custom, MHD_HTTP_HEADER_ACCEPT_RANGES)) {
+        MHD_add_response_header(answer.get(), MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
+    }
+    if (!HasHeader(custom, kDlnaTransferModeHeader)) {
+        MHD_add_response_header(answer.get(), kDlnaTransferModeHeader, kDlnaTransferMode);
+    }
+    if (!HasHeader(custom, kDlnaContentFeaturesHeader)) {
+        MHD_add_response_header(answer.get(), kDlnaContentFeaturesHeader, kDlnaContentFeatures);
+    }
+    return answer;
+}
+
+void IgnoreSigpipeOnce() {
+    // Writing to a connection the peer has closed must not kill the process.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (MHD_is_feature_supported(MHD_FEATURE_AUTOSUPPRESS_SIGPIPE) != MHD_YES) {
+            ::signal(SIGPIPE, SIG_IGN);
+        }
+    });
+}
+
+}  // namespace
+
+struct AppServer::Impl {
+    mutable std::shared_mutex routesMutex;
+    std::map<std::string, RouteHandler, std::less<>> routes;
+
+    mutable std::mutex daemonMutex;
+    MHD_Daemon* daemon = nullptr;
+    int port = 0;
+
+    RouteHandler FindHandler(const std::string& path) const {
+        std::shared_lock lock(routesMutex);
+        if (auto exact = routes.find(path); exact != routes.end()) return exact->second;
+        if (auto fallback = routes.find(kCatchAllPath); fallback != routes.end()) {
+            return fallback->second;
+        }
+        return nullptr;
+    }
+
+    MHD_Result Dispatch(MHD_Connection* connection, const char* url, const char* method,
+                        ConnectionContext& context) {
+        if (context.bodyTooLarge) {
+            MhdResponsePtr tooLarge = EmptyResponse();
+            return MHD_queue_response(connection, MHD_HTTP_CONTENT_TOO_LARGE, tooLarge.get());
+        }
+        ServerRequest::Headers headers;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectHeader, &headers);
+        const ServerRequest request(method ? method : "", url ? url : "", std::move(headers),
+                                    std::move(context.body));
+        ServerResponse response;
+
+        bool handled = false;
+        if (RouteHandler handler = FindHandler(request.GetPath())) {
+            handled = handler(request, response);
+        }
+
+        unsigned status = response.StatusWasSet() ? static_cast<unsigned>(response.Status())
+                                                  : MHD_HTTP_OK;
+        MhdResponsePtr answer;
+        if (response.HasFile()) {
+            answer = FileResponse(response, request, status);
+        } else {
+            // A handler that failed without writing anything (a file that is
+            // missing, no route) is answered 404.
+            if (!handled && response.Body().empty() && !response.StatusWasSet()) {
+                status = MHD_HTTP_NOT_FOUND;
+            }
+            const std::string& body = response.Body();
+            answer.reset(MHD_create_response_from_buffer(body.size(),
+                                                         const_cast<char*>(body.data()),
+                                                         MHD_RESPMEM_MUST_COPY));
+        }
+        if (!answer) return MHD_NO;
+        for (const auto& [name, value] : response.GetHeaders()) {
+            MHD_add_response_header(answer.get(), name.c_str(), value.c_str());
+        }
+        return MHD_queue_response(connection, status, answer.get());
+    }
+
+    static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url,
+                                const char* method, const char* /*version*/,
+                                const char* uploadData, size_t* uploadDataSize, void** state) {
+        auto* self = static_cast<Impl*>(cls);
+        if (*state == nullptr) {
+            *state = std::make_unique<ConnectionContext>().release();  // freed in OnCompleted
+            return MHD_YES;
+        }
+        auto& context = *static_cast<ConnectionContext*>(*state);
+        if (*uploadDataSize > 0) {
+            if (context.body.size() + *uploadDataSize > kMaxRequestBody) {
+                context.bodyTooLarge = true;
+                context.body.clear();
+            } else if (!context.bodyTooLarge) {
+                context.body.append(uploadData, *uploadDataSize);
+            }
+            *uploadDataSize = 0;
+            return MHD_YES;
+        }
+        return self->Dispatch(connection, url, method, context);
+    }
+
+    static void OnCompleted(void* /*cls*/, MHD_Connection* /*connection*/, void** state,
+                            enum MHD_RequestTerminationCode /*code*/) {
+        std::unique_ptr<ConnectionContext> owned(static_cast<ConnectionContext*>(*state));
+        *state = nullptr;
+    }
+};
+
+AppServer::AppServer() : impl_(std::make_unique<Impl>()) {}
+
+AppServer::~AppServer() { Stop(); }
+
+void AppServer::RegistPathFunc(RouteHandler handler, std::string path) {
+    std::unique_lock lock(impl_->routesMutex);
+    impl_->routes[std::move(path)] = std::move(handler);
+}
+
+bool AppServer::Start(const KvMap& config) {
+    const std::string portText = config.GetString(kPortKey);
+    int port = -1;
+    const auto [end, error] =
+        std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
+        port < 0 || port > 65535) {
+        return false;
+    }
+
+    std::lock_guard lock(impl_->daemonMutex);
+    if (impl_->daemon) return false;
+    IgnoreSigpipeOnce();
+    MHD_Daemon* daemon = MHD_start_daemon(
+        MHD_USE_AUTO_INTERNAL_THREAD, static_cast<uint16_t>(port), nullptr, nullptr,
+        &Impl::OnRequest, impl_.get(),                                            //
+        MHD_OPTION_THREAD_POOL_SIZE, kThreadCount,                                //
+        MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,                            //
+        MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds,                 //
+        MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, nullptr,                 //
+        MHD_OPTION_END);
+    if (!daemon) return false;
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
+    impl_->daemon = daemon;
+    impl_->port = info ? info->port : port;
+    return true;
+}
+
+void AppServer::Stop() {
+    MHD_Daemon* daemon = nullptr;
+    {
+        std::lock_guard lock(impl_->daemonMutex);
+        daemon = std::exchange(impl_->daemon, nullptr);
+        impl_->port = 0;
+    }
+    if (daemon) MHD_stop_daemon(daemon);  // joins the threads after running handlers return
+}
+
+bool AppServer::IsRunning() const {
+    std::lock_guard lock(impl_->daemonMutex);
+    return impl_->daemon != nullptr;
+}
+
+int AppServer::Port() const {
+    std::lock_guard lock(impl_->daemonMutex);
+    return impl_->port;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/kv_map.h"
+#include "platform/server_request.h"
+#include "platform/server_response.h"
+
+namespace vantrel {
+
+// A route handler fills the response and reports success. It runs on one of
+// the server's own threads, possibly while other handlers run, and must not
+// wait on the user-interface thread (Stop waits for running handlers).
+using RouteHandler = std::function<bool(const ServerRequest&, ServerResponse&)>;
+
+// An embedded HTTP server with handlers bound to exact paths. Every request
+// method reaches the handlers (controllers send SUBSCRIBE and M-POST as well
+// as GET and POST). The server owns its threads; Stop and the destructor join
+// them after the handlers in progress have returned.
+class AppServer {
+public:
+    // Binds the handler for every path no exact route matches.
+    static constexpr std::string_view kCatchAllPath = "@页面404";
+    // Configuration key of the TCP port; 0 asks the system for any free port.
+    static constexpr std::string_view kPortKey = "端口";
+
+    AppServer();
+    ~AppServer();
+    AppServer(const AppServer&) = delete;
+    AppServer& operator=(const AppServer&) = delete;
+
+    void RegistPathFunc(RouteHandler handler, std::string path);
+    // Starts listening on all IPv4 addresses; false when the port is missing
+    // or invalid, the server already runs, or the port cannot be bound.
+    bool Start(const KvMap& config);
+    void Stop();
+    bool IsRunning() const;
+    // The port listened on while running, else 0.
+    int Port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/main_view.h"
+
+namespace vantrel::testing {
+
+// Records what the handlers do to the window, in order.
+class FakeView : public MainView {
+public:
+    void ClearDeviceCombo() override { Record("clear-devices"); }
+    void AddDeviceItem(const std::string& name, int value) override {
+        Record("add-device " + name + " " + std::to_string(value));
+    }
+    void SelectDevice(int position) override { Record("select " + std::to_string(position)); }
+    void ShowMessage(const std::string& text) override { Record("message " + text); }
+
+    std::vector<std::string> Events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+private:
+    void Record(std::string event) {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+}  // namespace vantrel::testing

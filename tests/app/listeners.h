@@ -1,0 +1,27 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "platform/unique_fd.h"
+
+namespace vantrel::testing {
+
+// A TCP socket bound to every IPv4 address on `port`; listening unless told
+// otherwise. A bound socket that does not listen refuses connections (a port
+// probe calls it free) yet keeps any server from binding the port.
+inline UniqueFd OccupyPort(int port, bool listen = true) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (!fd.Valid() || ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        (listen && ::listen(fd.Get(), 16) != 0)) {
+        return UniqueFd();
+    }
+    return fd;
+}
+
+}  // namespace vantrel::testing

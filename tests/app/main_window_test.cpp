@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "app/drop_target.h"
+#include "app/main_handlers.h"
+#include "app/ui/main_window.h"
+#include "app/ui/qt_main_view.h"
+#include "fake_view.h"
+
+namespace vantrel {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() : window_(dropTarget_) {
+        window_.show();
+        QApplication::processEvents();
+        tabs_ = window_.findChild<QTabWidget*>(QStringLiteral("选择夹1"));
+    }
+
+    template <typename Control>
+    Control* Find(const char* name) {
+        return window_.findChild<Control*>(QString::fromUtf8(name));
+    }
+
+    DropTarget dropTarget_;
+    MainWindow window_;
+    QTabWidget* tabs_ = nullptr;
+};
+
+TEST_F(MainWindowTest, WindowHasItsTitlePlaceAndSize) {
+    EXPECT_EQ(window_.windowTitle(), QStringLiteral("Vantrel V1.1"));
+    EXPECT_EQ(window_.pos(), QPoint(50, 50));
+    EXPECT_EQ(window_.size(), QSize(559, 200));  // inside a 565 x 228 classic frame
+}
+
+TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
+    ASSERT_NE(tabs_, nullptr);
+    EXPECT_EQ(tabs_->geometry(), QRect(4, 2, 552, 174));
+    ASSERT_EQ(tabs_->count(), 2);
+    EXPECT_EQ(tabs_->tabText(0), QStringLiteral("DLNA推送"));
+    EXPECT_EQ(tabs_->tabText(1), QStringLiteral("DLNA嗅探"));
+
+    auto* statusBar = Find<QStatusBar>("状态条1");
+    ASSERT_NE(statusBar, nullptr);
+    EXPECT_EQ(statusBar->geometry(), QRect(0, 180, 559, 20));
+    const auto labels = statusBar->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_FALSE(labels.front()->text().isEmpty());
+
+    const struct {
+        const char* name;
+        const char* text;  // nullptr: the control has no caption to check
+        QRect onTab;
+        int page;
+    } controls[] = {
+        {"标签1", "设备名：", {8, 32, 53, 24}, 0},
+        {"组合框1", nullptr, {71, 35, 120, 20}, 0},
+        {"按钮3", "N", {197, 33, 24, 24}, 0},
+        {"标签2", "M3U8：", {8, 76, 53, 24}, 0},
+        {"编辑框1", "", {71, 75, 472, 24}, 0},
+        {"按钮1", "推入", {151, 115, 80, 32}, 0},
+        {"按钮2", "打开本地文件", {311, 115, 80, 32}, 0},
+        {"按钮4", "启动", {12, 23, 80, 32}, 1},
+        {"按钮6", "主动获取", {12, 75, 80, 32}, 1},
+        {"按钮5", "清空", {12, 129, 80, 32}, 1},
+        {"超级列表框1", nullptr, {108, 22, 440, 144}, 1},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.name);
+        auto* control = Find<QWidget>(c.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->parentWidget(), tabs_->widget(c.page));
+        EXPECT_GE(control->y(), 0);  // not hidden under the tab header
+        EXPECT_EQ(QRect(control->mapTo(tabs_, QPoint(0, 0)), control->size()), c.onTab);
+        if (!c.text) continue;
+        const QString expected = QString::fromUtf8(c.text);
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            EXPECT_EQ(button->text(), expected);
+        } else if (auto* label = qobject_cast<QLabel*>(control)) {
+            EXPECT_EQ(label->text(), expected);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            EXPECT_EQ(edit->text(), expected);
+        } else {
+            ADD_FAILURE() << "unexpected control kind";
+        }
+    }
+
+    auto* combo = Find<QComboBox>("组合框1");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    auto* list = Find<QTreeWidget>("超级列表框1");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->columnCount(), 2);
+    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("#"));
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("URL"));
+    EXPECT_EQ(list->columnWidth(0), 50);
+    EXPECT_EQ(list->columnWidth(1), 350);
+
+    auto* dialog = Find<QFileDialog>("通用对话框1");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->nameFilters().join("").isEmpty() ||
+                dialog->nameFilters() == QStringList{QStringLiteral("All Files (*)")});
+}
+
+TEST_F(MainWindowTest, SwitchingPagesKeepsTheirContents) {
+    auto* combo = Find<QComboBox>("组合框1");
+    auto* list = Find<QTreeWidget>("超级列表框1");
+    combo->addItem(QStringLiteral("客厅电视"), 1);
+    list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("1"), QStringLiteral("http://x/a")}));
+    tabs_->setCurrentIndex(1);
+    tabs_->setCurrentIndex(0);
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+}
+
+TEST_F(MainWindowTest, RediscoverButtonEmptiesTheDeviceList) {
+    AppState state;
+    testing::FakeView view;
+    MainHandlers handlers(state, view);
+    int searches = 0;
+    handlers.rediscover = [&searches] { ++searches; };
+    window_.ConnectHandlers(handlers);
+    Find<QPushButton>("按钮3")->click();
+    EXPECT_EQ(view.Events(), std::vector<std::string>{"clear-devices"});
+    EXPECT_EQ(searches, 1);
+}
+
+void DropFiles(QWidget& target, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    QApplication::processEvents();
+}
+
+TEST_F(MainWindowTest, DroppedFilesReachTheDropTargetWhileEnabled) {
+    std::vector<std::string> drops;
+    DropFiles(window_, {QUrl::fromLocalFile("/media/early.mp4")});
+    EXPECT_TRUE(drops.empty());  // not enabled yet
+
+    dropTarget_.Enable([&drops](const std::string& paths) { drops.push_back(paths); });
+    DropFiles(window_, {QUrl::fromLocalFile("/media/a b.mp4")});
+    DropFiles(window_, {QUrl::fromLocalFile("/media/1.ts"), QUrl::fromLocalFile("/media/视频.mkv"),
+                        QUrl::fromLocalFile("/media/3.mp3")});
+    DropFiles(window_, {QUrl("http://example.invalid/remote.mp4")});  // not a local file
+    EXPECT_EQ(drops, (std::vector<std::string>{"/media/a b.mp4",
+                                               "/media/1.ts\r\n/media/视频.mkv\r\n/media/3.mp3"}));
+
+    dropTarget_.Disable();
+    DropFiles(window_, {QUrl::fromLocalFile("/media/late.mp4")});
+    EXPECT_EQ(drops.size(), 2u);
+}
+
+TEST(MessageBoxTest, HasTheProgramCaptionAnOkButtonAndNoIcon) {
+    bool inspected = false;
+    QTimer::singleShot(0, [&inspected] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("信息："));
+        EXPECT_EQ(box->text(), QStringLiteral("本地服务器创建失败"));
+        EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        inspected = true;
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowMessageBox("本地服务器创建失败");
+    EXPECT_TRUE(inspected);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/messages.h"
+#include "app/startup.h"
+#include "fake_view.h"
+#include "listeners.h"
+#include "support/raw_http.h"
+
+namespace vantrel {
+namespace {
+
+using testing::FakeView;
+using testing::OccupyPort;
+
+// Runs in a private network namespace, where the file server's fixed ports
+// 16789 to 16798 belong to the test alone.
+class StartupTest : public ::testing::Test {
+protected:
+    StartupTest() {
+        steps_.startDiscovery = [this] { ++discoveryStarts_; };
+        steps_.onFileDropped = [this](const std::string& paths) { drops_.push_back(paths); };
+    }
+    ~StartupTest() override { ReleaseAll(state_); }
+
+    void Occupy(int port, bool listen = true) {
+        holders_.push_back(OccupyPort(port, listen));
+        ASSERT_TRUE(holders_.back().Valid()) << port;
+    }
+
+    std::string Message(std::string_view text) { return "message " + std::string(text); }
+
+    AppState state_;
+    FakeView view_;
+    StartupSteps steps_;
+    int discoveryStarts_ = 0;
+    std::vector<std::string> drops_;
+    std::vector<UniqueFd> holders_;
+};
+
+TEST_F(StartupTest, AllTenPortsTakenStopsBeforeTheNetworkServices) {
+    for (int port = 16789; port <= 16798; ++port) Occupy(port);
+    RunStartup(state_, view_, steps_);
+
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"clear-devices", Message(messages::kFileServerFailed)}));
+    EXPECT_FALSE(state_.fileServer.IsRunning());
+    EXPECT_EQ(state_.fileServerPort, 0);
+    EXPECT_EQ(discoveryStarts_, 0);
+    // The steps before the port search still ran.
+    EXPECT_TRUE(state_.dropTarget.IsEnabled());
+    EXPECT_TRUE(state_.socketErrorReporter);
+}
+
+TEST_F(StartupTest, FileServerTakesTheFirstFreePortAndServesThePublishedFile) {
+    Occupy(16789);
+    RunStartup(state_, view_, steps_);
+
+    EXPECT_EQ(view_.Events(), std::vector<std::string>{"clear-devices"});
+    EXPECT_EQ(state_.fileServerPort, 16790);
+    EXPECT_EQ(state_.fileServer.Port(), 16790);
+    EXPECT_EQ(discoveryStarts_, 1);
+
+    EXPECT_EQ(testing::Exchange(16790, testing::Request("GET", "/1")).status, 404);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vantrel-startup-" + std::to_string(getpid()));
+    std::ofstream(file) << "media bytes";
+    state_.publishedFilePath.Set(file.string());
+    const auto response = testing::Exchange(16790, testing::Request("GET", "/1?1765432100"));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "media bytes");
+    std::filesystem::remove(file);
+}
+
+TEST_F(StartupTest, PortThatLooksFreeButCannotBeBoundIsSkipped) {
+    Occupy(16789, /*listen=*/false);
+    RunStartup(state_, view_, steps_);
+    EXPECT_EQ(view_.Events(), std::vector<std::string>{"clear-devices"});
+    EXPECT_EQ(state_.fileServerPort, 16790);
+    EXPECT_TRUE(state_.fileServer.IsRunning());
+}
+
+TEST_F(StartupTest, SystemStepFailuresAreShownAndStartupGoesOn) {
+    const struct {
+        bool firewallOk;
+        bool serviceOk;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {true, true, {}},
+        {false, true, {Message(messages::kFirewallFailed)}},
+        {true, false, {Message(messages::kSsdpStopFailed)}},
+        {false, false, {Message(messages::kFirewallFailed), Message(messages::kSsdpStopFailed)}},
+    };
+    for (const auto& c : cases) {
+        AppState state;
+        FakeView view;
+        StartupSteps steps = steps_;
+        steps.addFirewallRule = [&c] { return c.firewallOk; };
+        steps.stopSsdpService = [&c] { return c.serviceOk; };
+        discoveryStarts_ = 0;
+        RunStartup(state, view, steps);
+
+        std::vector<std::string> expected{"clear-devices"};
+        expected.insert(expected.end(), c.messages.begin(), c.messages.end());
+        EXPECT_EQ(view.Events(), expected);
+        EXPECT_EQ(state.fileServerPort, 16789);
+        EXPECT_EQ(discoveryStarts_, 1);
+        ReleaseAll(state);
+    }
+}
+
+TEST_F(StartupTest, StoredCallbacksReachTheWindow) {
+    RunStartup(state_, view_, steps_);
+    state_.socketErrorReporter("绑定失败");
+    state_.dropTarget.HandleDrop({"/media/a b.mp4", "/media/中文.mkv"});
+    EXPECT_EQ(view_.Events().back(), "message 绑定失败");
+    EXPECT_EQ(drops_, std::vector<std::string>{"/media/a b.mp4\r\n/media/中文.mkv"});
+}
+
+TEST_F(StartupTest, ReleaseStopsServersBeforeFreeingState) {
+    RunStartup(state_, view_, steps_);
+    state_.deviceList.AppendMap(CreateStoreMap("uuid", "abcd"));
+    state_.publishedFilePath.Set("/tmp/x.mp4");
+    ASSERT_TRUE(state_.fileServer.IsRunning());
+
+    ReleaseAll(state_);
+    EXPECT_FALSE(state_.fileServer.IsRunning());
+    EXPECT_FALSE(state_.rendererServer.IsRunning());
+    EXPECT_FALSE(testing::ConnectLoopback(16789).Valid());
+    EXPECT_FALSE(state_.dropTarget.IsEnabled());
+    EXPECT_EQ(state_.deviceList.Count(), 0);
+    EXPECT_EQ(state_.publishedFilePath.Get(), "");
+    ReleaseAll(state_);  // a second release is harmless
+}
+
+}  // namespace
+}  // namespace vantrel
