@@ -2,9 +2,13 @@
 
 namespace vantrel {
 
-void DropTarget::Enable(Callback callback) { callback_ = std::move(callback); }
+void DropTarget::Enable(Callback callback) {
+    callback_ = std::move(callback);
+}
 
-void DropTarget::Disable() { callback_ = nullptr; }
+void DropTarget::Disable() {
+    callback_ = nullptr;
+}
 
 void DropTarget::HandleDrop(const std::vector<std::string>& paths) const {
     if (!callback_ || paths.empty()) return;

@@ -19,11 +19,14 @@ int FindFreePortIn(int first, int last) {
     return -1;
 }
 
-int FindFreePort(int start) { return FindFreePortIn(start, start + kPortCandidates - 1); }
+int FindFreePort(int start) {
+    return FindFreePortIn(start, start + kPortCandidates - 1);
+}
 
 int StartOnFreePort(AppServer& server, int start) {
     const int last = start + kPortCandidates - 1;
-    for (int port = FindFreePortIn(start, last); port != -1; port = FindFreePortIn(port + 1, last)) {
+    for (int port = FindFreePortIn(start, last); port != -1;
+         port = FindFreePortIn(port + 1, last)) {
         if (server.Start(CreateStoreMap(AppServer::kPortKey, port))) return port;
     }
     return -1;

@@ -87,15 +87,15 @@ MhdResponsePtr FileResponse(ServerResponse& response, const ServerRequest& reque
             status = MHD_HTTP_PARTIAL_CONTENT;
             break;
         case ByteRangeDecision::Kind::Whole:
-            status = response.StatusWasSet() ? static_cast<unsigned>(response.Status())
-                                             : MHD_HTTP_OK;
+            status =
+                response.StatusWasSet() ? static_cast<unsigned>(response.Status()) : MHD_HTTP_OK;
             break;
     }
     if (range.length == 0) {
         answer = EmptyResponse();
     } else {
-        answer.reset(MHD_create_response_from_fd_at_offset64(
-            range.length, fd.Get(), static_cast<int64_t>(range.offset)));
+        answer.reset(MHD_create_response_from_fd_at_offset64(range.length, fd.Get(),
+                                                             static_cast<int64_t>(range.offset)));
         if (answer) fd.Release();  // the response now owns the descriptor
     }
     if (!answer) return answer;
@@ -167,8 +167,8 @@ struct AppServer::Impl {
             handled = handler(request, response);
         }
 
-        unsigned status = response.StatusWasSet() ? static_cast<unsigned>(response.Status())
-                                                  : MHD_HTTP_OK;
+        unsigned status =
+            response.StatusWasSet() ? static_cast<unsigned>(response.Status()) : MHD_HTTP_OK;
         MhdResponsePtr answer;
         if (response.HasFile()) {
             answer = FileResponse(response, request, status);
@@ -179,9 +179,8 @@ struct AppServer::Impl {
                 status = MHD_HTTP_NOT_FOUND;
             }
             const std::string& body = response.Body();
-            answer.reset(MHD_create_response_from_buffer(body.size(),
-                                                         const_cast<char*>(body.data()),
-                                                         MHD_RESPMEM_MUST_COPY));
+            answer.reset(MHD_create_response_from_buffer(
+                body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY));
         }
         if (!answer) return MHD_NO;
         for (const auto& [name, value] : response.GetHeaders()) {
@@ -191,8 +190,8 @@ struct AppServer::Impl {
     }
 
     static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url,
-                                const char* method, const char* /*version*/,
-                                const char* uploadData, size_t* uploadDataSize, void** state) {
+                                const char* method, const char* /*version*/, const char* uploadData,
+                                size_t* uploadDataSize, void** state) {
         auto* self = static_cast<Impl*>(cls);
         if (*state == nullptr) {
             *state = std::make_unique<ConnectionContext>().release();  // freed in OnCompleted
@@ -221,7 +220,9 @@ struct AppServer::Impl {
 
 AppServer::AppServer() : impl_(std::make_unique<Impl>()) {}
 
-AppServer::~AppServer() { Stop(); }
+AppServer::~AppServer() {
+    Stop();
+}
 
 void AppServer::RegistPathFunc(RouteHandler handler, std::string path) {
     std::unique_lock lock(impl_->routesMutex);
@@ -241,14 +242,14 @@ bool AppServer::Start(const KvMap& config) {
     std::lock_guard lock(impl_->daemonMutex);
     if (impl_->daemon) return false;
     IgnoreSigpipeOnce();
-    MHD_Daemon* daemon = MHD_start_daemon(
-        MHD_USE_AUTO_INTERNAL_THREAD, static_cast<uint16_t>(port), nullptr, nullptr,
-        &Impl::OnRequest, impl_.get(),                                            //
-        MHD_OPTION_THREAD_POOL_SIZE, kThreadCount,                                //
-        MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,                            //
-        MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds,                 //
-        MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, nullptr,                 //
-        MHD_OPTION_END);
+    MHD_Daemon* daemon =
+        MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD, static_cast<uint16_t>(port), nullptr,
+                         nullptr, &Impl::OnRequest, impl_.get(),                    //
+                         MHD_OPTION_THREAD_POOL_SIZE, kThreadCount,                 //
+                         MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,             //
+                         MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds,  //
+                         MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, nullptr,  //
+                         MHD_OPTION_END);
     if (!daemon) return false;
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
     impl_->daemon = daemon;

@@ -4,9 +4,13 @@ namespace vantrel {
 
 KvList::KvList() : json_(nlohmann::ordered_json::array()) {}
 
-void KvList::AppendMap(const KvMap& map) { json_.push_back(map.Json()); }
+void KvList::AppendMap(const KvMap& map) {
+    json_.push_back(map.Json());
+}
 
-int KvList::Count() const { return static_cast<int>(json_.size()); }
+int KvList::Count() const {
+    return static_cast<int>(json_.size());
+}
 
 bool KvList::GetMap(int i, KvMap& into) const {
     into.Clear();
@@ -21,6 +25,8 @@ std::string KvList::GetString(int i, std::string_view key) const {
     return map.GetString(key);
 }
 
-void KvList::Clear() { json_ = nlohmann::ordered_json::array(); }
+void KvList::Clear() {
+    json_ = nlohmann::ordered_json::array();
+}
 
 }  // namespace vantrel

@@ -91,9 +91,13 @@ void KvMap::SetString(std::string_view key, std::string_view value) {
     json_[std::string(key)] = std::string(value);
 }
 
-void KvMap::Set(std::string_view key, double value) { json_[std::string(key)] = value; }
+void KvMap::Set(std::string_view key, double value) {
+    json_[std::string(key)] = value;
+}
 
-void KvMap::Set(std::string_view key, const KvMap& value) { json_[std::string(key)] = value.json_; }
+void KvMap::Set(std::string_view key, const KvMap& value) {
+    json_[std::string(key)] = value.json_;
+}
 
 void KvMap::Set(std::string_view key, const KvList& value) {
     json_[std::string(key)] = value.Json();
@@ -111,11 +115,17 @@ std::vector<std::string> KvMap::GetKeys() const {
     return keys;
 }
 
-bool KvMap::Empty() const { return json_.empty(); }
+bool KvMap::Empty() const {
+    return json_.empty();
+}
 
-void KvMap::Clear() { json_ = OrderedJson::object(); }
+void KvMap::Clear() {
+    json_ = OrderedJson::object();
+}
 
-std::string KvMap::ToJSON(bool pretty) const { return Dump(json_, pretty ? 2 : -1); }
+std::string KvMap::ToJSON(bool pretty) const {
+    return Dump(json_, pretty ? 2 : -1);
+}
 
 bool KvMap::FromJSON(std::string_view text) {
     OrderedJson parsed = OrderedJson::parse(text, nullptr, /*allow_exceptions=*/false);

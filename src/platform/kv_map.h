@@ -27,8 +27,7 @@ public:
     void Set(std::string_view key, const char* value) { SetString(key, value); }
     void Set(std::string_view key, const std::string& value) { SetString(key, value); }
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    void Set(std::string_view key, T value) {
+    requires(!std::same_as<T, bool>) void Set(std::string_view key, T value) {
         json_[std::string(key)] = value;
     }
     void Set(std::string_view key, double value);

@@ -1,11 +1,11 @@
 #include "platform/tcp_probe.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <cerrno>
 
 #include "platform/unique_fd.h"
 

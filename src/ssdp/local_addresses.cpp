@@ -35,8 +35,7 @@ std::vector<std::string> GetLocalAddresses() {
     return addresses;
 }
 
-std::string PickLocalAddressFrom(const std::vector<std::string>& addresses,
-                                 std::string_view peer) {
+std::string PickLocalAddressFrom(const std::vector<std::string>& addresses, std::string_view peer) {
     if (addresses.empty()) return {};
     const size_t lastDot = peer.rfind('.');
     const std::string_view prefix =

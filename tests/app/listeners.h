@@ -17,7 +17,8 @@ inline UniqueFd OccupyPort(int port, bool listen = true) {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (!fd.Valid() || ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (!fd.Valid() ||
+        ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         (listen && ::listen(fd.Get(), 16) != 0)) {
         return UniqueFd();
     }

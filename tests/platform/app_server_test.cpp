@@ -31,8 +31,8 @@ protected:
     }
     void TearDown() override { server_.Stop(); }
 
-    RawResponse Get(std::string_view method, std::string_view target,
-                    std::string_view headers = {}, std::string_view body = {}) {
+    RawResponse Get(std::string_view method, std::string_view target, std::string_view headers = {},
+                    std::string_view body = {}) {
         return Exchange(port_, Request(method, target, headers, body));
     }
 
@@ -103,8 +103,7 @@ TEST_F(AppServerTest, HandlerSeesRawBodyAndHeadersAndSetsItsAnswer) {
     StartServer();
 
     const std::string body("line1\r\nbinary\0tail\xff", 20);
-    const RawResponse response =
-        Get("POST", "/ctl", "SOAPACTION: \"urn:x#Play\"\r\n", body);
+    const RawResponse response = Get("POST", "/ctl", "SOAPACTION: \"urn:x#Play\"\r\n", body);
     EXPECT_EQ(response.status, 500);
     EXPECT_EQ(response.Header("content-type"), "text/xml; charset=\"utf-8\"");
     EXPECT_EQ(response.body, "\"urn:x#Play\"|" + body);
@@ -146,9 +145,9 @@ TEST_F(AppServerTest, IdleConnectionsDoNotDelayOtherClients) {
 TEST(AppServerLifecycleTest, StartsStopsAndRefusesBadConfigurations) {
     AppServer server;
     EXPECT_FALSE(server.IsRunning());
-    for (const KvMap& bad : {KvMap(), CreateStoreMap(AppServer::kPortKey, "abc"),
-                             CreateStoreMap(AppServer::kPortKey, 70000),
-                             CreateStoreMap(AppServer::kPortKey, -1)}) {
+    for (const KvMap& bad :
+         {KvMap(), CreateStoreMap(AppServer::kPortKey, "abc"),
+          CreateStoreMap(AppServer::kPortKey, 70000), CreateStoreMap(AppServer::kPortKey, -1)}) {
         EXPECT_FALSE(server.Start(bad)) << bad.ToJSON(false);
     }
     ASSERT_TRUE(server.Start(CreateStoreMap(AppServer::kPortKey, 0)));
@@ -164,7 +163,7 @@ TEST(AppServerLifecycleTest, StartsStopsAndRefusesBadConfigurations) {
     EXPECT_FALSE(server.IsRunning());
     EXPECT_EQ(server.Port(), 0);
     EXPECT_FALSE(testing::ConnectLoopback(port).Valid());
-    server.Stop();  // twice is harmless
+    server.Stop();                                                         // twice is harmless
     EXPECT_TRUE(server.Start(CreateStoreMap(AppServer::kPortKey, port)));  // restart on same port
 }
 

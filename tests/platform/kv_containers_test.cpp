@@ -83,8 +83,7 @@ TEST(KvMapTest, JsonRoundTripKeepsOrderAndEscapes) {
     KvMap record = SampleRecord();
     record.SetString("quoted", "say \"hi\" \\ bye");
     const std::string json = record.ToJSON(false);
-    EXPECT_EQ(json.rfind(R"({"uuid":"abcd-1234","name":"客厅电视","port":49152,)", 0), 0u)
-        << json;
+    EXPECT_EQ(json.rfind(R"({"uuid":"abcd-1234","name":"客厅电视","port":49152,)", 0), 0u) << json;
 
     KvMap copy;
     ASSERT_TRUE(copy.FromJSON(json));

@@ -40,7 +40,7 @@ TEST(ByteRangeTest, DecidesWhatToSend) {
         {"bytes=0-9", 100, Kind::Partial, 0, 10},
         {"bytes=10-", 100, Kind::Partial, 10, 90},
         {"bytes=-5", 100, Kind::Partial, 95, 5},
-        {"bytes=-500", 100, Kind::Partial, 0, 100},  // suffix longer than the file
+        {"bytes=-500", 100, Kind::Partial, 0, 100},     // suffix longer than the file
         {"bytes=90-1000", 100, Kind::Partial, 90, 10},  // end clamped to the file
         {"BYTES = 5-5", 100, Kind::Whole, 0, 100},      // not the bytes unit as written
         {"Bytes=5-5", 100, Kind::Partial, 5, 1},

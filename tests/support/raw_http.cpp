@@ -23,8 +23,8 @@ UniqueFd ConnectLoopback(int port) {
     return fd;
 }
 
-std::string Request(std::string_view method, std::string_view target,
-                    std::string_view extraHeaders, std::string_view body) {
+std::string Request(std::string_view method, std::string_view target, std::string_view extraHeaders,
+                    std::string_view body) {
     std::string request;
     request.append(method).append(" ").append(target).append(" HTTP/1.1\r\n");
     request.append("Host: 127.0.0.1\r\nConnection: close\r\n");
@@ -39,8 +39,8 @@ RawResponse Exchange(int port, std::string_view request, size_t* bodySink) {
     UniqueFd fd = ConnectLoopback(port);
     if (!fd.Valid()) return response;
     for (size_t sent = 0; sent < request.size();) {
-        const ssize_t n = ::send(fd.Get(), request.data() + sent, request.size() - sent,
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd.Get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) return response;
         sent += static_cast<size_t>(n);
     }

@@ -9,7 +9,7 @@
 namespace vantrel::testing {
 
 struct RawResponse {
-    int status = 0;                             // 0 when no valid answer came
+    int status = 0;                              // 0 when no valid answer came
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
     std::string Header(const std::string& lowerName) const {

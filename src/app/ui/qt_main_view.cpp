@@ -10,8 +10,8 @@
 namespace vantrel {
 
 void ShowMessageBox(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(messages::kCaption.data(),
-                                                           messages::kCaption.size()),
+    QMessageBox box(QMessageBox::NoIcon,
+                    QString::fromUtf8(messages::kCaption.data(), messages::kCaption.size()),
                     QString::fromStdString(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -30,8 +30,9 @@ void QtMainView::ClearDeviceCombo() {
 }
 
 void QtMainView::AddDeviceItem(const std::string& name, int value) {
-    OnWindowThread(
-        [this, name, value] { window_.DeviceCombo()->addItem(QString::fromStdString(name), value); });
+    OnWindowThread([this, name, value] {
+        window_.DeviceCombo()->addItem(QString::fromStdString(name), value);
+    });
 }
 
 void QtMainView::SelectDevice(int position) {
