@@ -9,6 +9,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "platform/ascii_case.h"
 #include "platform/byte_range.h"
 #include "platform/media_types.h"
 
@@ -56,7 +57,7 @@ enum MHD_Result CollectHeader(void* cls, enum MHD_ValueKind, const char* key, co
 
 bool HasHeader(const ServerResponse::Headers& headers, std::string_view name) {
     for (const auto& [key, value] : headers) {
-        if (key.size() == name.size() && ::strncasecmp(key.data(), name.data(), name.size()) == 0) {
+        if (EqualsIgnoringAsciiCase(key, name)) {
             return true;
         }
     }

@@ -1,5 +1,7 @@
 #include "platform/byte_range.h"
 
+#include "platform/ascii_case.h"
+
 #include <limits>
 #include <optional>
 
@@ -29,15 +31,10 @@ std::optional<uint64_t> ParseNumber(std::string_view digits) {
     return value;
 }
 
+constexpr std::string_view kBytesUnit = "bytes=";
+
 bool StartsWithBytesUnit(std::string_view text) {
-    constexpr std::string_view kUnit = "bytes=";
-    if (text.size() < kUnit.size()) return false;
-    for (size_t i = 0; i < kUnit.size(); ++i) {
-        const char c = text[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != kUnit[i]) return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(text.substr(0, kBytesUnit.size()), kBytesUnit);
 }
 
 }  // namespace
@@ -49,7 +46,7 @@ ByteRangeDecision DecideByteRange(std::string_view rangeHeader, uint64_t size) {
 
     rangeHeader = Trim(rangeHeader);
     if (!StartsWithBytesUnit(rangeHeader)) return whole;
-    const std::string_view spec = Trim(rangeHeader.substr(6));
+    const std::string_view spec = Trim(rangeHeader.substr(kBytesUnit.size()));
     if (spec.find(',') != std::string_view::npos) return whole;
     const size_t dash = spec.find('-');
     if (dash == std::string_view::npos) return whole;

@@ -1,6 +1,6 @@
 #include "platform/server_request.h"
 
-#include <strings.h>
+#include "platform/ascii_case.h"
 
 namespace vantrel {
 
@@ -13,7 +13,7 @@ ServerRequest::ServerRequest(std::string method, std::string path, Headers heade
 
 std::string ServerRequest::GetHeader(std::string_view name) const {
     for (const auto& [key, value] : headers_) {
-        if (key.size() == name.size() && ::strncasecmp(key.data(), name.data(), name.size()) == 0) {
+        if (EqualsIgnoringAsciiCase(key, name)) {
             return value;
         }
     }

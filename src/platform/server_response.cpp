@@ -1,14 +1,15 @@
 #include "platform/server_response.h"
 
+#include "platform/ascii_case.h"
+
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 namespace vantrel {
 
 void ServerResponse::SetHeader(std::string_view name, std::string_view value) {
     for (auto& [key, existing] : headers_) {
-        if (key.size() == name.size() && ::strncasecmp(key.data(), name.data(), name.size()) == 0) {
+        if (EqualsIgnoringAsciiCase(key, name)) {
             existing = value;
             return;
         }

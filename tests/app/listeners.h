@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include "platform/unique_fd.h"
+#include "support/loopback.h"
 
 namespace vantrel::testing {
 
@@ -13,10 +14,7 @@ namespace vantrel::testing {
 // probe calls it free) yet keeps any server from binding the port.
 inline UniqueFd OccupyPort(int port, bool listen = true) {
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    sockaddr_in address = Ipv4SocketAddress(INADDR_ANY, port);
     if (!fd.Valid() ||
         ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         (listen && ::listen(fd.Get(), 16) != 0)) {

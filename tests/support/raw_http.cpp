@@ -1,5 +1,7 @@
 #include "support/raw_http.h"
 
+#include "support/loopback.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,10 +14,7 @@ namespace vantrel::testing {
 
 UniqueFd ConnectLoopback(int port) {
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = Ipv4SocketAddress(INADDR_LOOPBACK, port);
     if (!fd.Valid() ||
         ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         return UniqueFd();
