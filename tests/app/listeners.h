@@ -4,8 +4,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "helpers/loopback.h"
 #include "platform/unique_fd.h"
-#include "support/loopback.h"
 
 namespace vantrel::testing {
 

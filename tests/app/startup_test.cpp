@@ -8,8 +8,8 @@
 #include "app/messages.h"
 #include "app/startup.h"
 #include "fake_view.h"
+#include "helpers/raw_http.h"
 #include "listeners.h"
-#include "support/raw_http.h"
 
 namespace vantrel {
 namespace {

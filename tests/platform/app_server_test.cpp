@@ -9,8 +9,8 @@
 #include <fstream>
 #include <vector>
 
+#include "helpers/raw_http.h"
 #include "platform/app_server.h"
-#include "support/raw_http.h"
 
 namespace vantrel {
 namespace {

@@ -1,6 +1,6 @@
-#include "support/raw_http.h"
+#include "helpers/raw_http.h"
 
-#include "support/loopback.h"
+#include "helpers/loopback.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

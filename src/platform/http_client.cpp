@@ -1,0 +1,239 @@
+#include "platform/http_client.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "platform/cookies.h"
+#include "platform/text_search.h"
+#include "platform/url_parts.h"
+
+namespace vantrel {
+namespace {
+
+constexpr std::string_view kDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+constexpr long kMaxRedirects = 10;
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+using CurlHeaderList = std::unique_ptr<curl_slist, CurlDeleter>;
+using CurlUrl = std::unique_ptr<CURLU, CurlDeleter>;
+
+// The in-memory cookie store shared by every request that brings no cookies
+// of its own, standing in for the system's store. It lives for the whole
+// process, as curl's global state does.
+class ProcessCookieStore {
+public:
+    static ProcessCookieStore& Instance() {
+        static ProcessCookieStore store;
+        return store;
+    }
+    void Attach(CURL* handle) {
+        curl_easy_setopt(handle, CURLOPT_SHARE, share_);
+        curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // cookie engine on, no file
+    }
+
+private:
+    ProcessCookieStore() {
+        share_ = curl_share_init();
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    }
+    static void Lock(CURL*, curl_lock_data, curl_lock_access, void* self) {
+        static_cast<ProcessCookieStore*>(self)->mutex_.lock();
+    }
+    static void Unlock(CURL*, curl_lock_data, void* self) {
+        static_cast<ProcessCookieStore*>(self)->mutex_.unlock();
+    }
+
+    std::mutex mutex_;
+    CURLSH* share_ = nullptr;
+};
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    std::string body;
+    std::string headers;
+    bool tooLarge = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer.body.size() + bytes > kHttpMaxBodyBytes) {
+        transfer.tooLarge = true;
+        return 0;  // aborts the transfer
+    }
+    transfer.body.append(data, bytes);
+    return bytes;
+}
+
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    // Only the final response's headers count: a redirect or an interim
+    // 100 Continue starts over.
+    if (line.starts_with("HTTP/")) transfer.headers.clear();
+    transfer.headers.append(line);
+    return size * count;
+}
+
+// Every "set-cookie" header name, in any case, written "Set-Cookie".
+std::string WithCanonicalSetCookie(std::string raw) {
+    constexpr std::string_view kName = "Set-Cookie";
+    for (size_t at = 0; (at = FindIgnoringCase(raw, kName, at)) != std::string::npos;
+         at += kName.size()) {
+        raw.replace(at, kName.size(), kName);
+    }
+    return raw;
+}
+
+std::string UserAgentFor(const std::string& headers) {
+    if (FindIgnoringCase(headers, "User-Agent:") == std::string::npos) {
+        return std::string(kDefaultUserAgent);
+    }
+    std::string agent(TrimSpaces(TextBetween(headers + "\r\n", "User-Agent:", "\r\n")));
+    if (agent.empty()) {
+        const size_t colon = headers.find(':');
+        if (colon != std::string::npos)
+            agent = TrimSpaces(std::string_view(headers).substr(colon + 1));
+    }
+    return agent;
+}
+
+// Extends the caller's header text with the defaults, as a browser of the
+// old system would send them. The tests are case-sensitive on purpose.
+void AddDefaultHeaders(std::string& headers, const std::string& url,
+                       const std::optional<std::string>& cookies) {
+    if (headers.empty()) {
+        headers = "Accept: */*";
+    } else if (headers.find("Accept:") == std::string::npos) {
+        headers += "\r\nAccept: */*";
+    }
+    if (headers.find("Referer:") == std::string::npos) headers += "\r\nReferer: " + url;
+    if (headers.find("Accept-Language:") == std::string::npos) {
+        headers += "\r\nAccept-Language: zh-cn";
+    }
+    if (headers.find("Content-Type:") == std::string::npos) {
+        headers += "\r\nContent-Type: application/x-www-form-urlencoded";
+    }
+    if (cookies && !cookies->empty()) {
+        headers += cookies->find("Cookie:") != std::string::npos ? "\r\n" : "\r\nCookie: ";
+        headers += *cookies;
+    }
+}
+
+// The header block as curl's list, one line each. A bare CR or LF inside a
+// line (a service type from a hostile description) must not start a header
+// of its own, so it becomes a space.
+CurlHeaderList HeaderList(std::string_view headers) {
+    curl_slist* list = nullptr;
+    size_t from = 0;
+    while (from <= headers.size()) {
+        size_t end = headers.find("\r\n", from);
+        if (end == std::string_view::npos) end = headers.size();
+        std::string line(headers.substr(from, end - from));
+        for (char& c : line) {
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+        if (!TrimSpaces(line).empty()) list = curl_slist_append(list, line.c_str());
+        from = end + 2;
+    }
+    // Never wait for 100-continue: many renderers do not send it.
+    list = curl_slist_append(list, "Expect:");
+    return CurlHeaderList(list);
+}
+
+}  // namespace
+
+std::string HttpRequest(const std::string& url, const HttpRequestParams& params) {
+    InitCurlOnce();
+    const int method = params.method >= 0 && params.method <= 2 ? params.method : 0;
+    const bool secure = AsciiLower(std::string_view(url).substr(0, 8)) == "https://";
+
+    std::string localHeaders;
+    std::string& headers = params.extraHeaders ? *params.extraHeaders : localHeaders;
+    const std::string userAgent = UserAgentFor(headers);
+
+    const std::string host = UrlHost(url, false);
+    const int port = UrlPort(url);
+    if (host.empty() || port <= 0) return {};
+    const std::string target = std::string(secure ? "https://" : "http://") + host + ":" +
+                               std::to_string(port) + UrlPath(url);
+    // The path goes out as written (no normalising of "..", spaces allowed).
+    CurlUrl parsedTarget(curl_url());
+    if (!parsedTarget || curl_url_set(parsedTarget.get(), CURLUPART_URL, target.c_str(),
+                                      CURLU_PATH_AS_IS | CURLU_ALLOW_SPACE) != CURLUE_OK) {
+        return {};
+    }
+    CurlHandle handle(curl_easy_init());
+    if (!handle) return {};
+    CURL* curl = handle.get();
+
+    AddDefaultHeaders(headers, url, params.cookies);
+    const CurlHeaderList headerList = HeaderList(headers);
+
+    std::string localBody;
+    std::string& body = params.postBytes ? *params.postBytes : localBody;
+    if (method != 0 && body.empty()) body = params.postText;
+
+    Transfer transfer;
+    curl_easy_setopt(curl, CURLOPT_CURLU, parsedTarget.get());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kHttpConnectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kHttpRequestTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(curl, CURLOPT_PROXY, params.proxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, params.noRedirect ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    if (!params.cookies) ProcessCookieStore::Instance().Attach(curl);
+
+    switch (method) {
+        case 1:
+            curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+            break;
+        case 2:
+            // HEAD carries no body on the wire: a message body on HEAD has no
+            // meaning and servers may wait for it.
+            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+            break;
+        default:
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            break;
+    }
+    const CURLcode result = curl_easy_perform(curl);
+
+    const std::string rawHeaders = WithCanonicalSetCookie(transfer.headers);
+    if (params.responseHeadersOut) *params.responseHeadersOut = rawHeaders;
+    if (params.cookiesOut) {
+        const std::string received = CookiesFromHeaders(rawHeaders);
+        *params.cookiesOut = params.cookies ? MergeCookies(*params.cookies, received) : received;
+    }
+    if (result != CURLE_OK || transfer.tooLarge) return {};
+    return std::move(transfer.body);
+}
+
+}  // namespace vantrel

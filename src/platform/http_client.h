@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+// The optional parameters of HttpRequest, named as the callers use them.
+struct HttpRequestParams {
+    // 0 GET, 1 POST, 2 HEAD; any other value counts as 0.
+    int method = 0;
+    // The request body as text; used when `postBytes` is empty.
+    std::string postText;
+    // Cookies to send. Supplying them (even empty) keeps the process-wide
+    // cookie store out of this request and merges the received cookies in.
+    std::optional<std::string> cookies;
+    // Receives the cookies set by the response ("name=value; ...").
+    std::string* cookiesOut = nullptr;
+    // Extra header lines separated by "\r\n"; extended in place with the
+    // default headers and sent exactly as they then stand.
+    std::string* extraHeaders = nullptr;
+    // Receives the final response's status line and headers, CR LF ended.
+    std::string* responseHeadersOut = nullptr;
+    bool noRedirect = false;
+    // The request body as bytes; for POST and HEAD, when empty, it is
+    // replaced in place by `postText`.
+    std::string* postBytes = nullptr;
+    // Proxy address; empty: a direct connection, whatever the environment says.
+    std::string proxy;
+};
+
+// Connecting may take this long before the request fails.
+inline constexpr long kHttpConnectTimeoutMs = 3000;
+// A whole request, redirects included, may take this long: a silent device
+// must not hang discovery or the window.
+inline constexpr long kHttpRequestTimeoutMs = 10000;
+// Descriptions and SOAP answers are a few kilobytes; a larger body is a
+// failure, so an endless one cannot exhaust memory.
+inline constexpr size_t kHttpMaxBodyBytes = 4 * 1024 * 1024;
+
+// One HTTP request; returns the response body whatever the status, or empty
+// bytes on any failure (refused, timed out, too large, malformed address).
+// Keeps no state of its own besides the process-wide cookie store; calls on
+// different threads may overlap.
+std::string HttpRequest(const std::string& url, const HttpRequestParams& params = {});
+
+}  // namespace vantrel

@@ -1,0 +1,44 @@
+#include "platform/url_parts.h"
+
+#include "platform/text_search.h"
+
+namespace vantrel {
+
+std::string UrlHost(std::string_view url, bool keepPort) {
+    std::string address = AsciiLower(url);
+    if (address.empty() || address.back() != '/') address += '/';
+    std::string host;
+    if (address.starts_with("https://")) {
+        host = TextBetween(address, "https://", "/");
+    } else {
+        if (address.find("http://") == std::string::npos) address.insert(0, "http://");
+        host = TextBetween(address, "http://", "/");
+    }
+    if (!keepPort) {
+        if (const size_t colon = host.find(':'); colon != std::string::npos) host.resize(colon);
+    }
+    return host;
+}
+
+int UrlPort(std::string_view url) {
+    const std::string host = UrlHost(url, true);
+    const size_t colon = host.rfind(':');
+    if (colon == std::string::npos) return AsciiLower(url).starts_with("https") ? 443 : 80;
+    int port = 0;
+    for (size_t i = colon + 1; i < host.size() && host[i] >= '0' && host[i] <= '9'; ++i) {
+        port = port * 10 + (host[i] - '0');
+        if (port > 65535) return 0;  // no such port; the connection will fail
+    }
+    return port;
+}
+
+std::string UrlPath(std::string_view url) {
+    const std::string host = UrlHost(url, false);
+    const size_t hostAt = FindIgnoringCase(url, host);
+    if (hostAt == std::string_view::npos) return "/";
+    const size_t slash = url.find('/', hostAt + host.size());
+    if (slash == std::string_view::npos) return "/";
+    return std::string(url.substr(slash));
+}
+
+}  // namespace vantrel

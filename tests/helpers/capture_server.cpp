@@ -1,0 +1,104 @@
+#include "helpers/capture_server.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "helpers/loopback.h"
+
+namespace vantrel::testing {
+namespace {
+
+// Waits until `fd` is readable or `wake` fires; false on wake or error.
+bool WaitReadable(int fd, int wake) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    return ::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN) && (fds[0].revents & POLLIN);
+}
+
+size_t ContentLength(const std::string& head) {
+    for (const char* name : {"\r\nContent-Length:", "\r\ncontent-length:"}) {
+        const size_t at = head.find(name);
+        if (at != std::string::npos) return std::stoul(head.substr(at + std::string(name).size()));
+    }
+    return 0;
+}
+
+}  // namespace
+
+CaptureServer::CaptureServer(Reply reply)
+    : reply_(std::move(reply)),
+      listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+      wake_(::eventfd(0, EFD_CLOEXEC)) {
+    sockaddr_in address = Ipv4SocketAddress(INADDR_LOOPBACK, 0);
+    socklen_t length = sizeof address;
+    if (::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_.Get(), 16) != 0 ||
+        ::getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+CaptureServer::~CaptureServer() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_.Get(), &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string CaptureServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> CaptureServer::Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::string CaptureServer::Answer(int status, const std::string& body,
+                                  const std::string& extraHeaders) {
+    return "HTTP/1.1 " + std::to_string(status) +
+           " Status\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+}
+
+void CaptureServer::Serve() {
+    while (WaitReadable(listener_.Get(), wake_.Get())) {
+        UniqueFd connection(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection.Valid()) continue;
+        std::string raw;
+        char buffer[4096];
+        size_t headEnd = std::string::npos;
+        bool complete = false;
+        while (!complete && WaitReadable(connection.Get(), wake_.Get())) {
+            const ssize_t n = ::recv(connection.Get(), buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            raw.append(buffer, static_cast<size_t>(n));
+            if (headEnd == std::string::npos) headEnd = raw.find("\r\n\r\n");
+            complete = headEnd != std::string::npos &&
+                       raw.size() >= headEnd + 4 + ContentLength(raw.substr(0, headEnd + 2));
+        }
+        if (!complete) continue;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(raw);
+        }
+        const std::optional<std::string> answer = reply_(raw);
+        if (!answer) {
+            // Never answer: hold the connection until the server goes away.
+            pollfd waiter{wake_.Get(), POLLIN, 0};
+            ::poll(&waiter, 1, -1);
+            return;
+        }
+        for (size_t sent = 0; sent < answer->size();) {
+            const ssize_t n = ::send(connection.Get(), answer->data() + sent, answer->size() - sent,
+                                     MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<size_t>(n);
+        }
+    }
+}
+
+}  // namespace vantrel::testing

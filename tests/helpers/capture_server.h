@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/unique_fd.h"
+
+namespace vantrel::testing {
+
+// A one-connection-at-a-time HTTP server on 127.0.0.1 that records every raw
+// request (head and Content-Length body) and answers with what `reply`
+// returns for it, then closes the connection. A reply of std::nullopt keeps
+// the connection open without answering until the server is destroyed.
+class CaptureServer {
+public:
+    using Reply = std::function<std::optional<std::string>(const std::string& rawRequest)>;
+
+    explicit CaptureServer(Reply reply);
+    ~CaptureServer();
+    CaptureServer(const CaptureServer&) = delete;
+    CaptureServer& operator=(const CaptureServer&) = delete;
+
+    int Port() const { return port_; }
+    std::string Url(const std::string& path = "/") const;
+    std::vector<std::string> Requests() const;
+
+    // A complete HTTP/1.1 answer with Content-Length and Connection: close.
+    static std::string Answer(int status, const std::string& body,
+                              const std::string& extraHeaders = {});
+
+private:
+    void Serve();
+
+    Reply reply_;
+    UniqueFd listener_;
+    UniqueFd wake_;  // eventfd that ends Serve
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+}  // namespace vantrel::testing
