@@ -4,8 +4,26 @@
 #include "app/port_search.h"
 #include "app/ports.h"
 #include "control/published_file.h"
+#include "platform/firewall.h"
+#include "platform/service_controller.h"
 
 namespace vantrel {
+
+namespace {
+
+constexpr const char* kFirewallRuleName = "kmtz";
+constexpr const char* kFirewallDirection = "in";
+
+}  // namespace
+
+StartupSteps SystemStartupSteps(std::function<void()> pump) {
+    StartupSteps steps;
+    steps.addFirewallRule = [pump = std::move(pump)] {
+        return AddFirewallRule(kFirewallRuleName, kFirewallDirection, pump);
+    };
+    steps.stopSsdpService = [] { return StopSsdpService(); };
+    return steps;
+}
 
 void RunStartup(AppState& state, MainView& view, const StartupSteps& steps) {
     view.ClearDeviceCombo();

@@ -23,6 +23,11 @@ struct StartupSteps {
     DropTarget::Callback onFileDropped;
 };
 
+// The firewall and system-service steps as this system performs them: the
+// rule "kmtz" for inbound traffic, and stopping the system SSDP service.
+// `pump` runs while the firewall commands wait.
+StartupSteps SystemStartupSteps(std::function<void()> pump);
+
 // Runs once on the user-interface thread when the main window exists. Every
 // step runs whatever the one before it did, except that without any file
 // server port the network services are not started.

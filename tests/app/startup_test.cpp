@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "fake_view.h"
 #include "helpers/raw_http.h"
+#include "helpers/standins.h"
 #include "listeners.h"
 
 namespace vantrel {
@@ -109,6 +110,35 @@ TEST_F(StartupTest, SystemStepFailuresAreShownAndStartupGoesOn) {
         EXPECT_EQ(view.Events(), expected);
         EXPECT_EQ(state.fileServerPort, 16789);
         EXPECT_EQ(discoveryStarts_, 1);
+        ReleaseAll(state);
+    }
+}
+
+TEST_F(StartupTest, SystemStepsReportRefusalsOfTheRealTools) {
+    const struct {
+        std::map<std::string, std::string> modes;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {{}, {}},  // no firewall, no SSDP service: nothing to do
+        {{{"UFW_MODE", "active"}, {"SSDP_STATE", "running"}}, {}},
+        {{{"UFW_MODE", "refusing"},
+          {"UFW_UNIT", "active"},
+          {"SSDP_STATE", "running"},
+          {"SYSTEMCTL_STOP", "refuse"}},
+         {Message(messages::kFirewallFailed), Message(messages::kSsdpStopFailed)}},
+    };
+    for (const auto& c : cases) {
+        testing::StandIns standIns(c.modes);
+        AppState state;
+        FakeView view;
+        int pumps = 0;
+        StartupSteps steps = SystemStartupSteps([&pumps] { ++pumps; });
+        RunStartup(state, view, steps);
+        std::vector<std::string> expected{"clear-devices"};
+        expected.insert(expected.end(), c.messages.begin(), c.messages.end());
+        EXPECT_EQ(view.Events(), expected);
+        EXPECT_GT(pumps, 0);                     // the window kept processing events meanwhile
+        EXPECT_EQ(state.fileServerPort, 16789);  // start-up went on
         ReleaseAll(state);
     }
 }

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     vantrel::MainHandlers handlers(state, view);
     window.ConnectHandlers(handlers);
 
-    vantrel::StartupSteps steps;
+    vantrel::StartupSteps steps =
+        vantrel::SystemStartupSteps([] { QCoreApplication::processEvents(); });
     window.show();
     // Start-up runs once the window exists and is shown, so that its
     // messages appear above it.
