@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace vantrel {
@@ -16,6 +17,10 @@ public:
     virtual void ClearDeviceCombo() = 0;
     virtual void AddDeviceItem(const std::string& name, int value) = 0;
     virtual void SelectDevice(int position) = 0;
+
+    // Runs `task` on the user-interface thread later, in posting order;
+    // never waits for it.
+    virtual void PostToUi(std::function<void()> task) = 0;
 
     // A message box with the caption "信息：", an OK button and no icon.
     virtual void ShowMessage(const std::string& text) = 0;

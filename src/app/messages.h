@@ -12,5 +12,6 @@ inline constexpr std::string_view kFileServerFailed = "本地服务器创建失�
 inline constexpr std::string_view kDone = "完成";
 inline constexpr std::string_view kOneFileOnly = "请只拖入一个文件";
 inline constexpr std::string_view kCopied = "已复制";
+inline constexpr std::string_view kSendFailed = "发送失败";
 
 }  // namespace vantrel::messages

@@ -57,6 +57,7 @@ void RunStartup(AppState& state, MainView& view, const StartupSteps& steps) {
 void ReleaseAll(AppState& state) {
     // Threads first: once these return, no handler or receive loop can touch
     // the list, the lock or the texts below.
+    state.ssdpEngine.Stop();
     state.rendererServer.Stop();
     state.fileServer.Stop();
     state.dropTarget.Disable();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,20 @@ public:
     }
     void SelectDevice(int position) override { Record("select " + std::to_string(position)); }
     void ShowMessage(const std::string& text) override { Record("message " + text); }
+    void PostToUi(std::function<void()> task) override {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(std::move(task));
+    }
+
+    // Runs what was posted so far, as the window's event loop would.
+    void RunPosted() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex_);
+            tasks.swap(posted_);
+        }
+        for (auto& task : tasks) task();
+    }
 
     std::vector<std::string> Events() const {
         std::lock_guard lock(mutex_);
@@ -31,6 +46,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
+    std::vector<std::function<void()>> posted_;
 };
 
 }  // namespace vantrel::testing

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/device_combo.h"
+#include "app/discovery.h"
 #include "app/main_handlers.h"
 #include "app/startup.h"
 #include "app/ui/main_window.h"
@@ -36,10 +38,15 @@ int main(int argc, char** argv) {
     vantrel::MainWindow window(state.dropTarget);
     vantrel::QtMainView view(window);
     vantrel::MainHandlers handlers(state, view);
+    vantrel::DeviceCombo deviceCombo(state, view);
+    handlers.rediscover = [&] { deviceCombo.OnEmptied(vantrel::Rediscover(state)); };
     window.ConnectHandlers(handlers);
 
     vantrel::StartupSteps steps =
         vantrel::SystemStartupSteps([] { QCoreApplication::processEvents(); });
+    steps.startDiscovery = [&] {
+        vantrel::StartDiscovery(state, view, [&](int n) { deviceCombo.OnDeviceFound(n); });
+    };
     window.show();
     // Start-up runs once the window exists and is shown, so that its
     // messages appear above it.

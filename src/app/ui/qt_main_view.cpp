@@ -39,6 +39,10 @@ void QtMainView::SelectDevice(int position) {
     OnWindowThread([this, position] { window_.DeviceCombo()->setCurrentIndex(position); });
 }
 
+void QtMainView::PostToUi(std::function<void()> task) {
+    QMetaObject::invokeMethod(&window_, std::move(task), Qt::QueuedConnection);
+}
+
 void QtMainView::ShowMessage(const std::string& text) {
     OnWindowThread([text] { ShowMessageBox(text); });
 }

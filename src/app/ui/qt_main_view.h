@@ -19,6 +19,7 @@ public:
     void AddDeviceItem(const std::string& name, int value) override;
     void SelectDevice(int position) override;
     void ShowMessage(const std::string& text) override;
+    void PostToUi(std::function<void()> task) override;
 
 private:
     void OnWindowThread(std::function<void()> action);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/main_view.h"
+
+namespace vantrel {
+
+// Keeps the device combo box in step with the device list. The registry
+// notifies on the SSDP receive thread; the name is read there and the item
+// is added on the user-interface thread, unless the box was emptied since
+// the record was read (an item from an earlier list) or the device is shown
+// already. The first item shown is selected.
+class DeviceCombo {
+public:
+    DeviceCombo(AppState& state, MainView& view) : state_(state), view_(view) {}
+
+    // Receive thread: record `n` was appended.
+    void OnDeviceFound(int n);
+    // User-interface thread: the box was emptied and the list is now at
+    // `generation`.
+    void OnEmptied(uint64_t generation);
+
+private:
+    void Show(uint64_t generation, int n, const std::string& uuid, const std::string& name);
+
+    AppState& state_;
+    MainView& view_;
+    // User-interface thread only.
+    uint64_t shownGeneration_ = 0;
+    std::set<std::string> shownUuids_;
+};
+
+}  // namespace vantrel

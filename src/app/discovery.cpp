@@ -1,0 +1,43 @@
+#include "app/discovery.h"
+
+#include "app/messages.h"
+#include "ssdp/local_addresses.h"
+
+namespace vantrel {
+
+DeviceRegistry RegistryOf(AppState& state) {
+    return DeviceRegistry{state.deviceList, state.deviceListLock, state.deviceListGeneration};
+}
+
+bool StartDiscovery(AppState& state, MainView& view, std::function<void(int count)> notifier) {
+    {
+        // No receive thread exists yet, and the combo box was emptied with
+        // the list: the generation stays.
+        SharedLock::WriteScope write(state.deviceListLock);
+        state.deviceList.Clear();
+    }
+    state.deviceFoundNotifier = std::move(notifier);
+    state.ssdpSocket.SetErrorReporter(state.socketErrorReporter);
+
+    SsdpEngine::Hooks hooks;
+    hooks.onDatagram = [&state](const std::string& text) {
+        AddDeviceFromAnnouncement(RegistryOf(state), text, state.deviceFoundNotifier);
+    };
+    hooks.isRendererRunning = [&state] { return state.rendererServer.IsRunning(); };
+    hooks.rendererPort = [&state] { return state.rendererPort.load(); };
+    hooks.onRendererHostPort = [&state](const std::string& hostPort) {
+        state.rendererHostPort.Set(hostPort);
+    };
+    hooks.pickLocalAddress = [](const std::string& peer) { return PickLocalAddress(peer); };
+    if (!state.ssdpEngine.Start(std::move(hooks))) return false;
+    if (!state.ssdpEngine.SendSearch()) view.ShowMessage(std::string(messages::kSendFailed));
+    return true;
+}
+
+uint64_t Rediscover(AppState& state) {
+    const uint64_t generation = ClearDeviceRegistry(RegistryOf(state));
+    state.ssdpEngine.SendSearch();  // a failure here is not shown
+    return generation;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+#include "app/app_state.h"
+#include "app/main_view.h"
+#include "devices/device_registry.h"
+
+namespace vantrel {
+
+// The registry over the application state's list, lock and generation.
+DeviceRegistry RegistryOf(AppState& state);
+
+// Starts the SSDP engine: empties the device list, stores `notifier` for the
+// registry, opens the socket (failures reach the user through
+// socketErrorReporter), starts the receive thread and sends the first search
+// ("发送失败" when it cannot be sent). False when the socket did not open.
+bool StartDiscovery(AppState& state, MainView& view, std::function<void(int count)> notifier);
+
+// The "N" button, after the device combo box was emptied: empties the list
+// and searches again. Returns the list's new generation.
+uint64_t Rediscover(AppState& state);
+
+}  // namespace vantrel

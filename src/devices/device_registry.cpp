@@ -1,0 +1,95 @@
+#include "devices/device_registry.h"
+
+#include "devices/xml_path_reader.h"
+#include "platform/http_client.h"
+#include "platform/kv_map.h"
+#include "platform/text_encoding.h"
+#include "platform/text_search.h"
+#include "ssdp/header_map.h"
+
+namespace vantrel {
+namespace {
+
+bool IsKnownUuid(const KvList& deviceList, const std::string& uuid) {
+    for (int i = 1; i <= deviceList.Count(); ++i) {
+        if (deviceList.GetString(i, "uuid") == uuid) return true;
+    }
+    return false;
+}
+
+bool IsKnownUuidLocked(DeviceRegistry registry, const std::string& uuid) {
+    SharedLock::ReadScope read(registry.deviceListLock);
+    return IsKnownUuid(registry.deviceList, uuid);
+}
+
+KvList ServiceEntries(const XmlPathReader& description) {
+    KvList services;
+    const int count = description.ChildCount("root/device/serviceList");
+    for (int j = 1; j <= count; ++j) {
+        const std::string service = "root/device/serviceList/@" + std::to_string(j);
+        services.AppendMap(CreateStoreMap("serviceId", description.Text(service + "/serviceId"),
+                                          "SCPDURL", description.Text(service + "/SCPDURL"),
+                                          "serviceType", description.Text(service + "/serviceType"),
+                                          "controlURL", description.Text(service + "/controlURL")));
+    }
+    return services;
+}
+
+}  // namespace
+
+std::string FetchDescription(const std::string& location) {
+    return HttpRequest(location);
+}
+
+std::string TextBefore(std::string_view text, std::string_view marker, int start) {
+    const size_t from = Utf8CharacterOffset(text, start < 1 ? 1 : start);
+    const size_t at = text.find(marker, from);
+    return at == std::string_view::npos ? std::string{} : std::string(text.substr(0, at));
+}
+
+std::string DeriveUrlBase(std::string_view urlBase, std::string_view location) {
+    if (!urlBase.empty()) return std::string(urlBase);
+    if (location.find('/', Utf8CharacterOffset(location, 10)) != std::string_view::npos) {
+        return TextBefore(location, "/", 10);
+    }
+    return std::string(location);
+}
+
+uint64_t ClearDeviceRegistry(DeviceRegistry registry) {
+    SharedLock::WriteScope write(registry.deviceListLock);
+    registry.deviceList.Clear();
+    return ++registry.generation;
+}
+
+void AddDeviceFromAnnouncement(DeviceRegistry registry, std::string_view message,
+                               const std::function<void(int count)>& notifier,
+                               const DescriptionFetcher& fetch) {
+    HeaderMap headers;
+    headers.Parse(message);
+    const std::string location = headers.Get("location");
+    if (location.empty()) return;  // byebye notifications, searches
+    const std::string uuid = TextBetween(headers.Get("usn"), ":", ":");
+    if (uuid.empty()) return;
+    // A device announces itself again and again: known ones cost nothing.
+    if (IsKnownUuidLocked(registry, uuid)) return;
+
+    XmlPathReader description;
+    description.Load(Utf8ToAnsi(fetch(location)));
+    if (description.Text("root/device/dlna:X_DLNADOC").empty()) return;
+
+    const KvMap record =
+        CreateStoreMap("uuid", uuid, "name", description.Text("root/device/friendlyName"), "url",
+                       DeriveUrlBase(description.Text("root/URLBase"), location), "service",
+                       ServiceEntries(description));
+    int count = 0;
+    {
+        SharedLock::WriteScope write(registry.deviceListLock);
+        // Checked again: the list may have been emptied during the fetch.
+        if (IsKnownUuid(registry.deviceList, uuid)) return;
+        registry.deviceList.AppendMap(record);
+        count = registry.deviceList.Count();
+    }
+    if (notifier) notifier(count);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// Bytes received from the network as program text: valid UTF-8, with every
+// invalid sequence replaced by U+FFFD, ending before the first zero byte.
+std::string Utf8ToAnsi(std::string_view bytes);
+
+}  // namespace vantrel

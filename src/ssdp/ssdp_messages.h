@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+namespace vantrel::ssdp {
+
+inline constexpr std::string_view kMulticastGroup = "239.255.255.250";
+inline constexpr int kPort = 1900;
+
+// The search for root devices: seven lines, each ended by CR LF, and no
+// empty line after them (171 bytes).
+inline constexpr std::string_view kSearchRequest =
+    "M-SEARCH * HTTP/1.1\r\n"
+    "MX: 5\r\n"
+    "ST: upnp:rootdevice\r\n"
+    "MAN: \"ssdp:discover\"\r\n"
+    "User-Agent: UPnP/1.0 DLNADOC/1.50 Platinum/1.0.5.13\r\n"
+    "Connection: close\r\n"
+    "Host: 239.255.255.250:1900\r\n";
+
+// The emulated renderer's answer to a search: nine lines, the last without
+// a line end (275 bytes); [ip] becomes the local address and renderer port.
+inline constexpr std::string_view kSearchReplyTemplate =
+    "HTTP/1.1 200 OK\r\n"
+    "Content-Type: text/html; charset=\"utf-8\"\r\n"
+    "Server: Linux/3.4.0-perf-g321a2b0 UPnP/1.0 CyberLinkJava/1.8\r\n"
+    "Content-Length: 0\r\n"
+    "Cache-Control: max-age=1800\r\n"
+    "EXT: \r\n"
+    "ST: upnp:rootdevice\r\n"
+    "USN: uuid:KMTZKMTZKMTZ::upnp:rootdevice\r\n"
+    "Location: http://[ip]/description.xml";
+
+}  // namespace vantrel::ssdp

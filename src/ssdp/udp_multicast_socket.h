@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <shared_mutex>
+#include <string>
+
+#include "platform/unique_fd.h"
+
+namespace vantrel {
+
+// One IPv4 datagram socket, optionally a member of a multicast group, with a
+// wait that Close can interrupt. One thread may wait in Receive while others
+// call SendTo; Close may be called from any thread and returns once no call
+// uses the socket any more.
+class UdpMulticastSocket {
+public:
+    using ErrorReporter = std::function<void(const std::string& text)>;
+
+    struct Datagram {
+        enum class Status {
+            Received,  // `data` holds one datagram
+            TimedOut,  // nothing arrived in time
+            Skipped,   // an empty or oversized datagram was read and dropped
+            Closed,    // the socket is not open, or Close was called
+        };
+        Status status = Status::Closed;
+        std::string data;
+        std::string senderAddress;
+        int senderPort = 0;
+    };
+
+    static constexpr size_t kDefaultBufferSize = 10240;
+    static constexpr int kNoTimeout = -1;
+
+    UdpMulticastSocket();
+    ~UdpMulticastSocket();
+    UdpMulticastSocket(const UdpMulticastSocket&) = delete;
+    UdpMulticastSocket& operator=(const UdpMulticastSocket&) = delete;
+
+    // Setup failures are reported here: "设置回环失败：" or "加入组播失败：" and the
+    // system's error text, or the bind's error text alone.
+    void SetErrorReporter(ErrorReporter reporter) { reporter_ = std::move(reporter); }
+
+    // Closes any earlier socket, then creates one, shares the port with other
+    // SSDP stacks (SO_REUSEADDR), joins `group` when `multicast` with loopback
+    // on, and binds `address` (empty: any) and `port` (below 1: any).
+    bool Open(const std::string& address = {}, int port = 0, bool allowBroadcast = false,
+              bool multicast = false, const std::string& group = {});
+    // Wakes a waiting Receive, waits until it has left, then closes.
+    void Close();
+    bool IsOpen() const;
+    // Sends all of `data` as one datagram; false when not all was sent.
+    bool SendTo(const std::string& data, const std::string& address, int port);
+    // Waits for one datagram for at most `timeoutMs` (0 counts as 1000,
+    // kNoTimeout waits until one arrives or Close is called).
+    Datagram Receive(int timeoutMs = kNoTimeout, size_t bufferSize = kDefaultBufferSize);
+    // The port bound, or 0.
+    int LocalPort() const;
+
+private:
+    void Report(const std::string& text) const;
+
+    ErrorReporter reporter_;
+    UniqueFd wake_;  // eventfd: readable once Close has begun
+    mutable std::shared_mutex
+        socketMutex_;  // shared: calls using the socket; exclusive: open/close
+    UniqueFd socket_;
+};
+
+// The system's text for an errno value.
+std::string SystemErrorText(int error);
+
+}  // namespace vantrel

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "devices/device_records.h"
+#include "devices/device_registry.h"
+#include "platform/app_server.h"
+#include "support/json_document.h"
+
+namespace vantrel {
+namespace {
+
+std::string Fixture(const std::string& name) {
+    std::ifstream in(std::string(VANTREL_FIXTURE_DIR) + "/descriptions/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Serves descriptions on 127.0.0.1 and counts the requests for each path.
+class DescriptionServer {
+public:
+    explicit DescriptionServer(std::map<std::string, std::string> documents)
+        : documents_(std::move(documents)) {
+        server_.RegistPathFunc(
+            [this](const ServerRequest& request, ServerResponse& response) {
+                std::lock_guard lock(mutex_);
+                ++requests_[request.GetPath()];
+                auto document = documents_.find(request.GetPath());
+                if (document == documents_.end()) return false;
+                response.SetHeader("Content-Type", "text/xml");
+                response.WriteText(document->second);
+                return true;
+            },
+            std::string(AppServer::kCatchAllPath));
+        server_.Start(CreateStoreMap(AppServer::kPortKey, 0));
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(server_.Port()) + path;
+    }
+    int Requests(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        return requests_[path];
+    }
+
+private:
+    std::map<std::string, std::string> documents_;
+    std::mutex mutex_;
+    std::map<std::string, int> requests_;
+    AppServer server_;
+};
+
+std::string Answer(const std::string& location, const std::string& usn) {
+    return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\nLOCATION: " + location +
+           "\r\nST: upnp:rootdevice\r\nUSN: " + usn + "\r\n\r\n";
+}
+
+std::string Description(const std::string& device, const std::string& urlBase = "") {
+    return "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\">" +
+           (urlBase.empty() ? "" : "<URLBase>" + urlBase + "</URLBase>") + "<device>" + device +
+           "</device></root>";
+}
+
+constexpr const char* kDlna =
+    "<dlna:X_DLNADOC xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\">DMR-1.50</dlna:X_DLNADOC>";
+
+class DeviceRegistryTest : public ::testing::Test {
+protected:
+    DeviceRegistry Registry() { return {list_, lock_, generation_}; }
+    void Announce(const std::string& datagram) {
+        AddDeviceFromAnnouncement(Registry(), datagram, [this](int n) { notified_.push_back(n); });
+    }
+    KvMap Record(int n) {
+        KvMap record;
+        list_.GetMap(n, record);
+        return record;
+    }
+
+    KvList list_;
+    SharedLock lock_;
+    uint64_t generation_ = 0;
+    std::vector<int> notified_;
+};
+
+TEST_F(DeviceRegistryTest, RealPeersAreFilteredByTheDlnaElement) {
+    DescriptionServer peers({{"/rygel.xml", Fixture("rygel-playbin-description.xml")},
+                             {"/gmr.xml", Fixture("gmediarender-description.xml")},
+                             {"/minidlna.xml", Fixture("minidlna-description.xml")}});
+    Announce(Answer(peers.Url("/rygel.xml"),
+                    "uuid:9858061e-163c-444f-a5f5-6d4bc6d5cdc1::upnp:rootdevice"));
+    Announce(Answer(peers.Url("/gmr.xml"),
+                    "uuid:11111111-2222-3333-4444-555555555555::upnp:rootdevice"));
+    Announce(Answer(peers.Url("/minidlna.xml"),
+                    "uuid:4d696e69-444c-164e-9d41-b827eb000001::upnp:rootdevice"));
+
+    ASSERT_EQ(list_.Count(), 2);  // gmediarender carries no dlna:X_DLNADOC
+    EXPECT_EQ(notified_, (std::vector<int>{1, 2}));
+    const KvMap rygel = Record(1);
+    EXPECT_EQ(rygel.GetKeys(), (std::vector<std::string>{"uuid", "name", "url", "service"}));
+    EXPECT_EQ(rygel.GetString("uuid"), "9858061e-163c-444f-a5f5-6d4bc6d5cdc1");
+    EXPECT_EQ(rygel.GetString("name"), "rygel-playbin-test");
+    EXPECT_EQ(rygel.GetString("url"), peers.Url(""));
+    ASSERT_EQ(rygel.Count("service"), 3);
+    EXPECT_EQ(rygel.GetString("//service[1].serviceType"),
+              "urn:schemas-upnp-org:service:ConnectionManager:2");
+    EXPECT_EQ(rygel.GetString("//service[1].controlURL"),
+              "/Control/Playbin/RygelSinkConnectionManager");
+    const std::string avt = "urn:schemas-upnp-org:service:AVTransport:2";
+    bool hasAvTransport = false;
+    for (int i = 1; i <= 3; ++i) {
+        hasAvTransport |=
+            rygel.GetString("//service[" + std::to_string(i) + "].serviceType") == avt;
+    }
+    EXPECT_TRUE(hasAvTransport);
+    EXPECT_EQ(Record(2).GetString("name"), "minidlna-test");
+
+    // The compact JSON keeps the member order and reads back through a document.
+    JsonDocument document;
+    ASSERT_TRUE(document.Load(DeviceRecordToJson(Registry(), 1)));
+    EXPECT_EQ(document.GetText("name"), "rygel-playbin-test");
+    EXPECT_EQ(DeviceRecordToJson(Registry(), 1).rfind("{\"uuid\":\"9858061e", 0), 0u);
+    EXPECT_EQ(DeviceRecordToJson(Registry(), 9), "{}");
+}
+
+TEST_F(DeviceRegistryTest, DatagramsThatAddNothing) {
+    const std::string tv = Description(std::string("<friendlyName>TV</friendlyName>") + kDlna +
+                                       "<serviceList><service><serviceType>urn:x</serviceType>"
+                                       "</service></serviceList>");
+    DescriptionServer server({
+        {"/tv.xml", tv},
+        {"/other-prefix.xml",
+         Description("<friendlyName>X</friendlyName><ns:X_DLNADOC xmlns:ns=\"urn:schemas-dlna-org:"
+                     "device-1-0\">DMR-1.50</ns:X_DLNADOC>")},
+        {"/empty-dlna.xml", Description("<friendlyName>X</friendlyName><dlna:X_DLNADOC/>")},
+        {"/not-root.xml", "<scpd><device>" + std::string(kDlna) + "</device></scpd>"},
+        {"/broken.xml", tv.substr(0, tv.size() / 2)},
+        {"/huge.xml", Description(kDlna + std::string(5 * 1024 * 1024, ' '))},
+    });
+    const struct {
+        std::string datagram;
+        const char* fetched;  // the path fetched, if any
+    } cases[] = {
+        // A byebye has no location: no request at all.
+        {"NOTIFY * HTTP/1.1\r\nNT: upnp:rootdevice\r\nNTS: ssdp:byebye\r\nUSN: "
+         "uuid:tv::upnp:rootdevice\r\n",
+         nullptr},
+        {"M-SEARCH * HTTP/1.1\r\nST: ssdp:all\r\n", nullptr},
+        // No uuid between two colons: not even fetched.
+        {Answer(server.Url("/tv.xml"), "uuid:abcd"), nullptr},
+        {Answer(server.Url("/tv.xml"), "abcd"), nullptr},
+        {Answer(server.Url("/other-prefix.xml"), "uuid:a1::upnp:rootdevice"), "/other-prefix.xml"},
+        {Answer(server.Url("/empty-dlna.xml"), "uuid:a2::upnp:rootdevice"), "/empty-dlna.xml"},
+        {Answer(server.Url("/not-root.xml"), "uuid:a3::upnp:rootdevice"), "/not-root.xml"},
+        {Answer(server.Url("/broken.xml"), "uuid:a4::upnp:rootdevice"), "/broken.xml"},
+        {Answer(server.Url("/huge.xml"), "uuid:a5::upnp:rootdevice"), "/huge.xml"},
+        {Answer(server.Url("/missing.xml"), "uuid:a6::upnp:rootdevice"), "/missing.xml"},
+        {Answer("http://127.0.0.1:1/refused.xml", "uuid:a7::upnp:rootdevice"), nullptr},
+        {"", nullptr},
+        {std::string("\0\0\xff\xfe", 4), nullptr},
+    };
+    for (const auto& c : cases) {
+        Announce(c.datagram);
+        if (c.fetched) {
+            EXPECT_EQ(server.Requests(c.fetched), 1) << c.fetched;
+        }
+    }
+    EXPECT_EQ(server.Requests("/tv.xml"), 0);
+    EXPECT_EQ(list_.Count(), 0);
+    EXPECT_TRUE(notified_.empty());
+}
+
+TEST_F(DeviceRegistryTest, KnownDevicesAreNeitherFetchedNorAddedAgain) {
+    DescriptionServer server(
+        {{"/tv.xml", Description(std::string("<friendlyName>TV</friendlyName>") + kDlna,
+                                 "http://192.168.1.5:49152/")},
+         {"/box.xml", Description(std::string("<friendlyName>Box</friendlyName>") + kDlna)}});
+    const std::string tv = Answer(server.Url("/tv.xml"), "uuid:tv-1::upnp:rootdevice");
+    const std::string tvAlive =
+        "NOTIFY * HTTP/1.1\r\nLOCATION: " + server.Url("/tv.xml") +
+        "\r\nNT: urn:schemas-upnp-org:device:MediaRenderer:1\r\n"
+        "NTS: ssdp:alive\r\nUSN: uuid:tv-1::urn:schemas-upnp-org:device:MediaRenderer:1\r\n";
+    Announce(tv);
+    Announce(tvAlive);
+    Announce(tv);
+    Announce(Answer(server.Url("/box.xml"), "uuid:box-1::upnp:rootdevice"));
+
+    EXPECT_EQ(server.Requests("/tv.xml"), 1);
+    EXPECT_EQ(notified_, (std::vector<int>{1, 2}));
+    EXPECT_EQ(Record(1).GetString("url"), "http://192.168.1.5:49152/");  // URLBase as written
+    EXPECT_EQ(Record(1).Count("service"), 0);                            // no serviceList
+    EXPECT_EQ(Record(2).GetString("name"), "Box");
+
+    // After emptying, the same device is a new one again.
+    EXPECT_EQ(ClearDeviceRegistry(Registry()), 1u);
+    Announce(tv);
+    EXPECT_EQ(list_.Count(), 1);
+    EXPECT_EQ(notified_.back(), 1);
+}
+
+}  // namespace
+}  // namespace vantrel

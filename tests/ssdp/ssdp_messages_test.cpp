@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "ssdp/ssdp_engine.h"
+#include "ssdp/ssdp_messages.h"
+
+namespace vantrel {
+namespace {
+
+TEST(SsdpMessagesTest, SearchRequestIsByteExact) {
+    const std::string expected =
+        "M-SEARCH * HTTP/1.1\r\n"
+        "MX: 5\r\n"
+        "ST: upnp:rootdevice\r\n"
+        "MAN: \"ssdp:discover\"\r\n"
+        "User-Agent: UPnP/1.0 DLNADOC/1.50 Platinum/1.0.5.13\r\n"
+        "Connection: close\r\n"
+        "Host: 239.255.255.250:1900\r\n";
+    EXPECT_EQ(ssdp::kSearchRequest, expected);
+    EXPECT_EQ(ssdp::kSearchRequest.size(), 171u);
+}
+
+TEST(SsdpMessagesTest, SearchReplyIsByteExact) {
+    EXPECT_EQ(ssdp::kSearchReplyTemplate.size(), 275u);
+    const std::string hostPort = "192.168.1.5:18889";
+    const std::string expected =
+        "HTTP/1.1 200 OK\r\n"
+        "Content-Type: text/html; charset=\"utf-8\"\r\n"
+        "Server: Linux/3.4.0-perf-g321a2b0 UPnP/1.0 CyberLinkJava/1.8\r\n"
+        "Content-Length: 0\r\n"
+        "Cache-Control: max-age=1800\r\n"
+        "EXT: \r\n"
+        "ST: upnp:rootdevice\r\n"
+        "USN: uuid:KMTZKMTZKMTZ::upnp:rootdevice\r\n"
+        "Location: http://192.168.1.5:18889/description.xml";
+    const std::string reply = SsdpEngine::SearchReply(hostPort);
+    EXPECT_EQ(reply, expected);
+    EXPECT_EQ(reply.size(), 271u + hostPort.size());
+}
+
+}  // namespace
+}  // namespace vantrel
