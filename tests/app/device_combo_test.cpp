@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "app/device_combo.h"
+#include "app/discovery.h"
+#include "fake_view.h"
+
+namespace vantrel {
+namespace {
+
+// The receive thread's notifications against a list that "N" may empty at
+// any moment; FakeView runs posted tasks only when the test says so, as the
+// window's event loop would later.
+class DeviceComboTest : public ::testing::Test {
+protected:
+    void Append(const std::string& uuid, const std::string& name) {
+        SharedLock::WriteScope write(state_.deviceListLock);
+        state_.deviceList.AppendMap(
+            CreateStoreMap("uuid", uuid, "name", name, "url", "http://x", "service", KvList()));
+    }
+    // What the "N" button does: empty the box, then the list.
+    void PressN() {
+        view_.ClearDeviceCombo();
+        combo_.OnEmptied(ClearDeviceRegistry(RegistryOf(state_)));
+    }
+
+    AppState state_;
+    testing::FakeView view_;
+    DeviceCombo combo_{state_, view_};
+};
+
+TEST_F(DeviceComboTest, FirstDeviceIsSelectedAndLaterOnesAppended) {
+    Append("a", "客厅 \"TV\" \\");
+    combo_.OnDeviceFound(1);
+    Append("b", "");
+    combo_.OnDeviceFound(2);
+    EXPECT_TRUE(view_.Events().empty());  // nothing before the window's loop runs
+    view_.RunPosted();
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device 客厅 \"TV\" \\ 1", "select 0",
+                                                        "add-device  2"}));
+}
+
+TEST_F(DeviceComboTest, NothingFromAnEmptiedListReappears) {
+    Append("a", "Old TV");
+    combo_.OnDeviceFound(1);  // read before "N", shown after it
+    PressN();
+    combo_.OnDeviceFound(1);  // read after "N": the record is gone
+    Append("b", "New TV");
+    combo_.OnDeviceFound(1);
+    view_.RunPosted();
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"clear-devices", "add-device New TV 1", "select 0"}));
+}
+
+TEST_F(DeviceComboTest, ALateNotificationOfAReplacedRecordIsShownOnce) {
+    PressN();
+    // Record 1 was replaced by another device before its notification read
+    // it; both notifications then name the same device.
+    Append("b", "New TV");
+    combo_.OnDeviceFound(1);
+    combo_.OnDeviceFound(1);
+    view_.RunPosted();
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"clear-devices", "add-device New TV 1", "select 0"}));
+}
+
+}  // namespace
+}  // namespace vantrel

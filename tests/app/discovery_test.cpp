@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/device_combo.h"
+#include "app/discovery.h"
+#include "app/main_handlers.h"
+#include "app/messages.h"
+#include "fake_view.h"
+#include "helpers/fake_renderer.h"
+#include "listeners.h"
+
+namespace vantrel {
+namespace {
+
+using testing::FakeRenderer;
+
+// Runs in a private network namespace: the program's SSDP engine and the
+// simulated renderers share its loopback.
+class DiscoveryTest : public ::testing::Test {
+protected:
+    DiscoveryTest() {
+        state_.socketErrorReporter = [this](const std::string& text) { view_.ShowMessage(text); };
+        handlers_.rediscover = [this] { combo_.OnEmptied(Rediscover(state_)); };
+    }
+    ~DiscoveryTest() override { state_.ssdpEngine.Stop(); }
+
+    bool Start() {
+        return StartDiscovery(state_, view_, [this](int n) { combo_.OnDeviceFound(n); });
+    }
+    // Runs the window's queue until `events` have been recorded.
+    bool WaitForEvents(size_t events) {
+        for (int i = 0; i < 300; ++i) {
+            view_.RunPosted();
+            if (view_.Events().size() >= events) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    AppState state_;
+    testing::FakeView view_;
+    DeviceCombo combo_{state_, view_};
+    MainHandlers handlers_{state_, view_};
+};
+
+TEST_F(DiscoveryTest, RenderersAnsweringTheSearchFillTheComboBox) {
+    FakeRenderer renderers({.count = 2, .name = "客厅电视"});
+    FakeRenderer router({.count = 1, .name = "Router", .uuidPrefix = "router", .dlna = false});
+    ASSERT_TRUE(renderers.Ready() && router.Ready());
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForEvents(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    view_.RunPosted();
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device 客厅电视 1", "select 0",
+                                                        "add-device 客厅电视 2 2"}))
+        << "the router has no dlna:X_DLNADOC";
+
+    // "N" twice: the box empties each time and fills again from 1.
+    for (int press = 0; press < 2; ++press) {
+        handlers_.OnRediscoverClicked();
+        const size_t before = view_.Events().size();
+        ASSERT_TRUE(WaitForEvents(before + 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        view_.RunPosted();
+        const std::vector<std::string> events = view_.Events();
+        EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+                  (std::vector<std::string>{"clear-devices", "add-device 客厅电视 1", "select 0",
+                                            "add-device 客厅电视 2 2"}));
+    }
+    EXPECT_EQ(renderers.SearchesSeen(), 3);
+}
+
+TEST_F(DiscoveryTest, AnnouncementsOfNewDevicesAddThem) {
+    ASSERT_TRUE(Start());
+    FakeRenderer late({.count = 1, .name = "Late TV", .uuidPrefix = "late"});
+    ASSERT_TRUE(late.Ready());
+    late.Announce("127.0.0.1");
+    ASSERT_TRUE(WaitForEvents(2));
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device Late TV 1", "select 0"}));
+    late.Announce("127.0.0.1");  // known: nothing more
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    view_.RunPosted();
+    EXPECT_EQ(view_.Events().size(), 2u);
+}
+
+TEST_F(DiscoveryTest, PortHeldWithoutSharingIsReportedAndNothingStarts) {
+    UniqueFd holder(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address = testing::Ipv4SocketAddress(INADDR_ANY, 1900);
+    ASSERT_EQ(::bind(holder.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(view_.Events(), std::vector<std::string>{"message Address already in use"});
+    EXPECT_FALSE(state_.ssdpEngine.IsRunning());
+    // "N" still empties the list; its search fails without a message.
+    handlers_.OnRediscoverClicked();
+    EXPECT_EQ(view_.Events().back(), "clear-devices");
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,105 @@
+#include "helpers/fake_renderer.h"
+
+#include "ssdp/local_addresses.h"
+
+namespace vantrel::testing {
+
+FakeRenderer::FakeRenderer(Options options)
+    : options_(std::move(options)), answerTimes_(static_cast<size_t>(options_.count)) {
+    server_.RegistPathFunc(
+        [this](const ServerRequest& request, ServerResponse& response) {
+            // Paths are /dev/<i>/description.xml.
+            const std::string& path = request.GetPath();
+            if (!path.starts_with("/dev/") || !path.ends_with("/description.xml")) return false;
+            const int i = std::atoi(path.c_str() + 5);
+            if (i < 1 || i > options_.count) return false;
+            response.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
+            response.WriteText(Description(i));
+            return true;
+        },
+        std::string(AppServer::kCatchAllPath));
+    if (!server_.Start(CreateStoreMap(AppServer::kPortKey, 0))) return;
+    if (!listener_.Open("239.255.255.250", 1900, false, true, "239.255.255.250")) return;
+    if (!sender_.Open({}, 0)) return;
+    thread_ = std::thread([this] { Serve(); });
+    ready_ = true;
+}
+
+FakeRenderer::~FakeRenderer() {
+    listener_.Close();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string FakeRenderer::Name(int i) const {
+    return i == 1 ? options_.name : options_.name + " " + std::to_string(i);
+}
+
+std::string FakeRenderer::Description(int i) const {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
+           "<specVersion><major>1</major><minor>0</minor></specVersion><device>"
+           "<deviceType>urn:schemas-upnp-org:device:MediaRenderer:1</deviceType>"
+           "<friendlyName>" +
+           Name(i) + "</friendlyName>" +
+           (options_.dlna ? "<dlna:X_DLNADOC xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\">"
+                            "DMR-1.50</dlna:X_DLNADOC>"
+                          : "") +
+           "<UDN>uuid:" + Uuid(i) +
+           "</UDN><serviceList><service>"
+           "<serviceType>urn:schemas-upnp-org:service:AVTransport:1</serviceType>"
+           "<serviceId>urn:upnp-org:serviceId:AVTransport</serviceId>"
+           "<SCPDURL>/dev/" +
+           std::to_string(i) +
+           "/avt.xml</SCPDURL>"
+           "<controlURL>/dev/" +
+           std::to_string(i) +
+           "/avt/control</controlURL>"
+           "<eventSubURL>/dev/" +
+           std::to_string(i) +
+           "/avt/event</eventSubURL>"
+           "</service></serviceList></device></root>";
+}
+
+std::string FakeRenderer::Reply(int i, const std::string& localAddress) const {
+    return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\nLOCATION: http://" +
+           localAddress + ":" + std::to_string(server_.Port()) + "/dev/" + std::to_string(i) +
+           "/description.xml\r\nSERVER: Linux/6.1 UPnP/1.0 FakeRenderer/1.0\r\n"
+           "ST: upnp:rootdevice\r\nUSN: uuid:" +
+           Uuid(i) + "::upnp:rootdevice\r\n\r\n";
+}
+
+void FakeRenderer::Announce(const std::string& localAddress) {
+    for (int i = 1; i <= options_.count; ++i) {
+        const std::string notify =
+            "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\n"
+            "LOCATION: http://" +
+            localAddress + ":" + std::to_string(server_.Port()) + "/dev/" + std::to_string(i) +
+            "/description.xml\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\n"
+            "USN: uuid:" +
+            Uuid(i) + "::upnp:rootdevice\r\n\r\n";
+        sender_.SendTo(notify, "239.255.255.250", 1900);
+    }
+}
+
+std::vector<std::chrono::steady_clock::time_point> FakeRenderer::AnswerTimes() const {
+    std::lock_guard lock(mutex_);
+    return answerTimes_;
+}
+
+void FakeRenderer::Serve() {
+    using Status = UdpMulticastSocket::Datagram::Status;
+    for (;;) {
+        const auto datagram = listener_.Receive();
+        if (datagram.status == Status::Closed) return;
+        if (datagram.status != Status::Received || !datagram.data.starts_with("M-SEARCH")) continue;
+        ++searches_;
+        const std::string local = PickLocalAddress(datagram.senderAddress);
+        for (int i = 1; i <= options_.count; ++i) {
+            sender_.SendTo(Reply(i, local), datagram.senderAddress, datagram.senderPort);
+            std::lock_guard lock(mutex_);
+            answerTimes_[static_cast<size_t>(i - 1)] = std::chrono::steady_clock::now();
+        }
+    }
+}
+
+}  // namespace vantrel::testing

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/app_server.h"
+#include "ssdp/udp_multicast_socket.h"
+
+namespace vantrel::testing {
+
+// Simulated DLNA renderers for discovery tests: `count` devices behind one
+// HTTP server, each with its own uuid and description, answering every
+// M-SEARCH with one unicast reply per device. The SSDP socket is bound to
+// the group address, so that it hears searches but never takes the unicast
+// answers meant for another program on port 1900 of the same host.
+class FakeRenderer {
+public:
+    struct Options {
+        int count = 1;
+        std::string name = "Fake TV";  // device i > 1 is named name + " " + i
+        std::string uuidPrefix = "fake-renderer";
+        bool dlna = true;  // carry dlna:X_DLNADOC
+    };
+
+    explicit FakeRenderer(Options options);
+    ~FakeRenderer();
+    FakeRenderer(const FakeRenderer&) = delete;
+    FakeRenderer& operator=(const FakeRenderer&) = delete;
+
+    bool Ready() const { return ready_; }
+    int HttpPort() const { return server_.Port(); }
+    std::string Uuid(int i) const { return options_.uuidPrefix + "-" + std::to_string(i); }
+    std::string Name(int i) const;
+    // Multicasts ssdp:alive for every device, from `localAddress`.
+    void Announce(const std::string& localAddress);
+    // When each device's last answer was sent (steady clock), for timing.
+    std::vector<std::chrono::steady_clock::time_point> AnswerTimes() const;
+    int SearchesSeen() const { return searches_; }
+
+private:
+    void Serve();
+    std::string Description(int i) const;
+    std::string Reply(int i, const std::string& localAddress) const;
+
+    Options options_;
+    AppServer server_;
+    UdpMulticastSocket listener_;
+    UdpMulticastSocket sender_;
+    std::atomic<bool> ready_{false};
+    std::atomic<int> searches_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::chrono::steady_clock::time_point> answerTimes_;
+    std::thread thread_;
+};
+
+}  // namespace vantrel::testing

@@ -1,0 +1,50 @@
+// Simulated DLNA renderers as a program of their own, to run on another host
+// of a test network:
+//   fake_renderer [--count N] [--name NAME] [--uuid-prefix PREFIX] [--announce ADDRESS]
+// Prints "ready PORT" once it answers searches, then runs until standard
+// input closes; then prints, for each device, the steady-clock time (ns) its
+// last search answer was sent.
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "helpers/fake_renderer.h"
+
+int main(int argc, char** argv) {
+    vantrel::testing::FakeRenderer::Options options;
+    std::string announceFrom;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--count") {
+            options.count = std::stoi(argv[i + 1]);
+        } else if (flag == "--name") {
+            options.name = argv[i + 1];
+        } else if (flag == "--uuid-prefix") {
+            options.uuidPrefix = argv[i + 1];
+        } else if (flag == "--announce") {
+            announceFrom = argv[i + 1];
+        } else {
+            std::fprintf(stderr, "fake_renderer: unknown option %s\n", flag.c_str());
+            return 2;
+        }
+    }
+    vantrel::testing::FakeRenderer renderer(options);
+    if (!renderer.Ready()) {
+        std::fprintf(stderr, "fake_renderer: cannot start\n");
+        return 1;
+    }
+    if (!announceFrom.empty()) renderer.Announce(announceFrom);
+    std::printf("ready %d\n", renderer.HttpPort());
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    for (const auto& sent : renderer.AnswerTimes()) {
+        std::printf("%lld\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               sent.time_since_epoch())
+                                               .count()));
+    }
+    return 0;
+}

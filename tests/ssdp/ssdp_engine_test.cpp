@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "ssdp/local_addresses.h"
+#include "ssdp/ssdp_engine.h"
+#include "ssdp/ssdp_messages.h"
+
+namespace vantrel {
+namespace {
+
+using Status = UdpMulticastSocket::Datagram::Status;
+
+// Runs in a private network namespace: the engine owns port 1900 there.
+class SsdpEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SsdpEngine::Hooks hooks;
+        hooks.onDatagram = [this](const std::string& text) {
+            std::lock_guard lock(mutex_);
+            handed_.push_back(text);
+        };
+        hooks.isRendererRunning = [this] { return rendererRunning_.load(); };
+        hooks.rendererPort = [] { return 18889; };
+        hooks.onRendererHostPort = [this](const std::string& hostPort) {
+            std::lock_guard lock(mutex_);
+            hostPort_ = hostPort;
+        };
+        hooks.pickLocalAddress = [](const std::string& peer) { return PickLocalAddress(peer); };
+        ASSERT_TRUE(engine_.Start(std::move(hooks)));
+        ASSERT_TRUE(controller_.Open({}, 0));
+    }
+
+    std::vector<std::string> Handed() {
+        std::lock_guard lock(mutex_);
+        return handed_;
+    }
+    // Waits until the engine has handed on `count` datagrams.
+    bool WaitForHanded(size_t count) {
+        for (int i = 0; i < 200 && Handed().size() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Handed().size() >= count;
+    }
+    void SearchFromController(const std::string& search) {
+        ASSERT_TRUE(controller_.SendTo(search, "239.255.255.250", 1900));
+    }
+
+    UdpMulticastSocket socket_;
+    SsdpEngine engine_{socket_};
+    UdpMulticastSocket controller_;  // another program's search socket
+    std::atomic<bool> rendererRunning_{false};
+    std::mutex mutex_;
+    std::vector<std::string> handed_;
+    std::string hostPort_;
+};
+
+const std::string kSearch =
+    "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: 2\r\n"
+    "ST: urn:schemas-upnp-org:device:MediaRenderer:1\r\n\r\n";
+
+TEST_F(SsdpEngineTest, AnswersEachSearchOnceWhileTheRendererRuns) {
+    rendererRunning_ = true;
+    SearchFromController(kSearch);
+    const auto answer = controller_.Receive(2000);
+    ASSERT_EQ(answer.status, Status::Received);
+    EXPECT_EQ(answer.data, SsdpEngine::SearchReply("127.0.0.1:18889"));
+    EXPECT_EQ(answer.senderPort, 1900);
+    EXPECT_EQ(controller_.Receive(300).status, Status::TimedOut);  // exactly one
+    {
+        std::lock_guard lock(mutex_);
+        EXPECT_EQ(hostPort_, "127.0.0.1:18889");
+    }
+    EXPECT_TRUE(Handed().empty());
+}
+
+TEST_F(SsdpEngineTest, SearchesWhileStoppedAndLowerCaseOnesGoToTheRegistry) {
+    SearchFromController(kSearch);  // renderer stopped
+    ASSERT_TRUE(WaitForHanded(1));
+    rendererRunning_ = true;
+    std::string lower = kSearch;
+    lower.replace(0, 8, "m-search");
+    SearchFromController(lower);
+    ASSERT_TRUE(WaitForHanded(2));
+    EXPECT_EQ(Handed(), (std::vector<std::string>{kSearch, lower}));
+    EXPECT_EQ(controller_.Receive(300).status, Status::TimedOut);
+}
+
+TEST_F(SsdpEngineTest, BadDatagramsDoNotEndReceiving) {
+    ASSERT_TRUE(controller_.SendTo("", "127.0.0.1", 1900));
+    ASSERT_TRUE(controller_.SendTo(std::string(30000, 'x'), "127.0.0.1", 1900));
+    ASSERT_TRUE(controller_.SendTo(std::string("NOTIFY\0binary", 13), "127.0.0.1", 1900));
+    ASSERT_TRUE(
+        controller_.SendTo("HTTP/1.1 200 OK\r\nLOCATION: http://x/\r\n", "127.0.0.1", 1900));
+    ASSERT_TRUE(WaitForHanded(2));
+    EXPECT_EQ(Handed(),
+              (std::vector<std::string>{"NOTIFY", "HTTP/1.1 200 OK\r\nLOCATION: http://x/\r\n"}));
+    EXPECT_TRUE(engine_.IsRunning());
+}
+
+TEST_F(SsdpEngineTest, SearchGoesToTheGroupAndStopJoinsPromptly) {
+    UdpMulticastSocket listener;  // another SSDP stack sharing port 1900
+    ASSERT_TRUE(listener.Open({}, 1900, false, true, "239.255.255.250"));
+    ASSERT_TRUE(engine_.SendSearch());
+    const auto search = listener.Receive(2000);
+    ASSERT_EQ(search.status, Status::Received);
+    EXPECT_EQ(search.data, ssdp::kSearchRequest);
+    // Its own search comes back too (multicast loopback) and is handed on.
+    ASSERT_TRUE(WaitForHanded(1));
+    EXPECT_EQ(Handed().front(), ssdp::kSearchRequest);
+
+    const auto started = std::chrono::steady_clock::now();
+    engine_.Stop();
+    EXPECT_FALSE(engine_.IsRunning());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_FALSE(engine_.SendSearch());
+}
+
+}  // namespace
+}  // namespace vantrel
