@@ -16,6 +16,16 @@ namespace {
 
 using testing::FakeRenderer;
 
+FakeRenderer::Options Renderers(int count, const std::string& name, const std::string& uuidPrefix,
+                                bool dlna = true) {
+    FakeRenderer::Options options;
+    options.count = count;
+    options.name = name;
+    options.uuidPrefix = uuidPrefix;
+    options.dlna = dlna;
+    return options;
+}
+
 // Runs in a private network namespace: the program's SSDP engine and the
 // simulated renderers share its loopback.
 class DiscoveryTest : public ::testing::Test {
@@ -46,8 +56,8 @@ protected:
 };
 
 TEST_F(DiscoveryTest, RenderersAnsweringTheSearchFillTheComboBox) {
-    FakeRenderer renderers({.count = 2, .name = "客厅电视"});
-    FakeRenderer router({.count = 1, .name = "Router", .uuidPrefix = "router", .dlna = false});
+    FakeRenderer renderers(Renderers(2, "客厅电视", "living-room"));
+    FakeRenderer router(Renderers(1, "Router", "router", /*dlna=*/false));
     ASSERT_TRUE(renderers.Ready() && router.Ready());
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForEvents(3));
@@ -74,7 +84,7 @@ TEST_F(DiscoveryTest, RenderersAnsweringTheSearchFillTheComboBox) {
 
 TEST_F(DiscoveryTest, AnnouncementsOfNewDevicesAddThem) {
     ASSERT_TRUE(Start());
-    FakeRenderer late({.count = 1, .name = "Late TV", .uuidPrefix = "late"});
+    FakeRenderer late(Renderers(1, "Late TV", "late"));
     ASSERT_TRUE(late.Ready());
     late.Announce("127.0.0.1");
     ASSERT_TRUE(WaitForEvents(2));

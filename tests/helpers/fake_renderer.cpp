@@ -4,8 +4,7 @@
 
 namespace vantrel::testing {
 
-FakeRenderer::FakeRenderer(Options options)
-    : options_(std::move(options)), answerTimes_(static_cast<size_t>(options_.count)) {
+FakeRenderer::FakeRenderer(Options options) : options_(std::move(options)) {
     server_.RegistPathFunc(
         [this](const ServerRequest& request, ServerResponse& response) {
             // Paths are /dev/<i>/description.xml.
@@ -81,11 +80,6 @@ void FakeRenderer::Announce(const std::string& localAddress) {
     }
 }
 
-std::vector<std::chrono::steady_clock::time_point> FakeRenderer::AnswerTimes() const {
-    std::lock_guard lock(mutex_);
-    return answerTimes_;
-}
-
 void FakeRenderer::Serve() {
     using Status = UdpMulticastSocket::Datagram::Status;
     for (;;) {
@@ -96,8 +90,7 @@ void FakeRenderer::Serve() {
         const std::string local = PickLocalAddress(datagram.senderAddress);
         for (int i = 1; i <= options_.count; ++i) {
             sender_.SendTo(Reply(i, local), datagram.senderAddress, datagram.senderPort);
-            std::lock_guard lock(mutex_);
-            answerTimes_[static_cast<size_t>(i - 1)] = std::chrono::steady_clock::now();
+            if (options_.onAnswer) options_.onAnswer(i, std::chrono::steady_clock::now());
         }
     }
 }

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +24,8 @@ public:
         std::string name = "Fake TV";  // device i > 1 is named name + " " + i
         std::string uuidPrefix = "fake-renderer";
         bool dlna = true;  // carry dlna:X_DLNADOC
+        // Called on the renderer's thread after device i's answer was sent.
+        std::function<void(int i, std::chrono::steady_clock::time_point sent)> onAnswer;
     };
 
     explicit FakeRenderer(Options options);
@@ -38,8 +39,6 @@ public:
     std::string Name(int i) const;
     // Multicasts ssdp:alive for every device, from `localAddress`.
     void Announce(const std::string& localAddress);
-    // When each device's last answer was sent (steady clock), for timing.
-    std::vector<std::chrono::steady_clock::time_point> AnswerTimes() const;
     int SearchesSeen() const { return searches_; }
 
 private:
@@ -53,8 +52,6 @@ private:
     UdpMulticastSocket sender_;
     std::atomic<bool> ready_{false};
     std::atomic<int> searches_{0};
-    mutable std::mutex mutex_;
-    std::vector<std::chrono::steady_clock::time_point> answerTimes_;
     std::thread thread_;
 };
 

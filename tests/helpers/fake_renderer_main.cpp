@@ -1,12 +1,13 @@
 // Simulated DLNA renderers as a program of their own, to run on another host
 // of a test network:
 //   fake_renderer [--count N] [--name NAME] [--uuid-prefix PREFIX] [--announce ADDRESS]
-// Prints "ready PORT" once it answers searches, then runs until standard
-// input closes; then prints, for each device, the steady-clock time (ns) its
-// last search answer was sent.
+// Prints "ready PORT" once it answers searches, then "answer I NS" each time
+// device I's answer to a search was sent (NS: steady clock, nanoseconds), and
+// runs until standard input closes.
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 #include "helpers/fake_renderer.h"
@@ -29,22 +30,27 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    std::mutex output;
+    options.onAnswer = [&output](int i, std::chrono::steady_clock::time_point sent) {
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(sent.time_since_epoch()).count();
+        std::lock_guard lock(output);
+        std::printf("answer %d %lld\n", i, static_cast<long long>(ns));
+        std::fflush(stdout);
+    };
     vantrel::testing::FakeRenderer renderer(options);
     if (!renderer.Ready()) {
         std::fprintf(stderr, "fake_renderer: cannot start\n");
         return 1;
     }
     if (!announceFrom.empty()) renderer.Announce(announceFrom);
-    std::printf("ready %d\n", renderer.HttpPort());
-    std::fflush(stdout);
+    {
+        std::lock_guard lock(output);
+        std::printf("ready %d\n", renderer.HttpPort());
+        std::fflush(stdout);
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
-    }
-    for (const auto& sent : renderer.AnswerTimes()) {
-        std::printf("%lld\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                               sent.time_since_epoch())
-                                               .count()));
     }
     return 0;
 }
