@@ -1,5 +1,12 @@
 #include "app/main_handlers.h"
 
+#include "app/discovery.h"
+#include "app/messages.h"
+#include "control/local_file.h"
+#include "control/push.h"
+#include "platform/url_parts.h"
+#include "ssdp/local_addresses.h"
+
 namespace vantrel {
 
 void MainHandlers::OnRediscoverClicked() {
@@ -7,11 +14,58 @@ void MainHandlers::OnRediscoverClicked() {
     if (rediscover) rediscover();
 }
 
+void MainHandlers::OnPushClicked() {
+    if (view_.SelectedDeviceValue() < 0) return;  // no renderer: nothing to do
+    const int position = view_.SelectedDeviceIndex() + 1;
+    StartPush(CopyDeviceRecord(RegistryOf(state_), position), view_.AddressText());
+}
+
+void MainHandlers::StartPush(const KvMap& record, const std::string& mediaAddress) {
+    view_.SetPushControlsEnabled(false);
+    const bool started = worker_.Run(
+        [record, mediaAddress](const std::atomic<bool>& cancel) {
+            const PushResult result = PushToRecord(record, mediaAddress, &cancel);
+            return result.ok ? std::string(messages::kDone)
+                             : std::string(messages::kPushFailedPrefix) + result.reason;
+        },
+        [this](const std::string& message) {
+            view_.SetPushControlsEnabled(true);
+            view_.ShowMessage(message);
+        });
+    if (!started) view_.SetPushControlsEnabled(true);
+}
+
+void MainHandlers::OnOpenFileClicked() {
+    if (const std::optional<std::string> path = view_.ChooseFile()) PublishLocalFile(*path);
+}
+
+void MainHandlers::OnFileDropped(const std::string& paths) {
+    if (paths.find("\r\n") != std::string::npos) {
+        view_.ShowMessage(std::string(messages::kOneFileOnly));
+        return;
+    }
+    PublishLocalFile(paths);
+}
+
+void MainHandlers::PublishLocalFile(const std::string& path) {
+    if (view_.SelectedDeviceValue() < 0) return;  // no renderer: nothing at all
+    if (!IsReadableFile(path)) {
+        view_.ShowMessage(std::string(messages::kFileUnreadable));
+        return;
+    }
+    if (!state_.fileServer.IsRunning()) {
+        view_.ShowMessage(std::string(messages::kFileServerFailed));
+        return;
+    }
+    state_.publishedFilePath.Set(path);
+    const KvMap record = CopyDeviceRecord(RegistryOf(state_), view_.SelectedDeviceIndex() + 1);
+    // The renderer reaches us on the address that shares its network.
+    const std::string local = PickLocalAddress(UrlHost(record.GetString("url"), false));
+    StartPush(record, PublishedAddress(local, state_.fileServerPort, TimestampText()));
+}
+
 // The handlers below are wired to their controls already; each gains its
-// behaviour together with the subsystem it drives (control point, emulated
-// renderer, capture list).
-void MainHandlers::OnPushClicked() {}
-void MainHandlers::OnOpenFileClicked() {}
+// behaviour together with the emulated renderer and the capture list.
 void MainHandlers::OnStartStopClicked() {}
 void MainHandlers::OnFetchCurrentClicked() {}
 void MainHandlers::OnClearClicked() {}

@@ -1,17 +1,21 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "app/app_state.h"
+#include "app/background_worker.h"
 #include "app/main_view.h"
+#include "platform/kv_map.h"
 
 namespace vantrel {
 
 // What the window's controls do. One method per event; the window calls them
-// on the user-interface thread and knows nothing of what they do.
+// on the user-interface thread and knows nothing of what they do. Network
+// work runs on the worker; its messages come back to the window's thread.
 class MainHandlers {
 public:
-    MainHandlers(AppState& state, MainView& view) : state_(state), view_(view) {}
+    MainHandlers(AppState& state, MainView& view) : state_(state), view_(view), worker_(view) {}
 
     // "N": empty the device combo box, then search again.
     void OnRediscoverClicked();
@@ -19,6 +23,11 @@ public:
     void OnPushClicked();
     // "打开本地文件": choose a file, publish it and push it.
     void OnOpenFileClicked();
+    // Files dropped on the window, "\r\n" between two paths: one is published.
+    void OnFileDropped(const std::string& paths);
+    // Serves `path` at "/1" on the file server and pushes its address to the
+    // selected renderer.
+    void PublishLocalFile(const std::string& path);
     // "启动"/"停止": start or stop the emulated renderer.
     void OnStartStopClicked();
     // "主动获取": list what the selected renderer is playing.
@@ -28,12 +37,19 @@ public:
     // Double-click on the capture list: copy the selected address.
     void OnCaptureListDoubleClicked();
 
+    // Ends network work in progress; called before the state is released.
+    void CancelWork() { worker_.CancelAndJoin(); }
+    bool Busy() const { return worker_.Busy(); }
+
     // Set when the SSDP engine exists: empties the registry and searches.
     std::function<void()> rediscover;
 
 private:
-    [[maybe_unused]] AppState& state_;
+    void StartPush(const KvMap& record, const std::string& mediaAddress);
+
+    AppState& state_;
     MainView& view_;
+    BackgroundWorker worker_;
 };
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vantrel {
@@ -17,6 +18,17 @@ public:
     virtual void ClearDeviceCombo() = 0;
     virtual void AddDeviceItem(const std::string& name, int value) = 0;
     virtual void SelectDevice(int position) = 0;
+    // The current item's position, or -1 when none is selected.
+    virtual int SelectedDeviceIndex() const = 0;
+    // The value stored with the current item, or -1 when none is selected.
+    virtual int SelectedDeviceValue() const = 0;
+
+    // The address box's text, as typed.
+    virtual std::string AddressText() const = 0;
+    // Enables or disables "推入" and "打开本地文件" together.
+    virtual void SetPushControlsEnabled(bool enabled) = 0;
+    // The Open File dialog: the chosen file's full path, or nothing.
+    virtual std::optional<std::string> ChooseFile() = 0;
 
     // Runs `task` on the user-interface thread later, in posting order;
     // never waits for it.

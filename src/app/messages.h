@@ -13,5 +13,7 @@ inline constexpr std::string_view kDone = "完成";
 inline constexpr std::string_view kOneFileOnly = "请只拖入一个文件";
 inline constexpr std::string_view kCopied = "已复制";
 inline constexpr std::string_view kSendFailed = "发送失败";
+inline constexpr std::string_view kPushFailedPrefix = "推送失败：";
+inline constexpr std::string_view kFileUnreadable = "文件不存在或无法读取";
 
 }  // namespace vantrel::messages

@@ -25,6 +25,14 @@ StartupSteps SystemStartupSteps(std::function<void()> pump) {
     return steps;
 }
 
+void BindPublishedFile(AppState& state) {
+    state.fileServer.RegistPathFunc(
+        [&state](const ServerRequest& request, ServerResponse& response) {
+            return ServePublishedFile(state.publishedFilePath, request, response);
+        },
+        "/1");
+}
+
 void RunStartup(AppState& state, MainView& view, const StartupSteps& steps) {
     view.ClearDeviceCombo();
 
@@ -39,11 +47,7 @@ void RunStartup(AppState& state, MainView& view, const StartupSteps& steps) {
     state.captureRowCount = 0;
     state.socketErrorReporter = [&view](const std::string& text) { view.ShowMessage(text); };
 
-    state.fileServer.RegistPathFunc(
-        [&state](const ServerRequest& request, ServerResponse& response) {
-            return ServePublishedFile(state.publishedFilePath, request, response);
-        },
-        "/1");
+    BindPublishedFile(state);
     const int port = StartOnFreePort(state.fileServer, kFileServerFirstPort);
     if (port == -1) {
         view.ShowMessage(std::string(messages::kFileServerFailed));

@@ -23,6 +23,14 @@ std::string BuildSoapEnvelope(const std::string& serviceType, const std::string&
 std::string InvokeAction(const std::string& baseUrl, const std::string& controlPath,
                          const std::string& serviceType, const std::string& action,
                          const std::string& argumentsJson) {
+    HttpOutcome ignored;
+    return InvokeAction(baseUrl, controlPath, serviceType, action, argumentsJson, ignored);
+}
+
+std::string InvokeAction(const std::string& baseUrl, const std::string& controlPath,
+                         const std::string& serviceType, const std::string& action,
+                         const std::string& argumentsJson, HttpOutcome& outcome,
+                         const std::atomic<bool>* cancel) {
     std::string body = BuildSoapEnvelope(serviceType, action, argumentsJson);
     const std::string address =
         baseUrl + (controlPath.starts_with("/") ? controlPath : "/" + controlPath);
@@ -32,6 +40,8 @@ std::string InvokeAction(const std::string& baseUrl, const std::string& controlP
     post.method = 1;
     post.extraHeaders = &headers;
     post.postBytes = &body;
+    post.outcome = &outcome;
+    post.cancel = cancel;
     return HttpRequest(address, post);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <string>
+
+#include "platform/http_client.h"
 
 namespace vantrel {
 
@@ -13,6 +16,12 @@ namespace vantrel {
 std::string InvokeAction(const std::string& baseUrl, const std::string& controlPath,
                          const std::string& serviceType, const std::string& action,
                          const std::string& argumentsJson);
+
+// InvokeAction that also tells how the exchange ended, and can be cancelled.
+std::string InvokeAction(const std::string& baseUrl, const std::string& controlPath,
+                         const std::string& serviceType, const std::string& action,
+                         const std::string& argumentsJson, HttpOutcome& outcome,
+                         const std::atomic<bool>* cancel = nullptr);
 
 // The envelope InvokeAction sends, without sending it.
 std::string BuildSoapEnvelope(const std::string& serviceType, const std::string& action,

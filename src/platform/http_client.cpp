@@ -100,6 +100,42 @@ std::string WithCanonicalSetCookie(std::string raw) {
     return raw;
 }
 
+int OnProgress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
+HttpOutcome::Failure FailureFor(CURLcode result, bool tooLarge) {
+    using Failure = HttpOutcome::Failure;
+    if (tooLarge) return Failure::TooLarge;
+    switch (result) {
+        case CURLE_OK:
+            return Failure::None;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_SEND_ERROR:
+            return Failure::Unreachable;
+        case CURLE_OPERATION_TIMEDOUT:
+            return Failure::TimedOut;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return Failure::Cancelled;
+        default:
+            return Failure::Other;
+    }
+}
+
+int StatusOf(const std::string& rawHeaders) {
+    // "HTTP/1.1 200 OK": the three digits after the first space.
+    const size_t space = rawHeaders.find(' ');
+    if (space == std::string::npos || rawHeaders.size() < space + 4) return 0;
+    int status = 0;
+    for (size_t i = space + 1; i < space + 4; ++i) {
+        if (rawHeaders[i] < '0' || rawHeaders[i] > '9') return 0;
+        status = status * 10 + (rawHeaders[i] - '0');
+    }
+    return status;
+}
+
 std::string UserAgentFor(const std::string& headers) {
     if (FindIgnoringCase(headers, "User-Agent:") == std::string::npos) {
         return std::string(kDefaultUserAgent);
@@ -207,6 +243,11 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     if (!params.cookies) ProcessCookieStore::Instance().Attach(curl);
+    if (params.cancel) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, params.cancel);
+    }
 
     switch (method) {
         case 1:
@@ -231,6 +272,10 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
     if (params.cookiesOut) {
         const std::string received = CookiesFromHeaders(rawHeaders);
         *params.cookiesOut = params.cookies ? MergeCookies(*params.cookies, received) : received;
+    }
+    if (params.outcome) {
+        params.outcome->failure = FailureFor(result, transfer.tooLarge);
+        params.outcome->status = StatusOf(transfer.headers);
     }
     if (result != CURLE_OK || transfer.tooLarge) return {};
     return std::move(transfer.body);

@@ -1,9 +1,24 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
 namespace vantrel {
+
+// How a request ended, for callers that tell the user why something failed.
+struct HttpOutcome {
+    enum class Failure {
+        None,         // an answer came (any status)
+        Unreachable,  // no connection: refused, no route, name unknown
+        TimedOut,     // connected or connecting, but no complete answer in time
+        TooLarge,     // the body exceeded kHttpMaxBodyBytes
+        Cancelled,    // the caller's cancel flag was raised
+        Other,        // a malformed address or answer
+    };
+    Failure failure = Failure::Other;
+    int status = 0;  // the final response's HTTP status, 0 when none came
+};
 
 // The optional parameters of HttpRequest, named as the callers use them.
 struct HttpRequestParams {
@@ -27,6 +42,10 @@ struct HttpRequestParams {
     std::string* postBytes = nullptr;
     // Proxy address; empty: a direct connection, whatever the environment says.
     std::string proxy;
+    // Receives how the request ended.
+    HttpOutcome* outcome = nullptr;
+    // When raised (from any thread), the request ends soon with empty bytes.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Connecting may take this long before the request fails.

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ public:
         Record("add-device " + name + " " + std::to_string(value));
     }
     void SelectDevice(int position) override { Record("select " + std::to_string(position)); }
+    int SelectedDeviceIndex() const override { return selectedIndex; }
+    int SelectedDeviceValue() const override { return selectedValue; }
+    std::string AddressText() const override { return addressText; }
+    void SetPushControlsEnabled(bool enabled) override {
+        Record(enabled ? "push-controls on" : "push-controls off");
+    }
+    std::optional<std::string> ChooseFile() override { return chosenFile; }
     void ShowMessage(const std::string& text) override { Record("message " + text); }
     void PostToUi(std::function<void()> task) override {
         std::lock_guard lock(mutex_);
@@ -37,6 +45,12 @@ public:
         std::lock_guard lock(mutex_);
         return events_;
     }
+
+    // What the window shows, as the test sets it.
+    int selectedIndex = -1;
+    int selectedValue = -1;
+    std::string addressText;
+    std::optional<std::string> chosenFile;
 
 private:
     void Record(std::string event) {

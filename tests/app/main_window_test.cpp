@@ -12,15 +12,19 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <fstream>
 
 #include "app/drop_target.h"
 #include "app/main_handlers.h"
+#include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
 #include "fake_view.h"
+#include "helpers/capture_server.h"
 
 namespace vantrel {
 namespace {
@@ -170,6 +174,68 @@ TEST_F(MainWindowTest, DroppedFilesReachTheDropTargetWhileEnabled) {
     dropTarget_.Disable();
     DropFiles(window_, {QUrl::fromLocalFile("/media/late.mp4")});
     EXPECT_EQ(drops.size(), 2u);
+}
+
+// Closes every message box the window opens and keeps its text.
+class MessageBoxCatcher {
+public:
+    MessageBoxCatcher() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts.push_back(box->text().toStdString());
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer_.start();
+    }
+    bool WaitFor(size_t count) {
+        for (int i = 0; i < 500 && texts.size() < count; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return texts.size() >= count;
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer timer_;
+};
+
+TEST_F(MainWindowTest, DroppedFileIsPublishedToTheSelectedRenderer) {
+    testing::CaptureServer renderer([](const std::string&) {
+        return testing::CaptureServer::Answer(200, "<s:Envelope><s:Body/></s:Envelope>");
+    });
+    AppState state;
+    state.deviceList.AppendMap(CreateStoreMap("uuid", "tv", "name", "TV", "url",
+                                              "http://127.0.0.1:" + std::to_string(renderer.Port()),
+                                              "service", KvList()));
+    BindPublishedFile(state);
+    ASSERT_TRUE(state.fileServer.Start(CreateStoreMap(AppServer::kPortKey, 0)));
+    state.fileServerPort = state.fileServer.Port();
+    QtMainView view(window_);
+    MainHandlers handlers(state, view);
+    dropTarget_.Enable([&handlers](const std::string& paths) { handlers.OnFileDropped(paths); });
+    Find<QComboBox>("组合框1")->addItem(QStringLiteral("TV"), 1);
+    Find<QComboBox>("组合框1")->setCurrentIndex(0);
+
+    const std::string file = ::testing::TempDir() + "dropped.mp4";
+    std::ofstream(file) << "video";
+    MessageBoxCatcher boxes;
+    DropFiles(window_, {QUrl::fromLocalFile(QString::fromStdString(file))});
+    ASSERT_TRUE(boxes.WaitFor(1));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"完成"});
+    EXPECT_EQ(state.publishedFilePath.Get(), file);
+    EXPECT_EQ(renderer.Requests().size(), 2u);
+    EXPECT_TRUE(Find<QPushButton>("按钮1")->isEnabled());
+
+    DropFiles(window_, {QUrl::fromLocalFile("/m/1.mp4"), QUrl::fromLocalFile("/m/2.mp4"),
+                        QUrl::fromLocalFile("/m/3.mp4")});
+    ASSERT_TRUE(boxes.WaitFor(2));
+    EXPECT_EQ(boxes.texts.back(), "请只拖入一个文件");
+    EXPECT_EQ(renderer.Requests().size(), 2u);
+    handlers.CancelWork();
+    ReleaseAll(state);
 }
 
 TEST(MessageBoxTest, HasTheProgramCaptionAnOkButtonAndNoIcon) {

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
 
     vantrel::StartupSteps steps =
         vantrel::SystemStartupSteps([] { QCoreApplication::processEvents(); });
+    steps.onFileDropped = [&](const std::string& paths) { handlers.OnFileDropped(paths); };
     steps.startDiscovery = [&] {
         vantrel::StartDiscovery(state, view, [&](int n) { deviceCombo.OnDeviceFound(n); });
     };
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &window, [&] { vantrel::RunStartup(state, view, steps); });
 
     const int status = application.exec();
+    handlers.CancelWork();
     vantrel::ReleaseAll(state);
     return status;
 }

@@ -30,6 +30,8 @@ public:
 
     QComboBox* DeviceCombo() const { return deviceCombo_; }
     QLineEdit* AddressEdit() const { return addressEdit_; }
+    QPushButton* PushButton() const { return pushButton_; }
+    QPushButton* OpenFileButton() const { return openFileButton_; }
     QPushButton* StartStopButton() const { return startStopButton_; }
     QTreeWidget* CaptureList() const { return captureList_; }
     QFileDialog* OpenFileDialog() const { return openFileDialog_; }

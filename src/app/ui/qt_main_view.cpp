@@ -1,7 +1,10 @@
 #include "app/ui/qt_main_view.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 
 #include "app/messages.h"
@@ -37,6 +40,37 @@ void QtMainView::AddDeviceItem(const std::string& name, int value) {
 
 void QtMainView::SelectDevice(int position) {
     OnWindowThread([this, position] { window_.DeviceCombo()->setCurrentIndex(position); });
+}
+
+// The reading operations are called by handlers, on the window's thread.
+int QtMainView::SelectedDeviceIndex() const {
+    return window_.DeviceCombo()->currentIndex();
+}
+
+int QtMainView::SelectedDeviceValue() const {
+    const QComboBox* combo = window_.DeviceCombo();
+    if (combo->currentIndex() < 0) return -1;
+    bool isNumber = false;
+    const int value = combo->currentData().toInt(&isNumber);
+    return isNumber ? value : -1;
+}
+
+std::string QtMainView::AddressText() const {
+    return window_.AddressEdit()->text().toStdString();
+}
+
+void QtMainView::SetPushControlsEnabled(bool enabled) {
+    OnWindowThread([this, enabled] {
+        window_.PushButton()->setEnabled(enabled);
+        window_.OpenFileButton()->setEnabled(enabled);
+    });
+}
+
+std::optional<std::string> QtMainView::ChooseFile() {
+    QFileDialog* dialog = window_.OpenFileDialog();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog->selectedFiles().front().toStdString();
 }
 
 void QtMainView::PostToUi(std::function<void()> task) {

@@ -18,6 +18,11 @@ public:
     void ClearDeviceCombo() override;
     void AddDeviceItem(const std::string& name, int value) override;
     void SelectDevice(int position) override;
+    int SelectedDeviceIndex() const override;
+    int SelectedDeviceValue() const override;
+    std::string AddressText() const override;
+    void SetPushControlsEnabled(bool enabled) override;
+    std::optional<std::string> ChooseFile() override;
     void ShowMessage(const std::string& text) override;
     void PostToUi(std::function<void()> task) override;
 

@@ -1,0 +1,106 @@
+#include "control/push.h"
+
+#include "control/soap_action.h"
+#include "control/soap_response.h"
+#include "platform/html_escape.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int kTransitionNotAvailable = 701;
+
+struct ActionResult {
+    bool ok = false;
+    std::string body;
+    std::string reason;
+    std::optional<SoapFault> fault;
+};
+
+// One action, judged: an HTTP 200 answer that is no SOAP fault succeeded.
+ActionResult Invoke(const ServiceAddress& service, const std::string& action,
+                    const KvMap& arguments, const std::atomic<bool>* cancel) {
+    HttpOutcome outcome;
+    ActionResult result;
+    result.body = InvokeAction(service.baseUrl, service.controlPath, kAvTransportType, action,
+                               arguments.ToJSON(false), outcome, cancel);
+    const std::string prefix = action + "：";
+    using Failure = HttpOutcome::Failure;
+    switch (outcome.failure) {
+        case Failure::None:
+            break;
+        case Failure::TimedOut:
+            result.reason = prefix + "设备未在规定时间内应答";
+            return result;
+        case Failure::Cancelled:
+            result.reason = prefix + "已取消";
+            return result;
+        case Failure::Unreachable:
+        case Failure::TooLarge:
+        case Failure::Other:
+            result.reason = prefix + "无法连接设备";
+            return result;
+    }
+    result.fault = ParseSoapFault(result.body);
+    if (result.fault) {
+        result.reason = prefix + "UPnP错误 " + std::to_string(result.fault->code);
+        if (!result.fault->description.empty()) result.reason += " " + result.fault->description;
+        return result;
+    }
+    if (outcome.status != 200) {
+        result.reason = prefix + "HTTP " + std::to_string(outcome.status);
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+bool IsPlaying(const ServiceAddress& service, const std::atomic<bool>* cancel) {
+    const ActionResult info =
+        Invoke(service, "GetTransportInfo", CreateStoreMap("InstanceID", 0), cancel);
+    return info.ok && SoapResponseValue(info.body, "CurrentTransportState") == "PLAYING";
+}
+
+}  // namespace
+
+ServiceAddress FindService(const KvMap& record, const std::string& serviceType) {
+    const int count = record.Count("service");
+    int i = 1;
+    while (i <= count &&
+           record.GetString("//service[" + std::to_string(i) + "].serviceType") != serviceType) {
+        ++i;
+    }
+    return {record.GetString("url"),
+            record.GetString("//service[" + std::to_string(i) + "].controlURL")};
+}
+
+PushResult PushToRecord(const KvMap& record, const std::string& mediaAddress,
+                        const std::atomic<bool>* cancel) {
+    const ServiceAddress service = FindService(record, kAvTransportType);
+    const ActionResult set =
+        Invoke(service, "SetAVTransportURI",
+               CreateStoreMap("InstanceID", 0, "CurrentURI", HtmlspecialcharsEncode(mediaAddress),
+                              "CurrentURIMetaData", ""),
+               cancel);
+    if (!set.ok) return {false, set.reason};
+    const ActionResult play =
+        Invoke(service, "Play", CreateStoreMap("InstanceID", 0, "Speed", "1"), cancel);
+    if (play.ok) return {true, {}};
+    if (play.fault && play.fault->code == kTransitionNotAvailable && IsPlaying(service, cancel)) {
+        return {true, {}};
+    }
+    return {false, play.reason};
+}
+
+KvMap CopyDeviceRecord(DeviceRegistry registry, int position) {
+    KvMap record;
+    SharedLock::ReadScope read(registry.deviceListLock);
+    registry.deviceList.GetMap(position, record);
+    return record;
+}
+
+PushResult PushToRenderer(DeviceRegistry registry, const std::string& mediaAddress, int position,
+                          const std::atomic<bool>* cancel) {
+    return PushToRecord(CopyDeviceRecord(registry, position), mediaAddress, cancel);
+}
+
+}  // namespace vantrel

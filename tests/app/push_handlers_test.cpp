@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "app/main_handlers.h"
+#include "app/messages.h"
+#include "app/startup.h"
+#include "fake_view.h"
+#include "helpers/capture_server.h"
+#include "helpers/raw_http.h"
+#include "platform/html_escape.h"
+#include "platform/text_search.h"
+
+namespace vantrel {
+namespace {
+
+using testing::CaptureServer;
+namespace fs = std::filesystem;
+
+std::string Ok() {
+    return CaptureServer::Answer(200, "<s:Envelope><s:Body/></s:Envelope>");
+}
+
+// A renderer fixture that answers every action, a registry holding it, the
+// file server on a system-chosen port, and the handlers over a FakeView.
+class PushHandlersTest : public ::testing::Test {
+protected:
+    PushHandlersTest() {
+        Register("http://127.0.0.1:" + std::to_string(renderer_.Port()));
+        BindPublishedFile(state_);
+        state_.fileServer.Start(CreateStoreMap(AppServer::kPortKey, 0));
+        state_.fileServerPort = state_.fileServer.Port();
+        directory_ = fs::temp_directory_path() / ("vantrel-publish-" + std::to_string(::getpid()));
+        fs::create_directories(directory_);
+    }
+    ~PushHandlersTest() override {
+        handlers_.CancelWork();
+        ReleaseAll(state_);
+        fs::remove_all(directory_);
+    }
+
+    void Register(const std::string& url) {
+        KvList services;
+        services.AppendMap(CreateStoreMap(
+            "serviceId", "urn:upnp-org:serviceId:AVTransport", "SCPDURL", "/avt.xml", "serviceType",
+            "urn:schemas-upnp-org:service:AVTransport:1", "controlURL", "/avt/control"));
+        state_.deviceList.AppendMap(
+            CreateStoreMap("uuid", "tv", "name", "TV", "url", url, "service", services));
+    }
+    void Select(int index) {
+        view_.selectedIndex = index;
+        view_.selectedValue = index < 0 ? -1 : index + 1;
+    }
+    // Runs the window's queue until a message box was shown.
+    std::string WaitForMessage() {
+        for (int i = 0; i < 500; ++i) {
+            view_.RunPosted();
+            for (const std::string& event : view_.Events()) {
+                if (event.starts_with("message ")) return event.substr(8);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+    std::string File(const std::string& name, const std::string& content) {
+        const fs::path path = directory_ / name;
+        std::ofstream(path) << content;
+        return path.string();
+    }
+    // The CurrentURI of the renderer's last SetAVTransportURI, unescaped.
+    std::string PushedAddress() {
+        const std::vector<std::string> requests = renderer_.Requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+            const std::string uri = TextBetween(*it, "<CurrentURI>", "</CurrentURI>");
+            if (!uri.empty()) return HtmlspecialcharsDecode(uri);
+        }
+        return {};
+    }
+
+    CaptureServer renderer_{[](const std::string&) { return Ok(); }};
+    AppState state_;
+    testing::FakeView view_;
+    MainHandlers handlers_{state_, view_};
+    fs::path directory_;
+};
+
+TEST_F(PushHandlersTest, NothingIsSentWithoutASelectedRenderer) {
+    Select(-1);
+    view_.addressText = "http://x/a.m3u8";
+    handlers_.OnPushClicked();
+    handlers_.PublishLocalFile(File("a.mp4", "video"));
+    handlers_.OnFileDropped(File("b.mp4", "video"));
+    EXPECT_TRUE(view_.Events().empty());
+    EXPECT_TRUE(renderer_.Requests().empty());
+    EXPECT_EQ(state_.publishedFilePath.Get(), "");
+}
+
+TEST_F(PushHandlersTest, PushRunsOffTheWindowAndReportsTheOutcome) {
+    Select(0);
+    view_.addressText = "http://live.example/a.m3u8?x=1&y=2";
+    handlers_.OnPushClicked();
+    EXPECT_EQ(view_.Events().front(), "push-controls off");
+    EXPECT_EQ(WaitForMessage(), "完成");
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"push-controls off", "push-controls on", "message 完成"}));
+    EXPECT_EQ(PushedAddress(), view_.addressText);
+    EXPECT_EQ(renderer_.Requests().size(), 2u);
+}
+
+TEST_F(PushHandlersTest, AFailedPushSaysWhy) {
+    int closedPort = 0;
+    {
+        CaptureServer gone([](const std::string&) { return std::string(); });
+        closedPort = gone.Port();
+    }
+    state_.deviceList.Clear();
+    Register("http://127.0.0.1:" + std::to_string(closedPort));
+    Select(0);
+    handlers_.OnPushClicked();
+    EXPECT_EQ(WaitForMessage(), "推送失败：SetAVTransportURI：无法连接设备");
+}
+
+TEST_F(PushHandlersTest, PublishedFileIsServedAtItsAddress) {
+    Select(0);
+    const std::string first = File("电影 one.mkv", "first file bytes");
+    handlers_.PublishLocalFile(first);
+    EXPECT_EQ(WaitForMessage(), "完成");
+    const std::string address = PushedAddress();
+    const std::regex form(R"(http://127\.0\.0\.1:(\d+)/1\?\d{10})");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(address, match, form)) << address;
+    EXPECT_EQ(std::stoi(match[1]), state_.fileServerPort);
+
+    const std::string target = address.substr(address.find("/1?"));
+    const auto whole = testing::Exchange(state_.fileServerPort, testing::Request("GET", target));
+    EXPECT_EQ(whole.body, "first file bytes");
+    EXPECT_EQ(whole.Header("content-type"), "video/x-matroska");
+    const auto head = testing::Exchange(state_.fileServerPort, testing::Request("HEAD", target));
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.Header("content-length"), "16");
+    const auto range = testing::Exchange(state_.fileServerPort,
+                                         testing::Request("GET", target, "Range: bytes=6-9\r\n"));
+    EXPECT_EQ(range.status, 206);
+    EXPECT_EQ(range.body, "file");
+
+    // A second publication replaces the file behind every earlier address.
+    handlers_.PublishLocalFile(File("second.mp4", "second"));
+    EXPECT_EQ(testing::Exchange(state_.fileServerPort, testing::Request("GET", target)).body,
+              "second");
+}
+
+TEST_F(PushHandlersTest, UnpublishableFilesAreRefusedAndKeepThePreviousOne) {
+    Select(0);
+    state_.publishedFilePath.Set("/earlier/file.mp4");
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {(directory_ / "missing.mp4").string(), "message 文件不存在或无法读取"},
+        {directory_.string(), "message 文件不存在或无法读取"},
+        {"", "message 文件不存在或无法读取"},
+    };
+    for (const auto& c : cases) {
+        testing::FakeView view;
+        view.selectedIndex = 0;
+        view.selectedValue = 1;
+        MainHandlers handlers(state_, view);
+        handlers.PublishLocalFile(c.path);
+        EXPECT_EQ(view.Events(), std::vector<std::string>{c.message}) << c.path;
+    }
+    state_.fileServer.Stop();
+    handlers_.PublishLocalFile(File("ok.mp4", "video"));
+    EXPECT_EQ(view_.Events(), std::vector<std::string>{"message 本地服务器创建失败"});
+    EXPECT_TRUE(renderer_.Requests().empty());
+    EXPECT_EQ(state_.publishedFilePath.Get(), "/earlier/file.mp4");
+}
+
+TEST_F(PushHandlersTest, DropsAndTheOpenFileDialogPublish) {
+    Select(0);
+    handlers_.OnFileDropped(File("a.mp4", "a") + "\r\n" + File("b.mp4", "b") + "\r\n" +
+                            File("c.mp4", "c"));
+    EXPECT_EQ(view_.Events(), std::vector<std::string>{"message 请只拖入一个文件"});
+    EXPECT_TRUE(renderer_.Requests().empty());
+
+    view_.chosenFile = File("chosen.mp3", "music");
+    handlers_.OnOpenFileClicked();
+    EXPECT_EQ(WaitForMessage(), "请只拖入一个文件");  // the first message stays first
+    for (int i = 0; i < 500 && view_.Events().size() < 4; ++i) {
+        view_.RunPosted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(view_.Events().back(), "message 完成");
+    EXPECT_EQ(state_.publishedFilePath.Get(), *view_.chosenFile);
+}
+
+}  // namespace
+}  // namespace vantrel

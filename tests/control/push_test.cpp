@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include "control/local_file.h"
+#include "control/push.h"
+#include "helpers/capture_server.h"
+#include "platform/kv_list.h"
+
+namespace vantrel {
+namespace {
+
+using testing::CaptureServer;
+
+const std::string kAvTransport = "urn:schemas-upnp-org:service:AVTransport:1";
+
+KvMap Service(const std::string& type, const std::string& control) {
+    return CreateStoreMap("serviceId", "id", "SCPDURL", "/scpd.xml", "serviceType", type,
+                          "controlURL", control);
+}
+
+KvMap Record(const std::string& url, const std::vector<KvMap>& services) {
+    KvList list;
+    for (const KvMap& service : services) list.AppendMap(service);
+    return CreateStoreMap("uuid", "tv", "name", "TV", "url", url, "service", list);
+}
+
+std::string Fault(int code, const std::string& description) {
+    return "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/"
+           "soap/envelope/\"><SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode>"
+           "<faultstring>UPnPError</faultstring><detail><UPnPError xmlns=\"urn:schemas-upnp-org:"
+           "control-1-0\"><errorCode>" +
+           std::to_string(code) + "</errorCode><errorDescription>" + description +
+           "</errorDescription></UPnPError></detail></SOAP-ENV:Fault></SOAP-ENV:Body>"
+           "</SOAP-ENV:Envelope>";
+}
+
+std::string Ok(const std::string& inner = "") {
+    return CaptureServer::Answer(
+        200,
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<s:Body>" +
+            inner + "</s:Body></s:Envelope>");
+}
+
+std::string ActionOf(const std::string& request) {
+    const size_t at = request.find("SOAPAction: \"");
+    if (at == std::string::npos) return {};
+    const size_t hash = request.find('#', at);
+    return request.substr(hash + 1, request.find('"', hash) - hash - 1);
+}
+
+std::string BodyOf(const std::string& request) {
+    return request.substr(request.find("\r\n\r\n") + 4);
+}
+
+TEST(PushTest, SendsSetAVTransportURIThenPlayToTheAvTransportService) {
+    CaptureServer renderer([](const std::string&) { return Ok(); });
+    const std::string base = "http://127.0.0.1:" + std::to_string(renderer.Port());
+    const KvMap record =
+        Record(base, {Service("urn:schemas-upnp-org:service:ConnectionManager:1", "/cm"),
+                      Service("urn:schemas-upnp-org:service:avtransport:1", "/lower"),
+                      Service(kAvTransport, "/avt/control")});
+    const PushResult result = PushToRecord(record, "http://例子.cn/直播 1.m3u8?a=1&b='2'");
+    EXPECT_TRUE(result.ok) << result.reason;
+
+    const auto requests = renderer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].rfind("POST /avt/control HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(requests[1].rfind("POST /avt/control HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(BodyOf(requests[0]),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+              "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+              "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">\r\n"
+              "  <s:Body>\r\n"
+              "    <u:SetAVTransportURI xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">\r\n"
+              "      <InstanceID>0</InstanceID>\r\n"
+              "<CurrentURI>http://例子.cn/直播 1.m3u8?a=1&amp;b=&apos;2&apos;</CurrentURI>\r\n"
+              "<CurrentURIMetaData></CurrentURIMetaData>\r\n"
+              "\r\n"
+              "    </u:SetAVTransportURI>\r\n"
+              "  </s:Body>\r\n"
+              "</s:Envelope>");
+    EXPECT_EQ(BodyOf(requests[1]),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+              "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+              "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">\r\n"
+              "  <s:Body>\r\n"
+              "    <u:Play xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">\r\n"
+              "      <InstanceID>0</InstanceID>\r\n"
+              "<Speed>1</Speed>\r\n"
+              "\r\n"
+              "    </u:Play>\r\n"
+              "  </s:Body>\r\n"
+              "</s:Envelope>");
+    EXPECT_NE(
+        requests[1].find("SOAPAction: \"urn:schemas-upnp-org:service:AVTransport:1#Play\"\r\n"),
+        std::string::npos);
+}
+
+TEST(PushTest, ARendererWithoutAvTransportIsAskedAtItsBase) {
+    CaptureServer renderer([](const std::string&) { return Ok(); });
+    const std::string base = "http://127.0.0.1:" + std::to_string(renderer.Port());
+    EXPECT_TRUE(PushToRecord(Record(base, {}), "").ok);
+    ASSERT_EQ(renderer.Requests().size(), 2u);
+    EXPECT_EQ(renderer.Requests()[0].rfind("POST / HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(BodyOf(renderer.Requests()[0]).find("<CurrentURI></CurrentURI>"), std::string::npos);
+}
+
+TEST(PushTest, FailuresAreReportedWithTheirReason) {
+    const struct {
+        const char* label;
+        std::function<std::string(const std::string& action)> answer;  // "" never answers
+        bool ok;
+        const char* reason;
+        std::vector<std::string> actions;
+    } cases[] = {
+        {"HTTP 500 without a fault",
+         [](const std::string&) { return CaptureServer::Answer(500, "oops"); },
+         false,
+         "SetAVTransportURI：HTTP 500",
+         {"SetAVTransportURI"}},
+        {"fault 716",
+         [](const std::string&) {
+             return CaptureServer::Answer(500, Fault(716, "Resource not found"));
+         },
+         false,
+         "SetAVTransportURI：UPnP错误 716 Resource not found",
+         {"SetAVTransportURI"}},
+        {"Play refused",
+         [](const std::string& action) {
+             return action == "Play" ? CaptureServer::Answer(500, Fault(704, "Playing failed"))
+                                     : Ok();
+         },
+         false,
+         "Play：UPnP错误 704 Playing failed",
+         {"SetAVTransportURI", "Play"}},
+        // Rygel switches on SetAVTransportURI while playing and refuses Play with 701.
+        {"701 while playing",
+         [](const std::string& action) {
+             if (action == "Play")
+                 return CaptureServer::Answer(500, Fault(701, "Transition not available"));
+             if (action == "GetTransportInfo") {
+                 return Ok(
+                     "<u:GetTransportInfoResponse "
+                     "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
+                     "<CurrentTransportState>PLAYING</CurrentTransportState>"
+                     "</u:GetTransportInfoResponse>");
+             }
+             return Ok();
+         },
+         true,
+         "",
+         {"SetAVTransportURI", "Play", "GetTransportInfo"}},
+        {"701 while stopped",
+         [](const std::string& action) {
+             if (action == "Play")
+                 return CaptureServer::Answer(500, Fault(701, "Transition not available"));
+             if (action == "GetTransportInfo") {
+                 return Ok(
+                     "<u:GetTransportInfoResponse xmlns:u=\"urn:x\"><CurrentTransportState>STOPPED"
+                     "</CurrentTransportState></u:GetTransportInfoResponse>");
+             }
+             return Ok();
+         },
+         false,
+         "Play：UPnP错误 701 Transition not available",
+         {"SetAVTransportURI", "Play", "GetTransportInfo"}},
+        {"200 with a fault body",
+         [](const std::string&) { return CaptureServer::Answer(200, Fault(402, "Invalid Args")); },
+         false,
+         "SetAVTransportURI：UPnP错误 402 Invalid Args",
+         {"SetAVTransportURI"}},
+    };
+    for (const auto& c : cases) {
+        CaptureServer renderer(
+            [&c](const std::string& request) { return c.answer(ActionOf(request)); });
+        const std::string base = "http://127.0.0.1:" + std::to_string(renderer.Port());
+        const PushResult result =
+            PushToRecord(Record(base, {Service(kAvTransport, "/ctl")}), "http://x/a.m3u8");
+        EXPECT_EQ(result.ok, c.ok) << c.label;
+        EXPECT_EQ(result.reason, c.reason) << c.label;
+        std::vector<std::string> actions;
+        for (const std::string& request : renderer.Requests()) actions.push_back(ActionOf(request));
+        EXPECT_EQ(actions, c.actions) << c.label;
+    }
+}
+
+TEST(PushTest, UnreachableAndSilentRenderersAreNamedAsSuch) {
+    int closedPort = 0;
+    {
+        CaptureServer gone([](const std::string&) { return std::string(); });
+        closedPort = gone.Port();
+    }
+    const PushResult refused = PushToRecord(
+        Record("http://127.0.0.1:" + std::to_string(closedPort), {Service(kAvTransport, "/ctl")}),
+        "x");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.reason, "SetAVTransportURI：无法连接设备");
+
+    CaptureServer silent([](const std::string&) { return std::nullopt; });
+    const PushResult timedOut =
+        PushToRecord(Record("http://127.0.0.1:" + std::to_string(silent.Port()),
+                            {Service(kAvTransport, "/ctl")}),
+                     "x");
+    EXPECT_FALSE(timedOut.ok);
+    EXPECT_EQ(timedOut.reason, "SetAVTransportURI：设备未在规定时间内应答");
+}
+
+TEST(LocalFileTest, AddressPartsAndTimestamps) {
+    // 2026-12-12 20:00:00 read as local time is 1765569600 seconds "since
+    // 1970-01-01 00:00:00"; the epoch is eight hours later.
+    EXPECT_EQ(TimestampTextFor(1765569600, 7), "1765540800");
+    EXPECT_EQ(TimestampTextFor(8 * 3600 + 999999999, 7),
+              "9999999990");  // nine digits: a millisecond digit follows
+    EXPECT_EQ(TimestampTextFor(8 * 3600 + 5, 42), "5042000000");
+    EXPECT_EQ(TimestampText().size(), 10u);
+    EXPECT_EQ(PublishedAddress("192.168.1.5", 16789, "1765540800"),
+              "http://192.168.1.5:16789/1?1765540800");
+
+    const struct {
+        const char* text;
+        const char* marker;
+        const char* after;
+    } cases[] = {
+        {"http://192.168.1.7:49152", "/", "192.168.1.7:49152"},
+        {"http://192.168.1.7:49152/", "/", ""},
+        {"no marker", "/", ""},
+        {"a//b", "//", "b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextAfterLast(c.text, c.marker), c.after) << c.text;
+}
+
+}  // namespace
+}  // namespace vantrel
