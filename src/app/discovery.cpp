@@ -9,6 +9,11 @@ DeviceRegistry RegistryOf(AppState& state) {
     return DeviceRegistry{state.deviceList, state.deviceListLock, state.deviceListGeneration};
 }
 
+RendererFields RendererFieldsOf(AppState& state) {
+    return RendererFields{state.rendererServer, state.captureNotifier, state.rendererFriendlyName,
+                          state.rendererPort, state.rendererHostPort};
+}
+
 bool StartDiscovery(AppState& state, MainView& view, std::function<void(int count)> notifier) {
     {
         // No receive thread exists yet, and the combo box was emptied with

@@ -5,11 +5,15 @@
 #include "app/app_state.h"
 #include "app/main_view.h"
 #include "devices/device_registry.h"
+#include "renderer/renderer_endpoints.h"
 
 namespace vantrel {
 
 // The registry over the application state's list, lock and generation.
 DeviceRegistry RegistryOf(AppState& state);
+
+// The emulated renderer's fields of the application state.
+RendererFields RendererFieldsOf(AppState& state);
 
 // Starts the SSDP engine: empties the device list, stores `notifier` for the
 // registry, opens the socket (failures reach the user through

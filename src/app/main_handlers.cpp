@@ -3,8 +3,11 @@
 #include "app/discovery.h"
 #include "app/messages.h"
 #include "control/local_file.h"
+#include "control/media_query.h"
 #include "control/push.h"
 #include "platform/url_parts.h"
+#include "renderer/renderer_documents.h"
+#include "renderer/renderer_endpoints.h"
 #include "ssdp/local_addresses.h"
 
 namespace vantrel {
@@ -64,11 +67,48 @@ void MainHandlers::PublishLocalFile(const std::string& path) {
     StartPush(record, PublishedAddress(local, state_.fileServerPort, TimestampText()));
 }
 
-// The handlers below are wired to their controls already; each gains its
-// behaviour together with the emulated renderer and the capture list.
-void MainHandlers::OnStartStopClicked() {}
-void MainHandlers::OnFetchCurrentClicked() {}
-void MainHandlers::OnClearClicked() {}
-void MainHandlers::OnCaptureListDoubleClicked() {}
+namespace {
+
+constexpr std::string_view kStartCaption = "启动";
+constexpr std::string_view kStopCaption = "停止";
+
+}  // namespace
+
+void MainHandlers::OnStartStopClicked() {
+    if (view_.StartStopCaption() != kStartCaption) {
+        StopRenderer();
+        view_.SetStartStopCaption(std::string(kStartCaption));
+        return;
+    }
+    const bool started =
+        StartRenderer(RendererFieldsOf(state_), std::string(renderer::kFriendlyName),
+                      [this](const std::string& url) { captures_.OnMediaCaptured(url); });
+    if (!started) {
+        view_.ShowMessage(std::string(messages::kFileServerFailed));
+        return;
+    }
+    view_.SetStartStopCaption(std::string(kStopCaption));
+}
+
+void MainHandlers::StopRenderer() {
+    state_.rendererServer.Stop();
+}
+
+void MainHandlers::OnFetchCurrentClicked() {
+    const KvMap record = CopyDeviceRecord(RegistryOf(state_), view_.SelectedDeviceIndex() + 1);
+    worker_.Run(
+        [record](const std::atomic<bool>& cancel) { return FetchCurrentMedia(record, &cancel); },
+        [this](const std::string& url) {
+            if (!url.empty()) captures_.AddCaptureRow(url);
+        });
+}
+
+void MainHandlers::OnClearClicked() {
+    captures_.Clear();
+}
+
+void MainHandlers::OnCaptureListDoubleClicked() {
+    captures_.CopySelected();
+}
 
 }  // namespace vantrel

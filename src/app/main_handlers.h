@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/background_worker.h"
+#include "app/capture_list.h"
 #include "app/main_view.h"
 #include "platform/kv_map.h"
 
@@ -15,7 +16,8 @@ namespace vantrel {
 // work runs on the worker; its messages come back to the window's thread.
 class MainHandlers {
 public:
-    MainHandlers(AppState& state, MainView& view) : state_(state), view_(view), worker_(view) {}
+    MainHandlers(AppState& state, MainView& view)
+        : state_(state), view_(view), worker_(view), captures_(state, view) {}
 
     // "N": empty the device combo box, then search again.
     void OnRediscoverClicked();
@@ -37,6 +39,10 @@ public:
     // Double-click on the capture list: copy the selected address.
     void OnCaptureListDoubleClicked();
 
+    // Stops the emulated renderer; its server waits for requests in progress.
+    void StopRenderer();
+    CaptureList& Captures() { return captures_; }
+
     // Ends network work in progress; called before the state is released.
     void CancelWork() { worker_.CancelAndJoin(); }
     bool Busy() const { return worker_.Busy(); }
@@ -50,6 +56,7 @@ private:
     AppState& state_;
     MainView& view_;
     BackgroundWorker worker_;
+    CaptureList captures_;
 };
 
 }  // namespace vantrel

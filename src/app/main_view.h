@@ -30,6 +30,17 @@ public:
     // The Open File dialog: the chosen file's full path, or nothing.
     virtual std::optional<std::string> ChooseFile() = 0;
 
+    // The capture list: rows of a running number and an address.
+    virtual void AppendCaptureRow(int number, const std::string& url) = 0;
+    virtual void ClearCaptureList() = 0;
+    // The address of the selected row, or nothing when no row is selected.
+    virtual std::optional<std::string> SelectedCaptureUrl() const = 0;
+    virtual void CopyToClipboard(const std::string& text) = 0;
+
+    // The start/stop button's caption: "启动" or "停止".
+    virtual std::string StartStopCaption() const = 0;
+    virtual void SetStartStopCaption(const std::string& caption) = 0;
+
     // Runs `task` on the user-interface thread later, in posting order;
     // never waits for it.
     virtual void PostToUi(std::function<void()> task) = 0;

@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
 #include "app/messages.h"
-#include "app/port_search.h"
 #include "app/ports.h"
+#include "control/port_search.h"
 #include "control/published_file.h"
 #include "platform/firewall.h"
 #include "platform/service_controller.h"

@@ -61,3 +61,11 @@ int XmlPathReader::ChildCount(std::string_view path) const {
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+std::string XmlPathReader::Name(std::string_view path) const {
+    return Find(path).name();
+}
+
+}  // namespace vantrel

@@ -18,6 +18,8 @@ public:
     bool Load(std::string_view bytes);
     std::string Text(std::string_view path) const;
     int ChildCount(std::string_view path) const;
+    // The element's name as written, prefix included; empty when none.
+    std::string Name(std::string_view path) const;
 
 private:
     pugi::xml_node Find(std::string_view path) const;

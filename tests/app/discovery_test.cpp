@@ -9,7 +9,7 @@
 #include "app/messages.h"
 #include "fake_view.h"
 #include "helpers/fake_renderer.h"
-#include "listeners.h"
+#include "helpers/listeners.h"
 
 namespace vantrel {
 namespace {

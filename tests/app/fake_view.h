@@ -25,6 +25,23 @@ public:
         Record(enabled ? "push-controls on" : "push-controls off");
     }
     std::optional<std::string> ChooseFile() override { return chosenFile; }
+    void AppendCaptureRow(int number, const std::string& url) override {
+        Record("row " + std::to_string(number) + " " + url);
+    }
+    void ClearCaptureList() override { Record("clear-captures"); }
+    std::optional<std::string> SelectedCaptureUrl() const override { return selectedCapture; }
+    void CopyToClipboard(const std::string& text) override { Record("clipboard " + text); }
+    std::string StartStopCaption() const override {
+        std::lock_guard lock(mutex_);
+        return caption_;
+    }
+    void SetStartStopCaption(const std::string& caption) override {
+        {
+            std::lock_guard lock(mutex_);
+            caption_ = caption;
+        }
+        Record("caption " + caption);
+    }
     void ShowMessage(const std::string& text) override { Record("message " + text); }
     void PostToUi(std::function<void()> task) override {
         std::lock_guard lock(mutex_);
@@ -51,6 +68,7 @@ public:
     int selectedValue = -1;
     std::string addressText;
     std::optional<std::string> chosenFile;
+    std::optional<std::string> selectedCapture;
 
 private:
     void Record(std::string event) {
@@ -61,6 +79,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
     std::vector<std::function<void()>> posted_;
+    std::string caption_ = "启动";
 };
 
 }  // namespace vantrel::testing

@@ -8,9 +8,9 @@
 #include "app/messages.h"
 #include "app/startup.h"
 #include "fake_view.h"
+#include "helpers/listeners.h"
 #include "helpers/raw_http.h"
 #include "helpers/standins.h"
-#include "listeners.h"
 
 namespace vantrel {
 namespace {

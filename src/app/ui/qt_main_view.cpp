@@ -1,11 +1,14 @@
 #include "app/ui/qt_main_view.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTreeWidget>
 
 #include "app/messages.h"
 #include "app/ui/main_window.h"
@@ -71,6 +74,36 @@ std::optional<std::string> QtMainView::ChooseFile() {
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
     return dialog->selectedFiles().front().toStdString();
+}
+
+void QtMainView::AppendCaptureRow(int number, const std::string& url) {
+    OnWindowThread([this, number, url] {
+        window_.CaptureList()->addTopLevelItem(
+            new QTreeWidgetItem({QString::number(number), QString::fromStdString(url)}));
+    });
+}
+
+void QtMainView::ClearCaptureList() {
+    OnWindowThread([this] { window_.CaptureList()->clear(); });
+}
+
+std::optional<std::string> QtMainView::SelectedCaptureUrl() const {
+    const QTreeWidgetItem* item = window_.CaptureList()->currentItem();
+    if (!item) return std::nullopt;
+    return item->text(1).toStdString();
+}
+
+void QtMainView::CopyToClipboard(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+std::string QtMainView::StartStopCaption() const {
+    return window_.StartStopButton()->text().toStdString();
+}
+
+void QtMainView::SetStartStopCaption(const std::string& caption) {
+    OnWindowThread(
+        [this, caption] { window_.StartStopButton()->setText(QString::fromStdString(caption)); });
 }
 
 void QtMainView::PostToUi(std::function<void()> task) {

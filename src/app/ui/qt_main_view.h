@@ -23,6 +23,12 @@ public:
     std::string AddressText() const override;
     void SetPushControlsEnabled(bool enabled) override;
     std::optional<std::string> ChooseFile() override;
+    void AppendCaptureRow(int number, const std::string& url) override;
+    void ClearCaptureList() override;
+    std::optional<std::string> SelectedCaptureUrl() const override;
+    void CopyToClipboard(const std::string& text) override;
+    std::string StartStopCaption() const override;
+    void SetStartStopCaption(const std::string& caption) override;
     void ShowMessage(const std::string& text) override;
     void PostToUi(std::function<void()> task) override;
 

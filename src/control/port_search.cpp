@@ -1,6 +1,5 @@
-#include "app/port_search.h"
+#include "control/port_search.h"
 
-#include "app/ports.h"
 #include "platform/tcp_probe.h"
 #include "ssdp/local_addresses.h"
 
@@ -23,10 +22,12 @@ int FindFreePort(int start) {
     return FindFreePortIn(start, start + kPortCandidates - 1);
 }
 
-int StartOnFreePort(AppServer& server, int start) {
+int StartOnFreePort(AppServer& server, int start,
+                    const std::function<void(int port)>& beforeStart) {
     const int last = start + kPortCandidates - 1;
     for (int port = FindFreePortIn(start, last); port != -1;
          port = FindFreePortIn(port + 1, last)) {
+        if (beforeStart) beforeStart(port);
         if (server.Start(CreateStoreMap(AppServer::kPortKey, port))) return port;
     }
     return -1;

@@ -15,6 +15,10 @@ namespace vantrel::testing {
 inline UniqueFd OccupyPort(int port, bool listen = true) {
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address = Ipv4SocketAddress(INADDR_ANY, port);
+    // A listener may share the port with TIME_WAIT leftovers of earlier
+    // tests; a socket that only holds the port must not share it at all.
+    const int reuse = listen ? 1 : 0;
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (!fd.Valid() ||
         ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         (listen && ::listen(fd.Get(), 16) != 0)) {

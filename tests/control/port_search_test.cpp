@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/port_search.h"
-#include "listeners.h"
+#include "control/port_search.h"
+#include "helpers/listeners.h"
 
 namespace vantrel {
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/app_server.h"
 
 namespace vantrel {
@@ -18,7 +20,12 @@ int FindFreePort(int start);
 // Starts `server` on the first of the ten ports from `start` that is free and
 // that the server can actually bind; the probe reserves nothing, and a port
 // bound without listening (or only on another address) looks free to it.
+// `beforeStart` is told each port just before the server tries it.
 // Returns the port, or -1 when none of the ten could be started.
-int StartOnFreePort(AppServer& server, int start);
+int StartOnFreePort(AppServer& server, int start,
+                    const std::function<void(int port)>& beforeStart = {});
+
+// Ten candidates from each start.
+inline constexpr int kPortCandidates = 10;
 
 }  // namespace vantrel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/main_view.h"
+
+namespace vantrel {
+
+// The capture list of the sniff page. Captures arrive on server threads and
+// are numbered on the user-interface thread, in arrival order, so numbers
+// are unique. A capture that arrived before "清空" never shows after it.
+class CaptureList {
+public:
+    CaptureList(AppState& state, MainView& view) : state_(state), view_(view) {}
+
+    // Any thread: a controller cast `url` to the emulated renderer.
+    void OnMediaCaptured(const std::string& url);
+    // User-interface thread: appends one numbered row.
+    void AddCaptureRow(const std::string& url);
+    // User-interface thread: "清空".
+    void Clear();
+    // User-interface thread: double-click copies the selected row's address.
+    void CopySelected();
+
+private:
+    AppState& state_;
+    MainView& view_;
+    std::mutex arrivalMutex_;
+    uint64_t arrivals_ = 0;        // guarded by arrivalMutex_
+    uint64_t clearedThrough_ = 0;  // guarded by arrivalMutex_
+};
+
+}  // namespace vantrel

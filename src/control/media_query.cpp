@@ -1,0 +1,87 @@
+#include "control/media_query.h"
+
+#include <pugixml.hpp>
+
+#include "control/push.h"
+#include "control/soap_action.h"
+#include "devices/xml_path_reader.h"
+#include "support/json_document.h"
+
+namespace vantrel {
+namespace {
+
+constexpr const char* kResponseElement = "s:Envelope/s:Body/@1";
+
+std::string_view LocalName(const pugi::xml_node& node) {
+    const std::string_view name = node.name();
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node ElementChild(const pugi::xml_node& node, std::string_view localName) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element &&
+            (localName.empty() || LocalName(child) == localName)) {
+            return child;
+        }
+    }
+    return {};
+}
+
+// Envelope, Body and the response element by local name, for renderers that
+// write SOAP-ENV: or other prefixes.
+KvMap DataByLocalNames(std::string_view body) {
+    KvMap data;
+    pugi::xml_document document;
+    if (!document.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8)) {
+        return data;
+    }
+    const pugi::xml_node envelope = document.document_element();
+    if (LocalName(envelope) != "Envelope") return data;
+    const pugi::xml_node response = ElementChild(ElementChild(envelope, "Body"), "");
+    for (pugi::xml_node child = response.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element) data.SetString(child.name(), child.text().get());
+    }
+    return data;
+}
+
+}  // namespace
+
+std::string ParseActionResponse(std::string_view body) {
+    XmlPathReader reader;
+    reader.Load(body);
+    KvMap data;
+    const int count = reader.ChildCount(kResponseElement);
+    for (int j = 1; j <= count; ++j) {
+        const std::string child = std::string(kResponseElement) + "/@" + std::to_string(j);
+        data.SetString(reader.Name(child), reader.Text(child));
+    }
+    if (reader.Name(kResponseElement).empty()) data = DataByLocalNames(body);
+    return CreateStoreMap("data", data).ToJSON(false);
+}
+
+std::string CallServiceAction(const KvMap& record, const std::string& serviceType,
+                              const std::string& action, const std::string& argumentsJson,
+                              const std::atomic<bool>* cancel) {
+    const ServiceAddress service = FindService(record, serviceType);
+    HttpOutcome outcome;
+    return ParseActionResponse(InvokeAction(service.baseUrl, service.controlPath, serviceType,
+                                            action, argumentsJson, outcome, cancel));
+}
+
+std::string CallServiceAction(DeviceRegistry registry, const std::string& serviceType,
+                              const std::string& action, const std::string& argumentsJson,
+                              int position) {
+    return CallServiceAction(CopyDeviceRecord(registry, position), serviceType, action,
+                             argumentsJson);
+}
+
+std::string FetchCurrentMedia(const KvMap& record, const std::atomic<bool>* cancel) {
+    if (record.Empty()) return {};  // no renderer selected: nothing is sent
+    JsonDocument answer;
+    answer.Load(CallServiceAction(record, kAvTransportType, "GetMediaInfo",
+                                  CreateStoreMap("InstanceID", "0").ToJSON(false), cancel));
+    return answer.GetText("data.CurrentURI");
+}
+
+}  // namespace vantrel

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "app/discovery.h"
+#include "app/main_handlers.h"
+#include "app/startup.h"
+#include "fake_view.h"
+#include "helpers/capture_server.h"
+#include "helpers/listeners.h"
+#include "helpers/raw_http.h"
+#include "renderer/renderer_documents.h"
+
+namespace vantrel {
+namespace {
+
+using testing::Exchange;
+using testing::Request;
+
+// Runs in a private network namespace: the emulated renderer takes its
+// fixed ports from 18889 there.
+class SniffTest : public ::testing::Test {
+protected:
+    ~SniffTest() override {
+        handlers_.CancelWork();
+        ReleaseAll(state_);
+    }
+
+    // What the window's event loop would do until `events` were recorded.
+    bool WaitForEvents(size_t events) {
+        for (int i = 0; i < 300; ++i) {
+            view_.RunPosted();
+            if (view_.Events().size() >= events) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    testing::RawResponse Soap(const std::string& path, const std::string& body) {
+        return Exchange(state_.rendererPort,
+                        Request("POST", path,
+                                "Content-Type: text/xml; charset=\"utf-8\"\r\n"
+                                "SOAPACTION: \"urn:schemas-upnp-org:service:AVTransport:1#X\"\r\n",
+                                body));
+    }
+    static std::string SetUri(const std::string& uri) {
+        return "<?xml version=\"1.0\"?><s:Envelope "
+               "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+               "<s:Body><u:SetAVTransportURI "
+               "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
+               "<InstanceID>0</InstanceID><CurrentURI>" +
+               uri +
+               "</CurrentURI><CurrentURIMetaData>"
+               "</CurrentURIMetaData></u:SetAVTransportURI></s:Body></s:Envelope>";
+    }
+    static std::string Action(const std::string& action) {
+        return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:" +
+               action +
+               " xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><InstanceID>0</"
+               "InstanceID></u:" +
+               action + "></s:Body></s:Envelope>";
+    }
+
+    AppState state_;
+    testing::FakeView view_;
+    MainHandlers handlers_{state_, view_};
+    const std::string control_ = std::string(renderer::kAvTransportControlPath);
+};
+
+TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
+    handlers_.OnStartStopClicked();
+    ASSERT_EQ(view_.StartStopCaption(), "停止");
+    EXPECT_EQ(state_.rendererPort, 18889);
+    EXPECT_EQ(state_.rendererFriendlyName, "Quorlen");
+
+    auto set = Soap(control_, SetUri("http://192.168.1.9/live.m3u8?a=1&amp;b=2"));
+    EXPECT_EQ(set.body, renderer::kSetResponse);
+    // A controller using other prefixes and breaking the line before xmlns.
+    Soap(control_,
+         "<SOAP-ENV:Envelope "
+         "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+         "<m:SetAVTransportURI\r\n "
+         "xmlns:m=\"urn:schemas-upnp-org:service:AVTransport:1\"><CurrentURI>"
+         "http://cdn/视频.mp4</CurrentURI></m:SetAVTransportURI></SOAP-ENV:Body></"
+         "SOAP-ENV:Envelope>");
+    Soap(control_,
+         "<s:Envelope xmlns:s=\"x\"><s:Body><u:SetAVTransportURI xmlns:u=\"y\"><InstanceID>0"
+         "</InstanceID></u:SetAVTransportURI></s:Body></s:Envelope>");
+    ASSERT_TRUE(WaitForEvents(4));
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{
+                                  "caption 停止", "row 1 http://192.168.1.9/live.m3u8?a=1&b=2",
+                                  "row 2 http://cdn/视频.mp4", "row 3 "}));
+
+    const struct {
+        std::string method;
+        std::string path;
+        std::string body;
+    } transportInfo[] = {
+        {"POST", control_, Action("Play")},
+        {"POST", control_, Action("Stop")},
+        {"POST", control_, Action("GetTransportInfo")},
+        {"POST", control_, ""},
+        {"POST", std::string(renderer::kConnectionManagerControlPath), Action("GetProtocolInfo")},
+        {"GET", "/icon/icon128x128.png", ""},
+        {"SUBSCRIBE", "/_urn:schemas-upnp-org:service:AVTransport_event", ""},
+    };
+    for (const auto& c : transportInfo) {
+        const auto answer = Exchange(state_.rendererPort, Request(c.method, c.path, {}, c.body));
+        EXPECT_EQ(answer.status, 200) << c.path;
+        EXPECT_EQ(answer.body, renderer::kTransportInfoResponse) << c.method << " " << c.path;
+    }
+    const auto mediaInfo = Soap(control_, Action("GetMediaInfo"));
+    EXPECT_NE(mediaInfo.body.find("<CurrentURI></CurrentURI>"), std::string::npos);
+    const auto scpd = Exchange(state_.rendererPort, Request("GET", "/AVTransport.scpd.xml"));
+    EXPECT_EQ(scpd.body, renderer::kServiceDescription);
+    EXPECT_EQ(scpd.Header("content-type"), "text/xml; charset=\"utf-8\"");
+    const auto description = Exchange(state_.rendererPort, Request("GET", "/description.xml"));
+    EXPECT_NE(description.body.find("<URLBase>http://</URLBase>"),
+              std::string::npos);  // no search yet
+    EXPECT_NE(description.body.find("<friendlyName>Quorlen</friendlyName>"), std::string::npos);
+    EXPECT_EQ(view_.Events().size(), 4u);  // none of these captured anything
+}
+
+TEST_F(SniffTest, NumberingGoesOnAcrossStopAndStartUntilCleared) {
+    handlers_.OnStartStopClicked();
+    Soap(control_, SetUri("http://a/1"));
+    Soap(control_, SetUri("http://a/1"));  // the same address twice: two rows
+    ASSERT_TRUE(WaitForEvents(3));
+    handlers_.OnStartStopClicked();
+    EXPECT_FALSE(state_.rendererServer.IsRunning());
+    EXPECT_EQ(view_.StartStopCaption(), "启动");
+    handlers_.OnStartStopClicked();
+    Soap(control_, SetUri("http://a/2"));
+    ASSERT_TRUE(WaitForEvents(6));
+    handlers_.OnClearClicked();
+    Soap(control_, SetUri("http://a/3"));
+    ASSERT_TRUE(WaitForEvents(8));
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"caption 停止", "row 1 http://a/1", "row 2 http://a/1",
+                                        "caption 启动", "caption 停止", "row 3 http://a/2",
+                                        "clear-captures", "row 1 http://a/3"}));
+}
+
+TEST_F(SniffTest, StoppingWithControllersConnectedNeitherHangsNorLosesCaptures) {
+    handlers_.OnStartStopClicked();
+    std::vector<UniqueFd> idle;
+    for (int i = 0; i < 20; ++i) idle.push_back(testing::ConnectLoopback(state_.rendererPort));
+    // A controller that sent half a request and went quiet.
+    ASSERT_GT(::send(idle.front().Get(), "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc", 49,
+                     MSG_NOSIGNAL),
+              0);
+    EXPECT_EQ(Soap(control_, SetUri("http://answered/before/stop")).body, renderer::kSetResponse);
+    const auto started = std::chrono::steady_clock::now();
+    handlers_.OnStartStopClicked();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_FALSE(state_.rendererServer.IsRunning());
+    ASSERT_TRUE(WaitForEvents(3));
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"caption 停止", "caption 启动",
+                                                        "row 1 http://answered/before/stop"}));
+}
+
+TEST_F(SniffTest, ConcurrentCastsGetDistinctNumbersAndClearDropsEarlierOnes) {
+    handlers_.OnStartStopClicked();
+    Soap(control_, SetUri("http://before/clear"));
+    handlers_.OnClearClicked();  // the capture above is still queued for the window
+    std::vector<std::thread> controllers;
+    for (int i = 0; i < 200; ++i) {
+        controllers.emplace_back(
+            [this, i] { Soap(control_, SetUri("http://c/" + std::to_string(i))); });
+    }
+    for (auto& controller : controllers) controller.join();
+    ASSERT_TRUE(WaitForEvents(202));
+    std::set<int> numbers;
+    std::set<std::string> urls;
+    for (const std::string& event : view_.Events()) {
+        if (!event.starts_with("row ")) continue;
+        const size_t space = event.find(' ', 4);
+        numbers.insert(std::stoi(event.substr(4, space - 4)));
+        urls.insert(event.substr(space + 1));
+    }
+    EXPECT_EQ(numbers.size(), 200u);
+    EXPECT_EQ(*numbers.begin(), 1);
+    EXPECT_EQ(*numbers.rbegin(), 200);
+    EXPECT_EQ(urls.count("http://before/clear"), 0u);
+}
+
+TEST_F(SniffTest, TakenPortsAreSkippedAndSearchAnswersCarryThePort) {
+    std::vector<UniqueFd> holders;
+    holders.push_back(testing::OccupyPort(18889));
+    holders.push_back(testing::OccupyPort(18890, /*listen=*/false));
+    for (const UniqueFd& holder : holders) ASSERT_TRUE(holder.Valid());
+    ASSERT_TRUE(StartDiscovery(state_, view_, [](int) {}));
+    handlers_.OnStartStopClicked();
+    EXPECT_EQ(state_.rendererPort, 18891);
+
+    UdpMulticastSocket controller;
+    ASSERT_TRUE(controller.Open({}, 0));
+    ASSERT_TRUE(
+        controller.SendTo("M-SEARCH * HTTP/1.1\r\nST: ssdp:all\r\n\r\n", "239.255.255.250", 1900));
+    const auto answer = controller.Receive(2000);
+    ASSERT_EQ(answer.status, UdpMulticastSocket::Datagram::Status::Received);
+    EXPECT_TRUE(answer.data.ends_with("Location: http://127.0.0.1:18891/description.xml"))
+        << answer.data;
+    const auto description = Exchange(18891, Request("GET", "/description.xml"));
+    EXPECT_NE(description.body.find("<URLBase>http://127.0.0.1:18891</URLBase>"),
+              std::string::npos);
+}
+
+TEST_F(SniffTest, AllTenPortsTakenKeepsTheRendererStopped) {
+    std::vector<UniqueFd> holders;
+    for (int port = 18889; port <= 18898; ++port) {
+        holders.push_back(testing::OccupyPort(port));
+        ASSERT_TRUE(holders.back().Valid()) << port;
+    }
+    handlers_.OnStartStopClicked();
+    EXPECT_EQ(view_.Events(), std::vector<std::string>{"message 本地服务器创建失败"});
+    EXPECT_EQ(view_.StartStopCaption(), "启动");
+    EXPECT_FALSE(state_.rendererServer.IsRunning());
+}
+
+TEST_F(SniffTest, DoubleClickCopiesTheSelectedAddress) {
+    handlers_.OnCaptureListDoubleClicked();  // nothing selected
+    view_.selectedCapture = "http://a/b?x=1&y=2";
+    handlers_.OnCaptureListDoubleClicked();
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"clipboard http://a/b?x=1&y=2", "message 已复制"}));
+}
+
+// The active query against a renderer fixture that answers GetMediaInfo.
+class ActiveQueryTest : public SniffTest {
+protected:
+    void Register(const std::string& url, int avTransports) {
+        KvList services;
+        for (int i = 1; i <= avTransports; ++i) {
+            services.AppendMap(CreateStoreMap("serviceType",
+                                              "urn:schemas-upnp-org:service:AVTransport:1",
+                                              "controlURL", "/avt" + std::to_string(i)));
+        }
+        state_.deviceList.AppendMap(
+            CreateStoreMap("uuid", "tv", "name", "TV", "url", url, "service", services));
+        view_.selectedIndex = 0;
+        view_.selectedValue = 1;
+    }
+    void Fetch() {
+        handlers_.OnFetchCurrentClicked();
+        for (int i = 0; i < 200 && handlers_.Busy(); ++i) {
+            view_.RunPosted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        view_.RunPosted();
+    }
+};
+
+std::string MediaInfo(const std::string& currentUri) {
+    return testing::CaptureServer::Answer(
+        200,
+        "<?xml version=\"1.0\"?><s:Envelope "
+        "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+        "<u:GetMediaInfoResponse xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><NrTracks>1"
+        "</NrTracks><MediaDuration>0:10:00</MediaDuration><CurrentURI>" +
+            currentUri + "</CurrentURI></u:GetMediaInfoResponse></s:Body></s:Envelope>");
+}
+
+TEST_F(ActiveQueryTest, ListsWhatTheRendererPlays) {
+    const struct {
+        std::string answer;
+        std::vector<std::string> events;
+    } cases[] = {
+        {MediaInfo("http://tv/live.m3u8?a=1&amp;b=2"), {"row 1 http://tv/live.m3u8?a=1&b=2"}},
+        {MediaInfo(""), {}},
+        {testing::CaptureServer::Answer(
+             500,
+             "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+             "<faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring></s:Fault></"
+             "s:Body>"
+             "</s:Envelope>"),
+         {}},
+        {"garbage", {}},
+    };
+    for (const auto& c : cases) {
+        testing::CaptureServer tv([&c](const std::string&) { return c.answer; });
+        AppState state;
+        testing::FakeView view;
+        MainHandlers handlers(state, view);
+        KvList services;
+        services.AppendMap(CreateStoreMap(
+            "serviceType", "urn:schemas-upnp-org:service:AVTransport:1", "controlURL", "/avt"));
+        state.deviceList.AppendMap(CreateStoreMap("uuid", "tv", "name", "TV", "url",
+                                                  "http://127.0.0.1:" + std::to_string(tv.Port()),
+                                                  "service", services));
+        view.selectedIndex = 0;
+        view.selectedValue = 1;
+        handlers.OnFetchCurrentClicked();
+        for (int i = 0; i < 200 && handlers.Busy(); ++i) {
+            view.RunPosted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(view.Events(), c.events) << c.answer;
+        ASSERT_EQ(tv.Requests().size(), 1u);
+        EXPECT_NE(tv.Requests().front().find("<InstanceID>0</InstanceID>"), std::string::npos);
+    }
+}
+
+TEST_F(ActiveQueryTest, AsksTheFirstAvTransportAndNothingWithoutSelection) {
+    testing::CaptureServer tv([](const std::string&) { return MediaInfo("http://tv/a.mp4"); });
+    Register("http://127.0.0.1:" + std::to_string(tv.Port()), 2);
+    view_.selectedIndex = -1;
+    view_.selectedValue = -1;
+    Fetch();
+    EXPECT_TRUE(tv.Requests().empty());
+    view_.selectedIndex = 0;
+    view_.selectedValue = 1;
+    Fetch();
+    Fetch();  // the same address twice: two rows
+    ASSERT_EQ(tv.Requests().size(), 2u);
+    EXPECT_EQ(tv.Requests().front().rfind("POST /avt1 HTTP/1.1", 0), 0u);
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"row 1 http://tv/a.mp4", "row 2 http://tv/a.mp4"}));
+}
+
+}  // namespace
+}  // namespace vantrel
