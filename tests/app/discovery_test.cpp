@@ -39,15 +39,6 @@ protected:
     bool Start() {
         return StartDiscovery(state_, view_, [this](int n) { combo_.OnDeviceFound(n); });
     }
-    // Runs the window's queue until `events` have been recorded.
-    bool WaitForEvents(size_t events) {
-        for (int i = 0; i < 300; ++i) {
-            view_.RunPosted();
-            if (view_.Events().size() >= events) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
 
     AppState state_;
     testing::FakeView view_;
@@ -60,7 +51,7 @@ TEST_F(DiscoveryTest, RenderersAnsweringTheSearchFillTheComboBox) {
     FakeRenderer router(Renderers(1, "Router", "router", /*dlna=*/false));
     ASSERT_TRUE(renderers.Ready() && router.Ready());
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(WaitForEvents(3));
+    ASSERT_TRUE(view_.RunPostedUntil(3));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     view_.RunPosted();
     EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device 客厅电视 1", "select 0",
@@ -71,7 +62,7 @@ TEST_F(DiscoveryTest, RenderersAnsweringTheSearchFillTheComboBox) {
     for (int press = 0; press < 2; ++press) {
         handlers_.OnRediscoverClicked();
         const size_t before = view_.Events().size();
-        ASSERT_TRUE(WaitForEvents(before + 2));
+        ASSERT_TRUE(view_.RunPostedUntil(before + 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         view_.RunPosted();
         const std::vector<std::string> events = view_.Events();
@@ -87,7 +78,7 @@ TEST_F(DiscoveryTest, AnnouncementsOfNewDevicesAddThem) {
     FakeRenderer late(Renderers(1, "Late TV", "late"));
     ASSERT_TRUE(late.Ready());
     late.Announce("127.0.0.1");
-    ASSERT_TRUE(WaitForEvents(2));
+    ASSERT_TRUE(view_.RunPostedUntil(2));
     EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device Late TV 1", "select 0"}));
     late.Announce("127.0.0.1");  // known: nothing more
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

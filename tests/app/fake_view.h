@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -61,6 +63,17 @@ public:
     std::vector<std::string> Events() const {
         std::lock_guard lock(mutex_);
         return events_;
+    }
+
+    // Runs posted tasks, as the window's event loop would, until `count`
+    // events were recorded or three seconds passed.
+    bool RunPostedUntil(size_t count) {
+        for (int i = 0; i < 300; ++i) {
+            RunPosted();
+            if (Events().size() >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     // What the window shows, as the test sets it.

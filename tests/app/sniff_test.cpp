@@ -28,15 +28,6 @@ protected:
         ReleaseAll(state_);
     }
 
-    // What the window's event loop would do until `events` were recorded.
-    bool WaitForEvents(size_t events) {
-        for (int i = 0; i < 300; ++i) {
-            view_.RunPosted();
-            if (view_.Events().size() >= events) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
     testing::RawResponse Soap(const std::string& path, const std::string& body) {
         return Exchange(state_.rendererPort,
                         Request("POST", path,
@@ -87,7 +78,7 @@ TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
     Soap(control_,
          "<s:Envelope xmlns:s=\"x\"><s:Body><u:SetAVTransportURI xmlns:u=\"y\"><InstanceID>0"
          "</InstanceID></u:SetAVTransportURI></s:Body></s:Envelope>");
-    ASSERT_TRUE(WaitForEvents(4));
+    ASSERT_TRUE(view_.RunPostedUntil(4));
     EXPECT_EQ(view_.Events(), (std::vector<std::string>{
                                   "caption 停止", "row 1 http://192.168.1.9/live.m3u8?a=1&b=2",
                                   "row 2 http://cdn/视频.mp4", "row 3 "}));
@@ -126,16 +117,16 @@ TEST_F(SniffTest, NumberingGoesOnAcrossStopAndStartUntilCleared) {
     handlers_.OnStartStopClicked();
     Soap(control_, SetUri("http://a/1"));
     Soap(control_, SetUri("http://a/1"));  // the same address twice: two rows
-    ASSERT_TRUE(WaitForEvents(3));
+    ASSERT_TRUE(view_.RunPostedUntil(3));
     handlers_.OnStartStopClicked();
     EXPECT_FALSE(state_.rendererServer.IsRunning());
     EXPECT_EQ(view_.StartStopCaption(), "启动");
     handlers_.OnStartStopClicked();
     Soap(control_, SetUri("http://a/2"));
-    ASSERT_TRUE(WaitForEvents(6));
+    ASSERT_TRUE(view_.RunPostedUntil(6));
     handlers_.OnClearClicked();
     Soap(control_, SetUri("http://a/3"));
-    ASSERT_TRUE(WaitForEvents(8));
+    ASSERT_TRUE(view_.RunPostedUntil(8));
     EXPECT_EQ(view_.Events(),
               (std::vector<std::string>{"caption 停止", "row 1 http://a/1", "row 2 http://a/1",
                                         "caption 启动", "caption 停止", "row 3 http://a/2",
@@ -155,7 +146,7 @@ TEST_F(SniffTest, StoppingWithControllersConnectedNeitherHangsNorLosesCaptures) 
     handlers_.OnStartStopClicked();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_FALSE(state_.rendererServer.IsRunning());
-    ASSERT_TRUE(WaitForEvents(3));
+    ASSERT_TRUE(view_.RunPostedUntil(3));
     EXPECT_EQ(view_.Events(), (std::vector<std::string>{"caption 停止", "caption 启动",
                                                         "row 1 http://answered/before/stop"}));
 }
@@ -170,7 +161,7 @@ TEST_F(SniffTest, ConcurrentCastsGetDistinctNumbersAndClearDropsEarlierOnes) {
             [this, i] { Soap(control_, SetUri("http://c/" + std::to_string(i))); });
     }
     for (auto& controller : controllers) controller.join();
-    ASSERT_TRUE(WaitForEvents(202));
+    ASSERT_TRUE(view_.RunPostedUntil(202));
     std::set<int> numbers;
     std::set<std::string> urls;
     for (const std::string& event : view_.Events()) {
