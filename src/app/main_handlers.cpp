@@ -1,14 +1,13 @@
 #include "app/main_handlers.h"
 
 #include "app/discovery.h"
+#include "app/file_publishing.h"
 #include "app/messages.h"
 #include "control/local_file.h"
 #include "control/media_query.h"
 #include "control/push.h"
-#include "platform/url_parts.h"
 #include "renderer/renderer_documents.h"
 #include "renderer/renderer_endpoints.h"
-#include "ssdp/local_addresses.h"
 
 namespace vantrel {
 
@@ -60,11 +59,8 @@ void MainHandlers::PublishLocalFile(const std::string& path) {
         view_.ShowMessage(std::string(messages::kFileServerFailed));
         return;
     }
-    state_.publishedFilePath.Set(path);
     const KvMap record = CopyDeviceRecord(RegistryOf(state_), view_.SelectedDeviceIndex() + 1);
-    // The renderer reaches us on the address that shares its network.
-    const std::string local = PickLocalAddress(UrlHost(record.GetString("url"), false));
-    StartPush(record, PublishedAddress(local, state_.fileServerPort, TimestampText()));
+    StartPush(record, PublishForRenderer(state_, record, path));
 }
 
 namespace {

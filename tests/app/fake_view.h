@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_view.h"

@@ -70,6 +70,10 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
     }
 }
 
+void ChildProcess::Signal(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);
+}
+
 int ChildProcess::Wait() {
     if (pid_ <= 0) return -1;
     int status = 0;

@@ -25,6 +25,8 @@ public:
     std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
     // Closes the child's standard input.
     void CloseInput() { input_.Reset(); }
+    // Sends a signal to the child.
+    void Signal(int signal);
     // Waits for the child to end; its exit status, or -1.
     int Wait();
 

@@ -1,5 +1,7 @@
 #include "helpers/fake_renderer.h"
 
+#include "platform/html_escape.h"
+#include "platform/text_search.h"
 #include "ssdp/local_addresses.h"
 
 namespace vantrel::testing {
@@ -7,11 +9,13 @@ namespace vantrel::testing {
 FakeRenderer::FakeRenderer(Options options) : options_(std::move(options)) {
     server_.RegistPathFunc(
         [this](const ServerRequest& request, ServerResponse& response) {
-            // Paths are /dev/<i>/description.xml.
+            // Paths are /dev/<i>/description.xml and /dev/<i>/avt/control.
             const std::string& path = request.GetPath();
-            if (!path.starts_with("/dev/") || !path.ends_with("/description.xml")) return false;
+            if (!path.starts_with("/dev/")) return false;
             const int i = std::atoi(path.c_str() + 5);
             if (i < 1 || i > options_.count) return false;
+            if (path.ends_with("/avt/control")) return Control(i, request, response);
+            if (!path.ends_with("/description.xml")) return false;
             response.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
             response.WriteText(Description(i));
             return true;
@@ -93,6 +97,46 @@ void FakeRenderer::Serve() {
             if (options_.onAnswer) options_.onAnswer(i, std::chrono::steady_clock::now());
         }
     }
+}
+
+}  // namespace vantrel::testing
+
+namespace vantrel::testing {
+
+std::vector<std::string> FakeRenderer::Actions() const {
+    std::lock_guard lock(mutex_);
+    return actions_;
+}
+
+std::string FakeRenderer::CurrentUri(int i) const {
+    std::lock_guard lock(mutex_);
+    auto found = currentUris_.find(i);
+    return found == currentUris_.end() ? std::string() : found->second;
+}
+
+bool FakeRenderer::Control(int i, const ServerRequest& request, ServerResponse& response) {
+    const std::string& body = request.GetPostData();
+    const std::string action = TextBetween(body, "<u:", " ");
+    std::string inner;
+    {
+        std::lock_guard lock(mutex_);
+        actions_.push_back(std::to_string(i) + " " + action);
+        if (action == "SetAVTransportURI") {
+            currentUris_[i] =
+                HtmlspecialcharsDecode(TextBetween(body, "<CurrentURI>", "</CurrentURI>"));
+        } else if (action == "GetMediaInfo") {
+            inner = "<CurrentURI>" + HtmlspecialcharsEncode(currentUris_[i]) + "</CurrentURI>";
+        } else if (action == "GetTransportInfo") {
+            inner = "<CurrentTransportState>PLAYING</CurrentTransportState>";
+        }
+    }
+    response.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
+    response.WriteText(
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<s:Body><u:" +
+        action + "Response xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">" + inner +
+        "</u:" + action + "Response></s:Body></s:Envelope>");
+    return true;
 }
 
 }  // namespace vantrel::testing

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,11 +42,16 @@ public:
     // Multicasts ssdp:alive for every device, from `localAddress`.
     void Announce(const std::string& localAddress);
     int SearchesSeen() const { return searches_; }
+    // The SOAP actions the devices received, as "i Action", in order.
+    std::vector<std::string> Actions() const;
+    // The address device i was last told to play, entities decoded.
+    std::string CurrentUri(int i) const;
 
 private:
     void Serve();
     std::string Description(int i) const;
     std::string Reply(int i, const std::string& localAddress) const;
+    bool Control(int i, const ServerRequest& request, ServerResponse& response);
 
     Options options_;
     AppServer server_;
@@ -52,6 +59,9 @@ private:
     UdpMulticastSocket sender_;
     std::atomic<bool> ready_{false};
     std::atomic<int> searches_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::string> actions_;
+    std::map<int, std::string> currentUris_;
     std::thread thread_;
 };
 

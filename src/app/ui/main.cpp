@@ -2,8 +2,11 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/app_state.h"
+#include "app/cli/cli_main.h"
 #include "app/device_combo.h"
 #include "app/discovery.h"
 #include "app/main_handlers.h"
@@ -26,6 +29,8 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // With arguments the program runs headless and never touches Qt.
+    if (argc > 1) return vantrel::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!DisplayAvailable()) {
         std::fprintf(stderr,
                      "vantrel: no display available (neither DISPLAY nor WAYLAND_DISPLAY is "

@@ -1,0 +1,244 @@
+#include "app/cli/cli_main.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/capture_list.h"
+#include "app/cli/command_line.h"
+#include "app/cli/console_view.h"
+#include "app/discovery.h"
+#include "app/file_publishing.h"
+#include "app/messages.h"
+#include "app/ports.h"
+#include "app/startup.h"
+#include "control/local_file.h"
+#include "control/media_query.h"
+#include "control/port_search.h"
+#include "control/push.h"
+#include "devices/device_records.h"
+#include "platform/text_search.h"
+#include "renderer/renderer_documents.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoSuchDevice = 3;
+constexpr const char* kVersion = "Vantrel 1.1";
+
+std::chrono::milliseconds Milliseconds(double seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+void PrintLine(FILE* stream, const std::string& text) {
+    std::fprintf(stream, "%s\n", text.c_str());
+    std::fflush(stream);
+}
+
+// The registry's records, read under the shared lock.
+std::vector<KvMap> Records(AppState& state) {
+    std::vector<KvMap> records;
+    SharedLock::ReadScope read(state.deviceListLock);
+    for (int i = 1; i <= state.deviceList.Count(); ++i) {
+        KvMap record;
+        state.deviceList.GetMap(i, record);
+        records.push_back(record);
+    }
+    return records;
+}
+
+std::string DeviceLine(int number, const KvMap& record) {
+    return std::to_string(number) + ", " + record.GetString("name") + ", " +
+           record.GetString("uuid") + ", " + record.GetString("url");
+}
+
+// The record DEVICE names: a list number, a uuid, an exact friendly name, or
+// a part of exactly one friendly name in any case. 0 when none (or several).
+int ResolveDevice(const std::vector<KvMap>& records, const std::string& device) {
+    const int count = static_cast<int>(records.size());
+    if (!device.empty() && std::all_of(device.begin(), device.end(), ::isdigit) &&
+        device.size() < 6) {
+        const int number = std::stoi(device);
+        return number >= 1 && number <= count ? number : 0;
+    }
+    for (int i = 1; i <= count; ++i) {
+        const KvMap& record = records[static_cast<size_t>(i - 1)];
+        if (record.GetString("uuid") == device || record.GetString("name") == device) return i;
+    }
+    int found = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (FindIgnoringCase(records[static_cast<size_t>(i - 1)].GetString("name"), device) !=
+            std::string::npos) {
+            if (found != 0) return 0;  // not unique
+            found = i;
+        }
+    }
+    return found;
+}
+
+bool ExactlyNamed(const std::vector<KvMap>& records, const std::string& device) {
+    return std::any_of(records.begin(), records.end(), [&](const KvMap& record) {
+        return record.GetString("uuid") == device || record.GetString("name") == device;
+    });
+}
+
+// Everything a command shares: the process-wide state, the console, and
+// discovery.
+class Session {
+public:
+    explicit Session(bool json) : view_(json) {
+        state_.socketErrorReporter = [this](const std::string& text) { view_.ShowMessage(text); };
+    }
+    ~Session() { ReleaseAll(state_); }
+
+    bool Discover() {
+        return StartDiscovery(state_, view_, [](int) {});
+    }
+
+    // Listens for answers for up to `seconds`, ending early once `device`
+    // names a renderer exactly. False when interrupted.
+    bool Listen(double seconds, const std::string& device = {}) {
+        const bool interrupted = view_.Wait(Milliseconds(seconds), [&] {
+            return !device.empty() && ExactlyNamed(Records(state_), device);
+        });
+        return !interrupted;
+    }
+
+    // The record DEVICE names, or nothing after listing what was found.
+    std::optional<KvMap> Resolve(const std::string& device) {
+        const std::vector<KvMap> records = Records(state_);
+        const int number = ResolveDevice(records, device);
+        if (number > 0) return records[static_cast<size_t>(number - 1)];
+        PrintLine(stderr, "\"" + device + "\" names no renderer found. Found:");
+        for (size_t i = 0; i < records.size(); ++i) {
+            PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), records[i]));
+        }
+        return std::nullopt;
+    }
+
+    AppState& State() { return state_; }
+    ConsoleView& View() { return view_; }
+
+private:
+    AppState state_;
+    ConsoleView view_;
+};
+
+int Devices(const CommandLine& command) {
+    Session session(command.json);
+    if (!session.Discover()) return kExitFailed;
+    session.Listen(command.waitSeconds);
+    const std::vector<KvMap> records = Records(session.State());
+    for (size_t i = 0; i < records.size(); ++i) {
+        PrintLine(stdout, command.json ? records[i].ToJSON(false)
+                                       : DeviceLine(static_cast<int>(i + 1), records[i]));
+    }
+    return kExitDone;
+}
+
+int Push(const CommandLine& command) {
+    Session session(false);
+    AppState& state = session.State();
+    const bool isFile = command.address.find("://") == std::string::npos;
+    if (isFile && !IsReadableFile(command.address)) {
+        session.View().ShowMessage(std::string(messages::kFileUnreadable));
+        return kExitFailed;
+    }
+    if (!session.Discover()) return kExitFailed;
+    if (!session.Listen(command.waitSeconds, command.device)) return kExitFailed;
+    const std::optional<KvMap> record = session.Resolve(command.device);
+    if (!record) return kExitNoSuchDevice;
+
+    std::string mediaAddress = command.address;
+    if (isFile) {
+        BindPublishedFile(state);
+        const int port = StartOnFreePort(state.fileServer, kFileServerFirstPort);
+        if (port == -1) {
+            session.View().ShowMessage(std::string(messages::kFileServerFailed));
+            return kExitFailed;
+        }
+        state.fileServerPort = port;
+        mediaAddress = PublishForRenderer(state, *record, command.address);
+    }
+    const PushResult result = PushToRecord(*record, mediaAddress);
+    if (!result.ok) {
+        session.View().ShowMessage(std::string(messages::kPushFailedPrefix) + result.reason);
+        return kExitFailed;
+    }
+    session.View().ShowMessage(std::string(messages::kDone));
+    if (isFile) {
+        session.View().ShowMessage("正在提供文件 " + mediaAddress + "，按 Ctrl-C 结束");
+        session.View().Wait(std::chrono::hours(24 * 365));
+    }
+    return kExitDone;
+}
+
+int NowPlaying(const CommandLine& command) {
+    Session session(false);
+    if (!session.Discover()) return kExitFailed;
+    if (!session.Listen(command.waitSeconds, command.device)) return kExitFailed;
+    const std::optional<KvMap> record = session.Resolve(command.device);
+    if (!record) return kExitNoSuchDevice;
+    const std::string playing = FetchCurrentMedia(*record);
+    if (!playing.empty()) PrintLine(stdout, playing);
+    return kExitDone;
+}
+
+int Sniff(const CommandLine& command) {
+    Session session(command.json);
+    AppState& state = session.State();
+    // Searches are answered through the SSDP engine, so it runs too.
+    if (!session.Discover()) return kExitFailed;
+    CaptureList captures(state, session.View());
+    if (!StartRenderer(RendererFieldsOf(state), std::string(renderer::kFriendlyName),
+                       [&captures](const std::string& url) { captures.OnMediaCaptured(url); })) {
+        session.View().ShowMessage(std::string(messages::kFileServerFailed));
+        return kExitFailed;
+    }
+    session.View().ShowMessage(std::string(renderer::kFriendlyName) + " 已在端口 " +
+                               std::to_string(state.rendererPort) + " 上运行，按 Ctrl-C 结束");
+    session.View().Wait(std::chrono::hours(24 * 365));
+    state.rendererServer.Stop();  // answered captures are already printed or queued
+    session.View().Wait(std::chrono::milliseconds(0));
+    return kExitDone;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments) {
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    if (!parsed.command) {
+        PrintLine(stderr, "vantrel: " + parsed.error);
+        PrintLine(stderr, "Try \"vantrel --help\".");
+        return kExitUsage;
+    }
+    const CommandLine& command = *parsed.command;
+    using Command = CommandLine::Command;
+    switch (command.command) {
+        case Command::Help:
+            std::fputs(UsageText().c_str(), stdout);
+            return kExitDone;
+        case Command::Version:
+            PrintLine(stdout, kVersion);
+            return kExitDone;
+        default:
+            break;
+    }
+    BlockStopSignals();  // before any thread starts
+    switch (command.command) {
+        case Command::Devices:
+            return Devices(command);
+        case Command::Push:
+            return Push(command);
+        case Command::NowPlaying:
+            return NowPlaying(command);
+        case Command::Sniff:
+            return Sniff(command);
+        default:
+            return kExitUsage;
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// One invocation of the command-line mode, as parsed from the arguments.
+struct CommandLine {
+    enum class Command { Help, Version, Devices, Push, NowPlaying, Sniff };
+    Command command = Command::Help;
+    double waitSeconds = 3.0;  // devices, push: how long to listen for answers
+    bool json = false;         // devices, sniff: one JSON object per line
+    std::string device;        // push, now-playing: number, uuid or friendly name
+    std::string address;       // push: media address or local file
+};
+
+// The parse result: a command, or the text of a usage error.
+struct ParsedCommandLine {
+    std::optional<CommandLine> command;
+    std::string error;
+};
+
+// Parses the arguments after the program name; an empty list is not a
+// command-line invocation (the window opens) and must not reach here.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text of "vantrel --help".
+std::string UsageText();
+
+}  // namespace vantrel

@@ -1,0 +1,70 @@
+#include "app/cli/console_view.h"
+
+#include <signal.h>
+
+#include <cstdio>
+
+#include "platform/kv_map.h"
+
+namespace vantrel {
+namespace {
+
+sigset_t StopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+bool StopSignalPending() {
+    const sigset_t signals = StopSignals();
+    const timespec now{0, 0};
+    return ::sigtimedwait(&signals, nullptr, &now) > 0;
+}
+
+}  // namespace
+
+void BlockStopSignals() {
+    const sigset_t signals = StopSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+bool ConsoleView::Wait(std::chrono::milliseconds timeout, const std::function<bool()>& done) {
+    constexpr auto kSignalPoll = std::chrono::milliseconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::deque<std::function<void()>> tasks;
+        {
+            std::unique_lock lock(mutex_);
+            posted_.wait_for(lock, kSignalPoll, [this] { return !tasks_.empty(); });
+            tasks.swap(tasks_);
+        }
+        for (auto& task : tasks) task();
+        if (StopSignalPending()) return true;
+        if (done && done()) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+}
+
+void ConsoleView::AppendCaptureRow(int number, const std::string& url) {
+    const std::string line = json_ ? CreateStoreMap("number", number, "url", url).ToJSON(false)
+                                   : std::to_string(number) + " " + url;
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void ConsoleView::PostToUi(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    posted_.notify_one();
+}
+
+void ConsoleView::ShowMessage(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "app/main_view.h"
+
+namespace vantrel {
+
+// The command-line mode's stand-in for the window: messages go to standard
+// error, capture rows to standard output, and tasks that the window's thread
+// would run are run by the main thread in Wait. SIGINT and SIGTERM must be
+// blocked in every thread (BlockStopSignals) before any thread starts.
+class ConsoleView : public MainView {
+public:
+    explicit ConsoleView(bool json) : json_(json) {}
+
+    // Runs posted tasks until `done` is true, `timeout` passes, or SIGINT or
+    // SIGTERM arrives; true when a signal ended the wait.
+    bool Wait(std::chrono::milliseconds timeout, const std::function<bool()>& done = {});
+
+    void ClearDeviceCombo() override {}
+    void AddDeviceItem(const std::string&, int) override {}
+    void SelectDevice(int) override {}
+    int SelectedDeviceIndex() const override { return -1; }
+    int SelectedDeviceValue() const override { return -1; }
+    std::string AddressText() const override { return {}; }
+    void SetPushControlsEnabled(bool) override {}
+    std::optional<std::string> ChooseFile() override { return std::nullopt; }
+    void AppendCaptureRow(int number, const std::string& url) override;
+    void ClearCaptureList() override {}
+    std::optional<std::string> SelectedCaptureUrl() const override { return std::nullopt; }
+    void CopyToClipboard(const std::string&) override {}
+    std::string StartStopCaption() const override { return {}; }
+    void SetStartStopCaption(const std::string&) override {}
+    void PostToUi(std::function<void()> task) override;
+    void ShowMessage(const std::string& text) override;
+
+private:
+    bool json_;
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+// Blocks SIGINT and SIGTERM in the calling thread and in every thread it
+// starts afterwards, so that ConsoleView::Wait alone receives them.
+void BlockStopSignals();
+
+}  // namespace vantrel

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "helpers/child_process.h"
+#include "helpers/fake_renderer.h"
+#include "helpers/raw_http.h"
+#include "platform/console_command.h"
+#include "platform/text_search.h"
+#include "support/json_document.h"
+
+namespace vantrel {
+namespace {
+
+using testing::FakeRenderer;
+
+// Runs in a private network namespace with simulated renderers on its
+// loopback; the program runs as a child process, as a user would run it.
+ConsoleCommandResult Vantrel(const std::string& arguments) {
+    return RunCommand(std::string(VANTREL_BINARY) + " " + arguments);
+}
+
+FakeRenderer::Options Renderers(int count, const std::string& name, const std::string& uuidPrefix) {
+    FakeRenderer::Options options;
+    options.count = count;
+    options.name = name;
+    options.uuidPrefix = uuidPrefix;
+    return options;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+        lines.push_back(text.substr(from, end - from));
+    }
+    return lines;
+}
+
+TEST(CommandLineTest, UsageErrorsAndExitCodes) {
+    const struct {
+        const char* arguments;
+        int exitStatus;
+        const char* says;
+    } cases[] = {
+        {"--help", 0, "vantrel devices"},
+        {"--version", 0, "Vantrel 1.1"},
+        {"bogus", 2, "unknown command \"bogus\""},
+        {"push", 2, "\"push\" needs DEVICE and ADDRESS"},
+        {"push tv", 2, "\"push\" needs DEVICE and ADDRESS"},
+        {"now-playing", 2, "\"now-playing\" needs DEVICE"},
+        {"devices extra", 2, "takes no argument \"extra\""},
+        {"devices --wait", 2, "--wait needs a number of seconds"},
+        {"devices --wait soon", 2, "--wait takes seconds"},
+        {"devices --wait -1", 2, "--wait takes seconds"},
+        {"sniff --wait 3", 2, "\"sniff\" has no option --wait"},
+        {"now-playing tv --json", 2, "has no option --json"},
+        {"push tv /no/such/file.mp4", 1, "文件不存在或无法读取"},
+    };
+    for (const auto& c : cases) {
+        const ConsoleCommandResult result = Vantrel(c.arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.arguments << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << "\n"
+                                                                 << result.output;
+    }
+}
+
+TEST(CommandLineTest, DevicesListsTheRenderersThatAnswer) {
+    FakeRenderer renderers(Renderers(2, "客厅电视", "living-room"));
+    ASSERT_TRUE(renderers.Ready());
+    const std::string base = "http://127.0.0.1:" + std::to_string(renderers.HttpPort());
+
+    const ConsoleCommandResult plain = Vantrel("devices --wait 1");
+    EXPECT_EQ(plain.exitStatus, 0);
+    EXPECT_EQ(Lines(plain.output),
+              (std::vector<std::string>{"1, 客厅电视, living-room-1, " + base,
+                                        "2, 客厅电视 2, living-room-2, " + base}));
+
+    const ConsoleCommandResult json = Vantrel("devices --wait 1 --json");
+    ASSERT_EQ(Lines(json.output).size(), 2u) << json.output;
+    JsonDocument first;
+    ASSERT_TRUE(first.Load(Lines(json.output)[0]));
+    EXPECT_EQ(first.GetText("uuid"), "living-room-1");
+    EXPECT_EQ(first.GetText("service[0].controlURL"), "/dev/1/avt/control");
+}
+
+TEST(CommandLineTest, PushAndNowPlaying) {
+    FakeRenderer renderers(Renderers(2, "Living Room TV", "living-room"));
+    ASSERT_TRUE(renderers.Ready());
+    const std::string address = "http://cdn.example/live.m3u8?a=1&b=2";
+
+    const ConsoleCommandResult pushed = Vantrel("push 'room tv 2' '" + address + "' --wait 1");
+    EXPECT_EQ(pushed.exitStatus, 0) << pushed.output;
+    EXPECT_EQ(pushed.output, "完成\n");
+    EXPECT_EQ(renderers.CurrentUri(2), address);
+    EXPECT_EQ(renderers.Actions(), (std::vector<std::string>{"2 SetAVTransportURI", "2 Play"}));
+
+    const ConsoleCommandResult playing = Vantrel("now-playing living-room-2");
+    EXPECT_EQ(playing.exitStatus, 0);
+    EXPECT_EQ(playing.output, address + "\n");
+
+    // "room tv" is part of two names: not unique, so no renderer is named.
+    const ConsoleCommandResult ambiguous = Vantrel("push 'room tv' http://x/a.mp4 --wait 0.5");
+    EXPECT_EQ(ambiguous.exitStatus, 3);
+    EXPECT_NE(ambiguous.output.find("1, Living Room TV, living-room-1"), std::string::npos)
+        << ambiguous.output;
+    EXPECT_EQ(Vantrel("now-playing 7").exitStatus, 3);
+}
+
+TEST(CommandLineTest, PushOfALocalFileServesItUntilStopped) {
+    FakeRenderer renderer(Renderers(1, "TV", "tv"));
+    ASSERT_TRUE(renderer.Ready());
+    const std::string file = ::testing::TempDir() + "vantrel cli 文件.mp4";
+    ASSERT_EQ(RunCommand("printf 'local media' > " + ShellQuote(file)).exitStatus, 0);
+
+    testing::ChildProcess vantrel({VANTREL_BINARY, "push", "tv-1", file, "--wait", "1"});
+    std::string published;
+    for (int i = 0; i < 300 && published.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        published = renderer.CurrentUri(1);
+    }
+    ASSERT_EQ(published.rfind("http://127.0.0.1:16789/1?", 0), 0u) << published;
+    const auto fetched =
+        testing::Exchange(16789, testing::Request("GET", published.substr(published.find("/1?"))));
+    EXPECT_EQ(fetched.body, "local media");
+    EXPECT_EQ(fetched.Header("content-type"), "video/mp4");
+    vantrel.Signal(SIGTERM);
+    EXPECT_EQ(vantrel.Wait(), 0);
+}
+
+TEST(CommandLineTest, SniffPrintsEveryCastUntilTerminated) {
+    testing::ChildProcess vantrel({VANTREL_BINARY, "sniff"});
+    UniqueFd connection;
+    for (int i = 0; i < 300 && !connection.Valid(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        connection = testing::ConnectLoopback(18889);
+    }
+    ASSERT_TRUE(connection.Valid());
+    const std::string body =
+        "<?xml version=\"1.0\"?><s:Envelope "
+        "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+        "<u:SetAVTransportURI "
+        "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><InstanceID>0</InstanceID>"
+        "<CurrentURI>http://video.example/play?id=7&amp;token=x</CurrentURI><CurrentURIMetaData />"
+        "</u:SetAVTransportURI></s:Body></s:Envelope>";
+    const auto answer = testing::Exchange(
+        18889,
+        testing::Request("POST", "/_urn:schemas-upnp-org:service:AVTransport_control", {}, body));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(vantrel.ReadLine(std::chrono::seconds(3)).value_or("nothing"),
+              "1 http://video.example/play?id=7&token=x");
+    vantrel.Signal(SIGTERM);
+    EXPECT_EQ(vantrel.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel
