@@ -62,15 +62,43 @@ bool IsPlaying(const ServiceAddress& service, const std::atomic<bool>* cancel) {
 
 }  // namespace
 
+// A later version of a service keeps every action of the earlier ones, so a
+// renderer that offers only AVTransport:2 (Rygel) is controlled through it
+// with the version 1 actions; without this the push went to the base address
+// and Rygel answered 501. Names compare exactly, case included.
+bool IsSameServiceAtLeastVersion(const std::string& offered, const std::string& wanted) {
+    const size_t wantedColon = wanted.rfind(':');
+    const size_t offeredColon = offered.rfind(':');
+    if (wantedColon == std::string::npos || offeredColon != wantedColon ||
+        offered.compare(0, wantedColon + 1, wanted, 0, wantedColon + 1) != 0) {
+        return false;
+    }
+    const std::string offeredVersion = offered.substr(offeredColon + 1);
+    const std::string wantedVersion = wanted.substr(wantedColon + 1);
+    auto isNumber = [](const std::string& text) {
+        return !text.empty() && text.size() < 6 &&
+               text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return isNumber(offeredVersion) && isNumber(wantedVersion) &&
+           std::stoi(offeredVersion) >= std::stoi(wantedVersion);
+}
+
 ServiceAddress FindService(const KvMap& record, const std::string& serviceType) {
     const int count = record.Count("service");
-    int i = 1;
-    while (i <= count &&
-           record.GetString("//service[" + std::to_string(i) + "].serviceType") != serviceType) {
-        ++i;
+    auto typeOf = [&record](int i) {
+        return record.GetString("//service[" + std::to_string(i) + "].serviceType");
+    };
+    auto addressOf = [&record](int i) {
+        return ServiceAddress{record.GetString("url"),
+                              record.GetString("//service[" + std::to_string(i) + "].controlURL")};
+    };
+    for (int i = 1; i <= count; ++i) {
+        if (typeOf(i) == serviceType) return addressOf(i);
     }
-    return {record.GetString("url"),
-            record.GetString("//service[" + std::to_string(i) + "].controlURL")};
+    for (int i = 1; i <= count; ++i) {
+        if (IsSameServiceAtLeastVersion(typeOf(i), serviceType)) return addressOf(i);
+    }
+    return addressOf(count + 1);  // none: an empty control path
 }
 
 PushResult PushToRecord(const KvMap& record, const std::string& mediaAddress,

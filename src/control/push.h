@@ -18,8 +18,9 @@ struct PushResult {
 inline constexpr const char* kAvTransportType = "urn:schemas-upnp-org:service:AVTransport:1";
 
 // The base address and control path of the first service of `serviceType`
-// in a device record; a record without one gives an empty path (actions then
-// go to the base address followed by "/").
+// in a device record, else of the first later version of that service; a
+// record without either gives an empty path (actions then go to the base
+// address followed by "/").
 struct ServiceAddress {
     std::string baseUrl;
     std::string controlPath;

@@ -7,8 +7,10 @@ namespace vantrel::ssdp {
 inline constexpr std::string_view kMulticastGroup = "239.255.255.250";
 inline constexpr int kPort = 1900;
 
-// The search for root devices: seven lines, each ended by CR LF, and no
-// empty line after them (171 bytes).
+// The search for root devices: seven lines, each ended by CR LF, then the
+// empty line that ends an HTTP message (173 bytes). Without the empty line
+// gssdp (Rygel and every GUPnP device) takes the search for an unfinished
+// message and never answers it.
 inline constexpr std::string_view kSearchRequest =
     "M-SEARCH * HTTP/1.1\r\n"
     "MX: 5\r\n"
@@ -16,7 +18,8 @@ inline constexpr std::string_view kSearchRequest =
     "MAN: \"ssdp:discover\"\r\n"
     "User-Agent: UPnP/1.0 DLNADOC/1.50 Platinum/1.0.5.13\r\n"
     "Connection: close\r\n"
-    "Host: 239.255.255.250:1900\r\n";
+    "Host: 239.255.255.250:1900\r\n"
+    "\r\n";
 
 // The emulated renderer's answer to a search: nine lines, the last without
 // a line end (275 bytes); [ip] becomes the local address and renderer port.

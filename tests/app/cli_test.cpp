@@ -57,6 +57,7 @@ TEST(CommandLineTest, UsageErrorsAndExitCodes) {
         {"devices --wait -1", 2, "--wait takes seconds"},
         {"sniff --wait 3", 2, "\"sniff\" has no option --wait"},
         {"now-playing tv --json", 2, "has no option --json"},
+        {"sniff extra", 2, "takes no argument \"extra\""},
         {"push tv /no/such/file.mp4", 1, "文件不存在或无法读取"},
     };
     for (const auto& c : cases) {

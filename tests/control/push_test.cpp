@@ -96,6 +96,30 @@ TEST(PushTest, SendsSetAVTransportURIThenPlayToTheAvTransportService) {
         std::string::npos);
 }
 
+TEST(PushTest, ServicesMatchByNameThenByLaterVersion) {
+    const struct {
+        std::vector<std::string> types;
+        const char* control;
+    } cases[] = {
+        {{"urn:schemas-upnp-org:service:AVTransport:2", kAvTransport}, "/2"},  // exact first
+        {{"urn:schemas-upnp-org:service:AVTransport:2"}, "/1"},                // Rygel
+        {{"urn:schemas-upnp-org:service:AVTransport:3", "urn:schemas-upnp-org:service:AVTransport:2"}, "/1"},
+        {{"urn:schemas-upnp-org:service:avtransport:2"}, ""},  // names compare with case
+        {{"urn:schemas-upnp-org:service:AVTransport:0"}, ""},
+        {{"urn:schemas-upnp-org:service:AVTransport:x"}, ""},
+        {{"urn:schemas-upnp-org:service:AVTransportX:2"}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<KvMap> services;
+        for (size_t i = 0; i < c.types.size(); ++i) {
+            services.push_back(Service(c.types[i], "/" + std::to_string(i + 1)));
+        }
+        EXPECT_EQ(FindService(Record("http://tv", services), kAvTransport).controlPath, c.control)
+            << (c.types.empty() ? "" : c.types.front());
+    }
+}
+
 TEST(PushTest, ARendererWithoutAvTransportIsAskedAtItsBase) {
     CaptureServer renderer([](const std::string&) { return Ok(); });
     const std::string base = "http://127.0.0.1:" + std::to_string(renderer.Port());

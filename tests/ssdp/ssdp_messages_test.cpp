@@ -14,9 +14,10 @@ TEST(SsdpMessagesTest, SearchRequestIsByteExact) {
         "MAN: \"ssdp:discover\"\r\n"
         "User-Agent: UPnP/1.0 DLNADOC/1.50 Platinum/1.0.5.13\r\n"
         "Connection: close\r\n"
-        "Host: 239.255.255.250:1900\r\n";
+        "Host: 239.255.255.250:1900\r\n"
+        "\r\n";
     EXPECT_EQ(ssdp::kSearchRequest, expected);
-    EXPECT_EQ(ssdp::kSearchRequest.size(), 171u);
+    EXPECT_EQ(ssdp::kSearchRequest.size(), 173u);
 }
 
 TEST(SsdpMessagesTest, SearchReplyIsByteExact) {

@@ -26,7 +26,8 @@ std::string UsageText() {
            "  vantrel push DEVICE ADDRESS [--wait SECONDS]\n"
            "                                            make DEVICE play ADDRESS (a media address\n"
            "                                            or a local file, served until Ctrl-C)\n"
-           "  vantrel now-playing DEVICE                print what DEVICE is playing\n"
+           "  vantrel now-playing DEVICE [--wait SECONDS]\n"
+           "                                            print what DEVICE is playing\n"
            "  vantrel sniff [--json]                    pose as the renderer Quorlen and print "
            "every\n"
            "                                            address cast to it, until Ctrl-C\n"
@@ -34,7 +35,9 @@ std::string UsageText() {
            "\n"
            "DEVICE is a number from \"vantrel devices\", a uuid, or a friendly name (exact, else "
            "a\n"
-           "unique part of it in any case). --wait defaults to 3 seconds.\n"
+           "unique part of it in any case). --wait defaults to 3 seconds; devices may take up to\n"
+           "5 seconds to answer a search, and push and now-playing stop waiting once DEVICE is\n"
+           "named exactly.\n"
            "Exit status: 0 done, 1 failed, 2 usage error, 3 DEVICE names no renderer found.\n";
 }
 
@@ -58,7 +61,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return Error("unknown command \"" + name + "\"");
     }
 
-    const bool takesWait = command.command == Command::Devices || command.command == Command::Push;
+    const bool takesWait = command.command == Command::Devices || command.command == Command::Push ||
+                           command.command == Command::NowPlaying;
     const bool takesJson = command.command == Command::Devices || command.command == Command::Sniff;
     std::vector<std::string> positional;
     for (size_t i = 1; i < arguments.size(); ++i) {
