@@ -21,8 +21,10 @@ inline constexpr std::string_view kSearchRequest =
     "Host: 239.255.255.250:1900\r\n"
     "\r\n";
 
-// The emulated renderer's answer to a search: nine lines, the last without
-// a line end (275 bytes); [ip] becomes the local address and renderer port.
+// The emulated renderer's answer to a search: nine lines, each ended by CR
+// LF, then the empty line that ends an HTTP message (279 bytes); [ip]
+// becomes the local address and renderer port. gssdp (gssdp-discover, GUPnP
+// controllers) drops an answer that does not end with the empty line.
 inline constexpr std::string_view kSearchReplyTemplate =
     "HTTP/1.1 200 OK\r\n"
     "Content-Type: text/html; charset=\"utf-8\"\r\n"
@@ -32,6 +34,7 @@ inline constexpr std::string_view kSearchReplyTemplate =
     "EXT: \r\n"
     "ST: upnp:rootdevice\r\n"
     "USN: uuid:KMTZKMTZKMTZ::upnp:rootdevice\r\n"
-    "Location: http://[ip]/description.xml";
+    "Location: http://[ip]/description.xml\r\n"
+    "\r\n";
 
 }  // namespace vantrel::ssdp

@@ -191,7 +191,7 @@ TEST_F(SniffTest, TakenPortsAreSkippedAndSearchAnswersCarryThePort) {
         controller.SendTo("M-SEARCH * HTTP/1.1\r\nST: ssdp:all\r\n\r\n", "239.255.255.250", 1900));
     const auto answer = controller.Receive(2000);
     ASSERT_EQ(answer.status, UdpMulticastSocket::Datagram::Status::Received);
-    EXPECT_TRUE(answer.data.ends_with("Location: http://127.0.0.1:18891/description.xml"))
+    EXPECT_TRUE(answer.data.ends_with("Location: http://127.0.0.1:18891/description.xml\r\n\r\n"))
         << answer.data;
     const auto description = Exchange(18891, Request("GET", "/description.xml"));
     EXPECT_NE(description.body.find("<URLBase>http://127.0.0.1:18891</URLBase>"),

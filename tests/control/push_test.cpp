@@ -103,7 +103,9 @@ TEST(PushTest, ServicesMatchByNameThenByLaterVersion) {
     } cases[] = {
         {{"urn:schemas-upnp-org:service:AVTransport:2", kAvTransport}, "/2"},  // exact first
         {{"urn:schemas-upnp-org:service:AVTransport:2"}, "/1"},                // Rygel
-        {{"urn:schemas-upnp-org:service:AVTransport:3", "urn:schemas-upnp-org:service:AVTransport:2"}, "/1"},
+        {{"urn:schemas-upnp-org:service:AVTransport:3",
+          "urn:schemas-upnp-org:service:AVTransport:2"},
+         "/1"},
         {{"urn:schemas-upnp-org:service:avtransport:2"}, ""},  // names compare with case
         {{"urn:schemas-upnp-org:service:AVTransport:0"}, ""},
         {{"urn:schemas-upnp-org:service:AVTransport:x"}, ""},

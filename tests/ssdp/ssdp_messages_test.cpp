@@ -21,7 +21,7 @@ TEST(SsdpMessagesTest, SearchRequestIsByteExact) {
 }
 
 TEST(SsdpMessagesTest, SearchReplyIsByteExact) {
-    EXPECT_EQ(ssdp::kSearchReplyTemplate.size(), 275u);
+    EXPECT_EQ(ssdp::kSearchReplyTemplate.size(), 279u);
     const std::string hostPort = "192.168.1.5:18889";
     const std::string expected =
         "HTTP/1.1 200 OK\r\n"
@@ -32,10 +32,11 @@ TEST(SsdpMessagesTest, SearchReplyIsByteExact) {
         "EXT: \r\n"
         "ST: upnp:rootdevice\r\n"
         "USN: uuid:KMTZKMTZKMTZ::upnp:rootdevice\r\n"
-        "Location: http://192.168.1.5:18889/description.xml";
+        "Location: http://192.168.1.5:18889/description.xml\r\n"
+        "\r\n";
     const std::string reply = SsdpEngine::SearchReply(hostPort);
     EXPECT_EQ(reply, expected);
-    EXPECT_EQ(reply.size(), 271u + hostPort.size());
+    EXPECT_EQ(reply.size(), 275u + hostPort.size());
 }
 
 }  // namespace

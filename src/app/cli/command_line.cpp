@@ -61,7 +61,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return Error("unknown command \"" + name + "\"");
     }
 
-    const bool takesWait = command.command == Command::Devices || command.command == Command::Push ||
+    const bool takesWait = command.command == Command::Devices ||
+                           command.command == Command::Push ||
                            command.command == Command::NowPlaying;
     const bool takesJson = command.command == Command::Devices || command.command == Command::Sniff;
     std::vector<std::string> positional;

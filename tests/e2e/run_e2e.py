@@ -1,0 +1,299 @@
+#!/usr/bin/python3
+"""The program against real UPnP software on a simulated home network.
+
+Run through tests/netns/lan, which makes two network namespaces joined by a
+veth pair: this script runs on the "app" host (10.77.0.1) and starts the
+peers on the "tv" host (10.77.0.2) with `ip netns exec`. The lan script kills
+every process in both namespaces and deletes them when this script ends,
+passed or failed.
+
+    tests/netns/lan tests/e2e/run_e2e.py BUILD_DIR
+"""
+import json
+import math
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+import wave
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PEERS = os.environ.get("VANTREL_PEERS_DIR", os.path.join(HERE, "peers"))
+TV = os.environ["VANTREL_TV_NETNS"]
+APP_ADDRESS = "10.77.0.1"
+TV_ADDRESS = "10.77.0.2"
+WAIT = "6"  # seconds: devices may delay their answer up to the search's MX of 5
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def on_tv(arguments):
+    return ["ip", "netns", "exec", TV] + arguments
+
+
+def run(arguments, timeout=60, **kwargs):
+    return subprocess.run(arguments, capture_output=True, text=True, timeout=timeout, **kwargs)
+
+
+def wait_for(predicate, seconds, message):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise Failure(message)
+
+
+def soap(control_url, action, arguments="<InstanceID>0</InstanceID>"):
+    body = ('<?xml version="1.0" encoding="utf-8"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"'
+            ' s:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/"><s:Body><u:%s xmlns:u="urn:'
+            'schemas-upnp-org:service:AVTransport:1">%s</u:%s></s:Body></s:Envelope>' % (action, arguments, action))
+    request = urllib.request.Request(control_url, data=body.encode(), method="POST", headers={
+        "Content-Type": 'text/xml; charset="utf-8"',
+        "SOAPAction": '"urn:schemas-upnp-org:service:AVTransport:1#%s"' % action})
+    try:
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            return answer.read().decode()
+    except urllib.error.HTTPError as error:
+        return error.read().decode()
+
+
+def element(xml, name):
+    match = re.search(r"<%s>([^<]*)</%s>" % (name, name), xml)
+    return match.group(1) if match else ""
+
+
+def write_tone(path, seconds=30):
+    with wave.open(path, "wb") as tone:
+        tone.setnchannels(1)
+        tone.setsampwidth(2)
+        tone.setframerate(8000)
+        tone.writeframes(b"".join(struct.pack("<h", int(6000 * math.sin(i / 8))) for i in range(8000 * seconds)))
+
+
+class Network:
+    """The peers and the program's helpers, in one scratch folder."""
+
+    def __init__(self, build):
+        self.build = build
+        self.vantrel = os.path.join(build, "vantrel")
+        self.work = tempfile.mkdtemp(prefix="vantrel-e2e-")
+        self.processes = []
+        os.makedirs(os.path.join(self.work, "www"))
+        write_tone(os.path.join(self.work, "www", "tone.wav"))
+        write_tone(os.path.join(self.work, "local tone.wav"))
+        self.media_log = os.path.join(self.work, "media.log")
+        open(self.media_log, "w").close()
+
+    def start(self, arguments, log, env=None, cwd=None):
+        output = open(os.path.join(self.work, log), "w")
+        process = subprocess.Popen(arguments, stdout=output, stderr=subprocess.STDOUT, env=env, cwd=cwd,
+                                   start_new_session=True)
+        self.processes.append(process)
+        return process
+
+    def start_peers(self):
+        rygel_home = os.path.join(self.work, "rygel")
+        os.makedirs(os.path.join(rygel_home, "config"))
+        os.makedirs(os.path.join(rygel_home, "cache"))
+        shutil.copy(os.path.join(PEERS, "rygel-renderer.conf"), os.path.join(rygel_home, "config", "rygel.conf"))
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        env.update(HOME=rygel_home, XDG_CONFIG_HOME=os.path.join(rygel_home, "config"),
+                   XDG_CACHE_HOME=os.path.join(rygel_home, "cache"))
+        self.start(on_tv(["rygel"]), "rygel.log", env=env)
+        self.start(on_tv(["gmediarender", "-I", "veth-tv", "-p", "49494", "-f", "gmr-test", "-u",
+                          "11111111-2222-3333-4444-555555555555", "--gstout-audiopipe", "fakesink sync=true",
+                          "--gstout-videosink", "fakesink", "--logfile", "stdout"]), "gmediarender.log")
+        minidlna = os.path.join(self.work, "minidlna")
+        for folder in ("media", "db", "log"):
+            os.makedirs(os.path.join(minidlna, folder))
+        with open(os.path.join(PEERS, "minidlna.conf")) as template:
+            config = template.read()
+        for key, folder in (("media_dir", "A," + os.path.join(minidlna, "media")),
+                            ("db_dir", os.path.join(minidlna, "db")), ("log_dir", os.path.join(minidlna, "log"))):
+            config = re.sub(r"^%s=.*$" % key, "%s=%s" % (key, folder), config, flags=re.M)
+        with open(os.path.join(minidlna, "minidlna.conf"), "w") as written:
+            written.write(config)
+        self.start(on_tv(["minidlnad", "-f", os.path.join(minidlna, "minidlna.conf"), "-d", "-P",
+                          os.path.join(minidlna, "minidlna.pid")]), "minidlna.log")
+        self.start(["/usr/bin/python3", os.path.join(HERE, "media_server.py"), APP_ADDRESS, "8000",
+                    os.path.join(self.work, "www"), self.media_log], "media-server.log")
+        wait_for(lambda: run(on_tv(["ss", "-Hltn", "sport = :49500"])).stdout.strip(), 15, "Rygel did not start")
+
+    def stop(self):
+        for process in self.processes:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGTERM)
+        for process in self.processes:
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+
+    def vantrel_run(self, *arguments, timeout=60):
+        return run([self.vantrel] + list(arguments), timeout=timeout)
+
+    def media_requests(self):
+        with open(self.media_log) as log:
+            return log.read().splitlines()
+
+    def rygel(self):
+        """Rygel's record as `vantrel devices --json` prints it; asked once,
+        while no other instance of the program shares port 1900."""
+        if getattr(self, "rygel_record", None):
+            return self.rygel_record
+        listing = self.vantrel_run("devices", "--wait", WAIT, "--json")
+        for line in listing.stdout.splitlines():
+            record = json.loads(line)
+            if record["name"] == "rygel-playbin-test":
+                self.rygel_record = record
+                return record
+        raise Failure("Rygel not listed:\n" + listing.stdout + listing.stderr)
+
+
+def av_transport_control(record):
+    for service in record["service"]:
+        if ":service:AVTransport:" in service["serviceType"]:
+            return record["url"] + service["controlURL"]
+    raise Failure("Rygel lists no AVTransport")
+
+
+def scenario_discovery(net):
+    listing = net.vantrel_run("devices", "--wait", WAIT)
+    names = [line.split(", ")[1] for line in listing.stdout.splitlines()]
+    check(listing.returncode == 0, "devices failed: " + listing.stderr)
+    check("rygel-playbin-test" in names, "Rygel not listed: %s" % names)
+    check("minidlna-test" in names, "minidlna not listed: %s" % names)
+    check("gmr-test" not in names, "gmediarender (no dlna:X_DLNADOC) listed: %s" % names)
+    window = run([os.path.join(net.build, "tests", "e2e", "e2e_window_probe"), WAIT], timeout=60)
+    items = window.stdout.splitlines()
+    check(sorted(items) == sorted(names), "window lists %s, command line %s" % (items, names))
+
+
+def scenario_push(net):
+    address = "http://%s:8000/tone.wav" % APP_ADDRESS
+    pushed = net.vantrel_run("push", "rygel-playbin-test", address, "--wait", WAIT)
+    check(pushed.returncode == 0 and "完成" in pushed.stderr, "push: %d %s" % (pushed.returncode, pushed.stderr))
+    requests = net.media_requests()
+    check(any(r.startswith("HEAD /tone.wav") for r in requests), "Rygel sent no HEAD: %s" % requests)
+    check(any(r.startswith("GET /tone.wav") for r in requests), "Rygel sent no GET: %s" % requests)
+    control = av_transport_control(net.rygel())
+    state = wait_for(lambda: element(soap(control, "GetTransportInfo"), "CurrentTransportState") == "PLAYING",
+                     10, "Rygel is not PLAYING")
+    return state
+
+
+def scenario_now_playing(net):
+    playing = net.vantrel_run("now-playing", "rygel-playbin-test", "--wait", WAIT)
+    expected = "http://%s:8000/tone.wav" % APP_ADDRESS
+    check(playing.returncode == 0 and playing.stdout.strip() == expected,
+          "now-playing printed %r (%s)" % (playing.stdout, playing.stderr))
+
+
+def scenario_honest_failure(net):
+    pushed = net.vantrel_run("push", "rygel-playbin-test", "http://%s:8000/missing.wav" % APP_ADDRESS,
+                             "--wait", WAIT)
+    check(pushed.returncode == 1, "a refused push exited %d" % pushed.returncode)
+    check("推送失败：" in pushed.stderr and "UPnP错误 716" in pushed.stderr, "message: " + pushed.stderr)
+    check("完成" not in pushed.stderr, "a refused push said 完成")
+
+
+def scenario_publish(net):
+    local = os.path.join(net.work, "local tone.wav")
+    process = subprocess.Popen([net.vantrel, "push", "rygel-playbin-test", local, "--wait", WAIT],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        control = None
+        record = net.rygel()
+        control = av_transport_control(record)
+
+        def serving():
+            info = soap(control, "GetMediaInfo")
+            return element(info, "CurrentURI").startswith("http://%s:16789/1?" % APP_ADDRESS)
+        wait_for(serving, 20, "Rygel does not play the published file")
+        wait_for(lambda: element(soap(control, "GetTransportInfo"), "CurrentTransportState") == "PLAYING",
+                 10, "Rygel is not PLAYING the published file")
+        fetched = run(["ss", "-Htn", "state", "established", "( sport = :16789 )"]).stdout
+        check(TV_ADDRESS in fetched, "Rygel holds no connection to the file server: %r" % fetched)
+        head = urllib.request.urlopen(urllib.request.Request("http://%s:16789/1?x" % APP_ADDRESS, method="HEAD"),
+                                      timeout=5)
+        check(head.headers["Content-Type"] == "audio/wav", "Content-Type " + str(head.headers["Content-Type"]))
+    finally:
+        process.send_signal(signal.SIGTERM)
+        output, errors = process.communicate(timeout=10)
+    check(process.returncode == 0, "publishing push exited %d: %s" % (process.returncode, errors))
+    check("完成" in errors, "no 完成: " + errors)
+
+
+def scenario_sniff(net):
+    sniff = subprocess.Popen([net.vantrel, "sniff"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        wait_for(lambda: run(["ss", "-Hltn", "sport = :18889"]).stdout.strip(), 10, "sniff does not listen")
+        found = run(on_tv(["timeout", "8", "gssdp-discover", "-i", "veth-tv", "-n", "6"]), timeout=20).stdout
+        check("uuid:KMTZKMTZKMTZ" in found, "gssdp-discover did not find the renderer:\n" + found)
+        description_url = "http://%s:18889/description.xml" % APP_ADDRESS
+        described = run(on_tv(["curl", "-s", description_url])).stdout
+        check("<friendlyName>Quorlen</friendlyName>" in described, "description: " + described[:200])
+        media = "http://%s:9000/video.m3u8?id=42&token=a+b" % TV_ADDRESS
+        cast = run(on_tv(["node", os.path.join(HERE, "node", "cast.js"), description_url, media]), timeout=30)
+        check(cast.returncode == 0, "the controller's cast failed: " + cast.stdout + cast.stderr)
+        line = sniff.stdout.readline().strip()
+        check(line == "1 " + media, "sniff printed %r" % line)
+    finally:
+        sniff.send_signal(signal.SIGTERM)
+        sniff.communicate(timeout=10)
+    check(sniff.returncode == 0, "sniff exited %d after SIGTERM" % sniff.returncode)
+
+
+SCENARIOS = [
+    ("discovery", scenario_discovery),
+    ("push", scenario_push),
+    ("now playing", scenario_now_playing),
+    ("honest failure", scenario_honest_failure),
+    ("publish", scenario_publish),
+    ("sniff", scenario_sniff),
+]
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    net = Network(build)
+    failures = 0
+    try:
+        net.start_peers()
+        for name, scenario in SCENARIOS:
+            started = time.monotonic()
+            try:
+                scenario(net)
+                print("PASS %-15s %5.1f s" % (name, time.monotonic() - started), flush=True)
+            except (Failure, subprocess.TimeoutExpired, OSError) as error:
+                failures += 1
+                print("FAIL %-15s %5.1f s: %s" % (name, time.monotonic() - started, error), flush=True)
+    finally:
+        net.stop()
+        if failures:
+            for log in ("rygel.log", "media-server.log"):
+                path = os.path.join(net.work, log)
+                if os.path.exists(path):
+                    print("--- %s (last lines)" % log)
+                    print("".join(open(path, errors="replace").readlines()[-15:]))
+        shutil.rmtree(net.work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
