@@ -182,15 +182,19 @@ def scenario_discovery(net):
     window = run([os.path.join(net.build, "tests", "e2e", "e2e_window_probe"), WAIT], timeout=60)
     items = window.stdout.splitlines()
     check(sorted(items) == sorted(names), "window lists %s, command line %s" % (items, names))
+    net.rygel()  # kept for the scenarios that run while the program holds port 1900
 
 
 def scenario_push(net):
     address = "http://%s:8000/tone.wav" % APP_ADDRESS
     pushed = net.vantrel_run("push", "rygel-playbin-test", address, "--wait", WAIT)
     check(pushed.returncode == 0 and "完成" in pushed.stderr, "push: %d %s" % (pushed.returncode, pushed.stderr))
-    requests = net.media_requests()
-    check(any(r.startswith("HEAD /tone.wav") for r in requests), "Rygel sent no HEAD: %s" % requests)
-    check(any(r.startswith("GET /tone.wav") for r in requests), "Rygel sent no GET: %s" % requests)
+    # Rygel checks the address with HEAD before it answers, and fetches it
+    # with GET once it plays.
+    check(any(r.startswith("HEAD /tone.wav") for r in net.media_requests()),
+          "Rygel sent no HEAD: %s" % net.media_requests())
+    wait_for(lambda: any(r.startswith("GET /tone.wav") for r in net.media_requests()), 10,
+             "Rygel sent no GET: %s" % net.media_requests())
     control = av_transport_control(net.rygel())
     state = wait_for(lambda: element(soap(control, "GetTransportInfo"), "CurrentTransportState") == "PLAYING",
                      10, "Rygel is not PLAYING")
@@ -214,12 +218,10 @@ def scenario_honest_failure(net):
 
 def scenario_publish(net):
     local = os.path.join(net.work, "local tone.wav")
+    control = av_transport_control(net.rygel())
     process = subprocess.Popen([net.vantrel, "push", "rygel-playbin-test", local, "--wait", WAIT],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        control = None
-        record = net.rygel()
-        control = av_transport_control(record)
 
         def serving():
             info = soap(control, "GetMediaInfo")
