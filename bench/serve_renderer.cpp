@@ -11,15 +11,17 @@
 
 int main() {
     vantrel::AppServer server;
-    std::function<void(const std::string&)> captureNotifier;
+    vantrel::CaptureRoutine captureNotifier;
     std::string friendlyName;
     std::atomic<int> port{0};
     vantrel::SyncedText hostPort;
     hostPort.Set("127.0.0.1:18889");
-    const vantrel::RendererFields fields{server, captureNotifier, friendlyName, port, hostPort};
+    vantrel::RendererSession session;
+    vantrel::EventPublisher events;
+    const vantrel::RendererFields fields{server, captureNotifier, friendlyName, port, hostPort, session, events};
     std::atomic<long> captures{0};
     if (!vantrel::StartRenderer(fields, "Quorlen",
-                                [&captures](const std::string&) { ++captures; })) {
+                                [&captures](const std::string&, const std::string&) { ++captures; })) {
         std::fprintf(stderr, "serve_renderer: no free port from 18889\n");
         return 1;
     }

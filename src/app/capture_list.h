@@ -16,10 +16,12 @@ class CaptureList {
 public:
     CaptureList(AppState& state, MainView& view) : state_(state), view_(view) {}
 
-    // Any thread: a controller cast `url` to the emulated renderer.
-    void OnMediaCaptured(const std::string& url);
-    // User-interface thread: appends one numbered row.
-    void AddCaptureRow(const std::string& url);
+    // Any thread: the controller at `controller` cast `url` to the
+    // emulated renderer.
+    void OnMediaCaptured(const std::string& url, const std::string& controller = {});
+    // User-interface thread: appends one numbered row; `original` is what
+    // the controller sent when the row shows it rewritten.
+    void AddCaptureRow(const std::string& url, const std::string& original = {});
     // User-interface thread: "清空".
     void Clear();
     // User-interface thread: double-click copies the selected row's address.
@@ -32,5 +34,11 @@ private:
     uint64_t arrivals_ = 0;        // guarded by arrivalMutex_
     uint64_t clearedThrough_ = 0;  // guarded by arrivalMutex_
 };
+
+// `url` with a loopback host (127.x.x.x, localhost) replaced by the
+// controller's address: some Android apps cast http://127.0.0.1:PORT/...,
+// a proxy on the phone itself, reachable at the phone's own address
+// (Macast #148). Anything else comes back unchanged.
+std::string WithControllerForLoopback(const std::string& url, const std::string& controller);
 
 }  // namespace vantrel

@@ -10,8 +10,9 @@ DeviceRegistry RegistryOf(AppState& state) {
 }
 
 RendererFields RendererFieldsOf(AppState& state) {
-    return RendererFields{state.rendererServer, state.captureNotifier, state.rendererFriendlyName,
-                          state.rendererPort, state.rendererHostPort};
+    return RendererFields{state.rendererServer,   state.captureNotifier, state.rendererFriendlyName,
+                          state.rendererPort,     state.rendererHostPort, state.rendererSession,
+                          state.rendererEvents};
 }
 
 bool StartDiscovery(AppState& state, MainView& view, std::function<void(int count)> notifier) {

@@ -78,7 +78,9 @@ void MainHandlers::OnStartStopClicked() {
     }
     const bool started =
         StartRenderer(RendererFieldsOf(state_), std::string(renderer::kFriendlyName),
-                      [this](const std::string& url) { captures_.OnMediaCaptured(url); });
+                      [this](const std::string& url, const std::string& controller) {
+                                           captures_.OnMediaCaptured(url, controller);
+                                       });
     if (!started) {
         view_.ShowMessage(std::string(messages::kFileServerFailed));
         return;
@@ -86,9 +88,7 @@ void MainHandlers::OnStartStopClicked() {
     view_.SetStartStopCaption(std::string(kStopCaption));
 }
 
-void MainHandlers::StopRenderer() {
-    state_.rendererServer.Stop();
-}
+void MainHandlers::StopRenderer() { vantrel::StopRenderer(RendererFieldsOf(state_)); }
 
 void MainHandlers::OnFetchCurrentClicked() {
     const KvMap record = CopyDeviceRecord(RegistryOf(state_), view_.SelectedDeviceIndex() + 1);

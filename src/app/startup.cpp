@@ -63,6 +63,7 @@ void ReleaseAll(AppState& state) {
     // the list, the lock or the texts below.
     state.ssdpEngine.Stop();
     state.rendererServer.Stop();
+    state.rendererEvents.Stop();
     state.fileServer.Stop();
     state.dropTarget.Disable();
 

@@ -1,7 +1,9 @@
 #include "platform/app_server.h"
 
 #include <microhttpd.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 
 #include <charconv>
@@ -62,6 +64,29 @@ bool HasHeader(const ServerResponse::Headers& headers, std::string_view name) {
         }
     }
     return false;
+}
+
+std::string Ipv4Text(const sockaddr* address) {
+    if (!address || address->sa_family != AF_INET) return {};
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    return text;
+}
+
+std::string PeerAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return info ? Ipv4Text(info->client_addr) : std::string();
+}
+
+std::string LocalAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info) return {};
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return {};
+    return Ipv4Text(reinterpret_cast<const sockaddr*>(&local));
 }
 
 // Builds the answer for a file: whole, one range (206) or 416.
@@ -160,7 +185,8 @@ struct AppServer::Impl {
         ServerRequest::Headers headers;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectHeader, &headers);
         const ServerRequest request(method ? method : "", url ? url : "", std::move(headers),
-                                    std::move(context.body));
+                                    std::move(context.body), PeerAddress(connection),
+                                    LocalAddress(connection));
         ServerResponse response;
 
         bool handled = false;

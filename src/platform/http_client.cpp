@@ -282,3 +282,36 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+bool SendEventNotify(const std::string& url, const std::vector<std::string>& headerLines,
+                     const std::string& body) {
+    InitCurlOnce();
+    CurlHandle handle(curl_easy_init());
+    if (!handle) return false;
+    CURL* curl = handle.get();
+    curl_slist* list = nullptr;
+    for (const std::string& line : headerLines) list = curl_slist_append(list, line.c_str());
+    list = curl_slist_append(list, "Expect:");
+    const CurlHeaderList headers(list);
+    Transfer transfer;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 2000L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NOTIFY");
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    if (curl_easy_perform(curl) != CURLE_OK) return false;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return status >= 200 && status < 300;
+}
+
+}  // namespace vantrel

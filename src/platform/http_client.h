@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -62,5 +63,15 @@ inline constexpr size_t kHttpMaxBodyBytes = 4 * 1024 * 1024;
 // Keeps no state of its own besides the process-wide cookie store; calls on
 // different threads may overlap.
 std::string HttpRequest(const std::string& url, const HttpRequestParams& params = {});
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// Sends one GENA event: NOTIFY `url` with the header lines and body given,
+// no redirects, no cookies, no proxy; connect at most 2 s, whole request at
+// most 5 s. True when the subscriber answered 2xx.
+bool SendEventNotify(const std::string& url, const std::vector<std::string>& headerLines,
+                     const std::string& body);
 
 }  // namespace vantrel

@@ -12,7 +12,8 @@ class ServerRequest {
 public:
     using Headers = std::vector<std::pair<std::string, std::string>>;
 
-    ServerRequest(std::string method, std::string path, Headers headers, std::string body);
+    ServerRequest(std::string method, std::string path, Headers headers, std::string body,
+                  std::string peerAddress = {}, std::string localAddress = {});
 
     const std::string& GetMethod() const { return method_; }
     // The path, percent-decoded, without the query.
@@ -22,12 +23,17 @@ public:
     // The first header of that name, in any case; empty when absent.
     std::string GetHeader(std::string_view name) const;
     const Headers& GetHeaders() const { return headers_; }
+    // The client's IPv4 address, and ours on the connection it came in on.
+    const std::string& GetPeerAddress() const { return peerAddress_; }
+    const std::string& GetLocalAddress() const { return localAddress_; }
 
 private:
     std::string method_;
     std::string path_;
     Headers headers_;
     std::string body_;
+    std::string peerAddress_;
+    std::string localAddress_;
 };
 
 }  // namespace vantrel

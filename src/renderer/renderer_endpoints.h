@@ -5,20 +5,28 @@
 #include <string>
 #include <string_view>
 
+#include <map>
+
 #include "platform/app_server.h"
 #include "platform/synced_text.h"
+#include "renderer/event_publisher.h"
+#include "renderer/renderer_session.h"
 
 namespace vantrel {
 
 // The application state the emulated renderer works on.
+// Receives a captured media address and the address of the controller that
+// sent it, on a server thread, before the controller gets its answer.
+using CaptureRoutine = std::function<void(const std::string& mediaAddress, const std::string& controller)>;
+
 struct RendererFields {
     AppServer& rendererServer;
-    // Called on a server thread with every captured media address, before
-    // the controller gets its answer.
-    std::function<void(const std::string& mediaAddress)>& captureNotifier;
+    CaptureRoutine& captureNotifier;
     std::string& rendererFriendlyName;  // written only while the server is stopped
     std::atomic<int>& rendererPort;
     SyncedText& rendererHostPort;  // the Location address of the latest search answer
+    RendererSession& session;       // the pretended player
+    EventPublisher& events;         // subscriptions to the three services
 };
 
 // What a controller's SOAP request asks: the action's name and, for
@@ -26,6 +34,8 @@ struct RendererFields {
 struct RendererRequest {
     std::string action;
     std::string currentUri;
+    // The action's arguments by local name (read from well-formed XML only).
+    std::map<std::string, std::string> arguments;
 };
 
 // Reads the body as XML and matches the action and CurrentURI by local name,
@@ -45,7 +55,12 @@ std::string RendererDescription(const std::string& hostPort, const std::string& 
 // Stores the name and the capture routine, then starts the server on the
 // first of 18889..18898 that it can bind, with every path bound to
 // HandleRendererRequest. False when none can be started.
-bool StartRenderer(const RendererFields& fields, const std::string& name,
-                   std::function<void(const std::string& mediaAddress)> captureRoutine);
+bool StartRenderer(const RendererFields& fields, const std::string& name, CaptureRoutine captureRoutine);
+
+// Stops the server (it waits for requests in progress) and the events.
+void StopRenderer(const RendererFields& fields);
+
+// What the renderer accepts, for ConnectionManager's SinkProtocolInfo.
+extern const std::string_view kSinkProtocolInfo;
 
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 #include "helpers/capture_server.h"
 #include "helpers/listeners.h"
 #include "helpers/raw_http.h"
+#include "platform/text_search.h"
 #include "renderer/renderer_documents.h"
 
 namespace vantrel {
@@ -88,29 +89,77 @@ TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
         std::string path;
         std::string body;
     } transportInfo[] = {
-        {"POST", control_, Action("Play")},
-        {"POST", control_, Action("Stop")},
-        {"POST", control_, Action("GetTransportInfo")},
-        {"POST", control_, ""},
-        {"POST", std::string(renderer::kConnectionManagerControlPath), Action("GetProtocolInfo")},
+        {"POST", control_, ""},  // no action named
+        {"POST", control_, Action("NoSuchAction")},
+        {"POST", std::string(renderer::kConnectionManagerControlPath), Action("NoSuchAction")},
         {"GET", "/icon/icon128x128.png", ""},
-        {"SUBSCRIBE", "/_urn:schemas-upnp-org:service:AVTransport_event", ""},
     };
     for (const auto& c : transportInfo) {
         const auto answer = Exchange(state_.rendererPort, Request(c.method, c.path, {}, c.body));
         EXPECT_EQ(answer.status, 200) << c.path;
         EXPECT_EQ(answer.body, renderer::kTransportInfoResponse) << c.method << " " << c.path;
     }
+    // GetMediaInfo reports the last cast address ("" of the third cast).
     const auto mediaInfo = Soap(control_, Action("GetMediaInfo"));
     EXPECT_NE(mediaInfo.body.find("<CurrentURI></CurrentURI>"), std::string::npos);
+    EXPECT_NE(mediaInfo.body.find("<MediaDuration>0:00:00</MediaDuration>"), std::string::npos);
     const auto scpd = Exchange(state_.rendererPort, Request("GET", "/AVTransport.scpd.xml"));
     EXPECT_EQ(scpd.body, renderer::kServiceDescription);
     EXPECT_EQ(scpd.Header("content-type"), "text/xml; charset=\"utf-8\"");
     const auto description = Exchange(state_.rendererPort, Request("GET", "/description.xml"));
-    EXPECT_NE(description.body.find("<URLBase>http://</URLBase>"),
-              std::string::npos);  // no search yet
+    // The address of the connection, even before any search was answered.
+    EXPECT_NE(description.body.find("<URLBase>http://127.0.0.1:18889</URLBase>"), std::string::npos);
     EXPECT_NE(description.body.find("<friendlyName>Quorlen</friendlyName>"), std::string::npos);
     EXPECT_EQ(view_.Events().size(), 4u);  // none of these captured anything
+}
+
+TEST_F(SniffTest, ThePretendedPlayerFollowsTheController) {
+    handlers_.OnStartStopClicked();
+    auto state = [this] {
+        return TextBetween(Soap(control_, Action("GetTransportInfo")).body, "<CurrentTransportState>",
+                           "</CurrentTransportState>");
+    };
+    EXPECT_EQ(state(), "STOPPED");
+    Soap(control_, SetUri("http://127.0.0.1:7000/a.m3u8"));
+    EXPECT_EQ(state(), "STOPPED");
+    const auto play = Soap(control_, Action("Play"));
+    EXPECT_NE(play.body.find("<u:PlayResponse xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"></u:PlayResponse>"),
+              std::string::npos)
+        << play.body;
+    EXPECT_EQ(state(), "PLAYING");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const auto position = Soap(control_, Action("GetPositionInfo")).body;
+    EXPECT_NE(position.find("<TrackURI>http://127.0.0.1:7000/a.m3u8</TrackURI>"), std::string::npos);
+    EXPECT_EQ(position.find("<RelTime>0:00:00</RelTime>"), std::string::npos) << "time advances while playing";
+    Soap(control_, Action("Pause"));
+    EXPECT_EQ(state(), "PAUSED_PLAYBACK");
+    Soap(control_, Action("Stop"));
+    EXPECT_EQ(state(), "STOPPED");
+
+    const std::string cm(renderer::kConnectionManagerControlPath);
+    const auto protocols = Exchange(state_.rendererPort, Request("POST", cm, {}, Action("GetProtocolInfo")));
+    EXPECT_NE(protocols.body.find("http-get:*:video/mp4:*"), std::string::npos);
+    EXPECT_NE(protocols.body.find("http-get:*:application/vnd.apple.mpegurl:*"), std::string::npos);
+    const std::string rc(renderer::kRenderingControlControlPath);
+    auto volume = [&](const std::string& body) {
+        return Exchange(state_.rendererPort, Request("POST", rc, {}, body));
+    };
+    const std::string setVolume =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:SetVolume xmlns:u=\"urn:"
+        "schemas-upnp-org:service:RenderingControl:1\"><InstanceID>0</InstanceID><Channel>Master</Channel>"
+        "<DesiredVolume>%s</DesiredVolume></u:SetVolume></s:Body></s:Envelope>";
+    auto withVolume = [&](const std::string& value) {
+        std::string body = setVolume;
+        body.replace(body.find("%s"), 2, value);
+        return body;
+    };
+    EXPECT_EQ(volume(withVolume("30")).status, 200);
+    EXPECT_NE(volume(Action("GetVolume")).body.find("<CurrentVolume>30</CurrentVolume>"), std::string::npos);
+    EXPECT_EQ(volume(withVolume("300")).status, 500);  // out of range: Invalid Args
+
+    // The row shows the address the phone's own proxy is reachable at.
+    ASSERT_TRUE(view_.RunPostedUntil(2));
+    EXPECT_EQ(view_.Events()[1], "row 1 http://127.0.0.1:7000/a.m3u8");  // the controller was us
 }
 
 TEST_F(SniffTest, NumberingGoesOnAcrossStopAndStartUntilCleared) {

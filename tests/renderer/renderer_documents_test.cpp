@@ -53,6 +53,20 @@ TEST(RendererDocumentsTest, DescriptionIsFilledByteForByte) {
         "            <controlURL>_urn:schemas-upnp-org:service:AVTransport_control</controlURL>\r\n"
         "            <eventSubURL>_urn:schemas-upnp-org:service:AVTransport_event</eventSubURL>\r\n"
         "         </service>\r\n"
+        "         <service>\r\n"
+        "            <serviceType>urn:schemas-upnp-org:service:ConnectionManager:1</serviceType>\r\n"
+        "            <serviceId>urn:upnp-org:serviceId:ConnectionManager</serviceId>\r\n"
+        "            <SCPDURL>ConnectionManager.scpd.xml</SCPDURL>\r\n"
+        "            <controlURL>_urn:schemas-upnp-org:service:ConnectionManager_control</controlURL>\r\n"
+        "            <eventSubURL>_urn:schemas-upnp-org:service:ConnectionManager_event</eventSubURL>\r\n"
+        "         </service>\r\n"
+        "         <service>\r\n"
+        "            <serviceType>urn:schemas-upnp-org:service:RenderingControl:1</serviceType>\r\n"
+        "            <serviceId>urn:upnp-org:serviceId:RenderingControl</serviceId>\r\n"
+        "            <SCPDURL>RenderingControl.scpd.xml</SCPDURL>\r\n"
+        "            <controlURL>_urn:schemas-upnp-org:service:RenderingControl_control</controlURL>\r\n"
+        "            <eventSubURL>_urn:schemas-upnp-org:service:RenderingControl_event</eventSubURL>\r\n"
+        "         </service>\r\n"
         "      </serviceList>\r\n"
         "   </device>\r\n"
         "</root>\r\n";
@@ -69,6 +83,22 @@ uint64_t Fnv1a(std::string_view bytes) {
         hash *= 0x100000001b3ULL;
     }
     return hash;
+}
+
+TEST(RendererDocumentsTest, EveryServiceDescriptionDeclaresWhatItsActionsUse) {
+    for (std::string_view description : {renderer::kServiceDescription, renderer::kConnectionManagerDescription,
+                                         renderer::kRenderingControlDescription}) {
+        pugi::xml_document document;
+        ASSERT_TRUE(document.load_buffer(description.data(), description.size()));
+        std::set<std::string> variables;
+        for (auto variable : document.select_nodes("/scpd/serviceStateTable/stateVariable")) {
+            variables.insert(variable.node().child_value("name"));
+        }
+        EXPECT_FALSE(variables.empty());
+        for (auto related : document.select_nodes("//relatedStateVariable")) {
+            EXPECT_TRUE(variables.count(related.node().child_value())) << related.node().child_value();
+        }
+    }
 }
 
 TEST(RendererDocumentsTest, ServiceDescriptionIsTheFixedOneAndConsistent) {

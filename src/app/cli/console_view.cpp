@@ -47,9 +47,10 @@ bool ConsoleView::Wait(std::chrono::milliseconds timeout, const std::function<bo
     }
 }
 
-void ConsoleView::AppendCaptureRow(int number, const std::string& url) {
-    const std::string line = json_ ? CreateStoreMap("number", number, "url", url).ToJSON(false)
-                                   : std::to_string(number) + " " + url;
+void ConsoleView::AppendCaptureRow(int number, const std::string& url, const std::string& original) {
+    KvMap row = CreateStoreMap("number", number, "url", url);
+    if (!original.empty()) row.SetString("sent", original);
+    const std::string line = json_ ? row.ToJSON(false) : std::to_string(number) + " " + url;
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
 }

@@ -31,7 +31,7 @@ public:
     std::string AddressText() const override { return {}; }
     void SetPushControlsEnabled(bool) override {}
     std::optional<std::string> ChooseFile() override { return std::nullopt; }
-    void AppendCaptureRow(int number, const std::string& url) override;
+    void AppendCaptureRow(int number, const std::string& url, const std::string& original) override;
     void ClearCaptureList() override {}
     std::optional<std::string> SelectedCaptureUrl() const override { return std::nullopt; }
     void CopyToClipboard(const std::string&) override {}

@@ -76,10 +76,11 @@ std::optional<std::string> QtMainView::ChooseFile() {
     return dialog->selectedFiles().front().toStdString();
 }
 
-void QtMainView::AppendCaptureRow(int number, const std::string& url) {
-    OnWindowThread([this, number, url] {
-        window_.CaptureList()->addTopLevelItem(
-            new QTreeWidgetItem({QString::number(number), QString::fromStdString(url)}));
+void QtMainView::AppendCaptureRow(int number, const std::string& url, const std::string& original) {
+    OnWindowThread([this, number, url, original] {
+        auto* row = new QTreeWidgetItem({QString::number(number), QString::fromStdString(url)});
+        if (!original.empty()) row->setToolTip(1, QString::fromStdString(original));
+        window_.CaptureList()->addTopLevelItem(row);  // the list owns the row
     });
 }
 

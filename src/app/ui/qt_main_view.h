@@ -23,7 +23,7 @@ public:
     std::string AddressText() const override;
     void SetPushControlsEnabled(bool enabled) override;
     std::optional<std::string> ChooseFile() override;
-    void AppendCaptureRow(int number, const std::string& url) override;
+    void AppendCaptureRow(int number, const std::string& url, const std::string& original) override;
     void ClearCaptureList() override;
     std::optional<std::string> SelectedCaptureUrl() const override;
     void CopyToClipboard(const std::string& text) override;

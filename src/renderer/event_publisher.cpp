@@ -1,0 +1,186 @@
+#include "renderer/event_publisher.h"
+
+#include <random>
+
+#include "platform/http_client.h"
+#include "platform/text_search.h"
+#include "platform/url_parts.h"
+
+namespace vantrel {
+namespace {
+
+// The initial event follows the SUBSCRIBE answer; controllers drop events
+// for a SID they have not yet been told (gupnp).
+constexpr auto kInitialEventDelay = std::chrono::milliseconds(100);
+constexpr int kMaxFailures = 3;
+constexpr size_t kMaxCallbackLength = 512;
+
+std::string NewSid(std::mt19937_64& generator) {
+    char text[64];
+    const uint64_t a = generator();
+    const uint64_t b = generator();
+    std::snprintf(text, sizeof text, "uuid:%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>(a >> 16) & 0xFFFF, (static_cast<unsigned>(a) & 0x0FFF) | 0x4000,
+                  (static_cast<unsigned>(b >> 48) & 0x3FFF) | 0x8000,
+                  static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
+    return text;
+}
+
+int TimeoutSeconds(const std::string& header) {
+    const std::string lower = AsciiLower(header);
+    if (!lower.starts_with("second-")) return EventPublisher::kMaxTimeoutSeconds;
+    const std::string digits = lower.substr(7);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return EventPublisher::kMaxTimeoutSeconds;  // "infinite" and nonsense alike
+    }
+    const int seconds = std::stoi(digits);
+    if (seconds < EventPublisher::kMinTimeoutSeconds) return EventPublisher::kMinTimeoutSeconds;
+    if (seconds > EventPublisher::kMaxTimeoutSeconds) return EventPublisher::kMaxTimeoutSeconds;
+    return seconds;
+}
+
+}  // namespace
+
+std::string AcceptableCallback(const std::string& callbackHeader, const std::string& peerAddress) {
+    if (peerAddress.empty() || callbackHeader.size() > 4 * kMaxCallbackLength) return {};
+    size_t from = 0;
+    for (;;) {
+        const size_t open = callbackHeader.find('<', from);
+        if (open == std::string::npos) return {};
+        const size_t close = callbackHeader.find('>', open);
+        if (close == std::string::npos) return {};
+        const std::string url = callbackHeader.substr(open + 1, close - open - 1);
+        from = close + 1;
+        if (url.size() > kMaxCallbackLength || !AsciiLower(url).starts_with("http://")) continue;
+        if (UrlHost(url, false) == peerAddress) return url;
+    }
+}
+
+void EventPublisher::Start(InitialEvent initialEvent) {
+    Stop();
+    std::lock_guard lock(mutex_);
+    initialEvent_ = std::move(initialEvent);
+    running_ = true;
+    sender_ = std::thread([this] { Send(); });
+}
+
+void EventPublisher::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        subscriptions_.clear();
+        queue_.clear();
+    }
+    wake_.notify_all();
+    if (sender_.joinable()) sender_.join();
+}
+
+void EventPublisher::DropExpiredLocked() {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(subscriptions_, [now](const auto& entry) { return entry.second.expires <= now; });
+}
+
+EventPublisher::SubscribeResult EventPublisher::Subscribe(
+    const std::string& service, const std::string& callbackHeader, const std::string& ntHeader,
+    const std::string& sidHeader, const std::string& timeoutHeader, const std::string& peerAddress) {
+    SubscribeResult result;
+    result.status = 412;
+    const int timeout = TimeoutSeconds(timeoutHeader);
+    std::unique_lock lock(mutex_);
+    if (!running_) return result;
+    DropExpiredLocked();
+    if (!sidHeader.empty()) {  // a renewal: no CALLBACK or NT may come with it
+        auto found = subscriptions_.find(sidHeader);
+        if (!callbackHeader.empty() || !ntHeader.empty() || found == subscriptions_.end() ||
+            found->second.service != service) {
+            return result;
+        }
+        found->second.expires = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+        return {200, sidHeader, timeout};
+    }
+    const std::string callback = AcceptableCallback(callbackHeader, peerAddress);
+    if (ntHeader != "upnp:event" || callback.empty()) return result;
+    int fromHost = 0;
+    for (const auto& [sid, subscription] : subscriptions_) fromHost += subscription.host == peerAddress;
+    if (static_cast<int>(subscriptions_.size()) >= kMaxSubscriptions || fromHost >= kMaxSubscriptionsPerHost) {
+        result.status = 503;
+        return result;
+    }
+    const std::string sid = NewSid(random_);
+    Subscription subscription;
+    subscription.service = service;
+    subscription.callback = callback;
+    subscription.host = peerAddress;
+    subscription.expires = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    subscriptions_[sid] = subscription;
+    const InitialEvent initialEvent = initialEvent_;
+    lock.unlock();
+    if (initialEvent) Enqueue(sid, initialEvent(service), kInitialEventDelay);
+    return {200, sid, timeout};
+}
+
+int EventPublisher::Unsubscribe(const std::string& sid) {
+    std::lock_guard lock(mutex_);
+    return subscriptions_.erase(sid) ? 200 : 412;
+}
+
+void EventPublisher::Publish(const std::string& service, const std::string& propertySet) {
+    std::vector<std::string> sids;
+    {
+        std::lock_guard lock(mutex_);
+        DropExpiredLocked();
+        for (const auto& [sid, subscription] : subscriptions_) {
+            if (subscription.service == service) sids.push_back(sid);
+        }
+    }
+    for (const std::string& sid : sids) Enqueue(sid, propertySet, std::chrono::milliseconds(0));
+}
+
+int EventPublisher::SubscriptionCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(subscriptions_.size());
+}
+
+void EventPublisher::Enqueue(const std::string& sid, std::string body, std::chrono::milliseconds delay) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_) return;
+        if (queue_.size() >= kMaxQueuedEvents) queue_.pop_front();  // the oldest goes
+        queue_.push_back({sid, std::move(body), std::chrono::steady_clock::now() + delay});
+    }
+    wake_.notify_all();
+}
+
+void EventPublisher::Send() {
+    std::unique_lock lock(mutex_);
+    while (running_) {
+        if (queue_.empty()) {
+            wake_.wait(lock);
+            continue;
+        }
+        const auto notBefore = queue_.front().notBefore;
+        if (std::chrono::steady_clock::now() < notBefore) {
+            wake_.wait_until(lock, notBefore);
+            continue;
+        }
+        Delivery delivery = std::move(queue_.front());
+        queue_.pop_front();
+        auto found = subscriptions_.find(delivery.sid);
+        if (found == subscriptions_.end()) continue;
+        const std::string callback = found->second.callback;
+        const uint32_t sequence = found->second.sequence++;
+        lock.unlock();
+        const bool delivered = SendEventNotify(
+            callback,
+            {"Content-Type: text/xml; charset=\"utf-8\"", "NT: upnp:event", "NTS: upnp:propchange",
+             "SID: " + delivery.sid, "SEQ: " + std::to_string(sequence)},
+            delivery.body);
+        lock.lock();
+        found = subscriptions_.find(delivery.sid);
+        if (found == subscriptions_.end()) continue;
+        found->second.failures = delivered ? 0 : found->second.failures + 1;
+        if (found->second.failures >= kMaxFailures) subscriptions_.erase(found);
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <string>
+
+namespace vantrel {
+
+// What the emulated renderer pretends to be doing, so that controllers that
+// poll it see a plausible player: apps give up on errors or on STOPPED
+// while they think they cast (Macast #92). Thread-safe; handler threads
+// change and read it.
+class RendererSession {
+public:
+    void Reset();
+    // A new address: a playing renderer switches to it and keeps playing.
+    void SetUri(const std::string& uri);
+    void Play();
+    void Pause();
+    void Stop();
+    void Seek(int seconds);
+    void SetVolume(int volume);
+    void SetMute(bool mute);
+
+    std::string TransportState() const;
+    std::string Uri() const;
+    // Whole seconds played, advancing while PLAYING.
+    int Position() const;
+    int Volume() const;
+    bool Mute() const;
+
+    // The LastChange documents (unescaped) of AVTransport and RenderingControl.
+    std::string AvTransportLastChange() const;
+    std::string RenderingControlLastChange() const;
+
+    // 7 gives "0:00:07".
+    static std::string TimeText(int seconds);
+
+private:
+    int PositionLocked() const;
+
+    mutable std::mutex mutex_;
+    std::string state_ = "STOPPED";
+    std::string uri_;
+    int playedSeconds_ = 0;
+    std::chrono::steady_clock::time_point playingSince_;
+    int volume_ = 50;
+    bool mute_ = false;
+};
+
+}  // namespace vantrel
