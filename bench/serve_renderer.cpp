@@ -18,10 +18,12 @@ int main() {
     hostPort.Set("127.0.0.1:18889");
     vantrel::RendererSession session;
     vantrel::EventPublisher events;
-    const vantrel::RendererFields fields{server, captureNotifier, friendlyName, port, hostPort, session, events};
+    const vantrel::RendererFields fields{server,   captureNotifier, friendlyName, port,
+                                         hostPort, session,         events};
     std::atomic<long> captures{0};
-    if (!vantrel::StartRenderer(fields, "Quorlen",
-                                [&captures](const std::string&, const std::string&) { ++captures; })) {
+    if (!vantrel::StartRenderer(
+            fields, "Quorlen",
+            [&captures](const std::string&, const std::string&) { ++captures; })) {
         std::fprintf(stderr, "serve_renderer: no free port from 18889\n");
         return 1;
     }

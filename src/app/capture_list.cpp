@@ -12,10 +12,12 @@ std::string WithControllerForLoopback(const std::string& url, const std::string&
     const size_t hostStart = scheme + 3;
     const size_t hostEnd = url.find_first_of(":/?#", hostStart);
     const std::string host = AsciiLower(url.substr(hostStart, hostEnd - hostStart));
-    const bool loopback = host == "localhost" || (host.starts_with("127.") &&
-                                                  host.find_first_not_of("0123456789.") == std::string::npos);
+    const bool loopback =
+        host == "localhost" ||
+        (host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string::npos);
     if (!loopback) return url;
-    return url.substr(0, hostStart) + controller + (hostEnd == std::string::npos ? "" : url.substr(hostEnd));
+    return url.substr(0, hostStart) + controller +
+           (hostEnd == std::string::npos ? "" : url.substr(hostEnd));
 }
 
 void CaptureList::OnMediaCaptured(const std::string& url, const std::string& controller) {

@@ -1,6 +1,7 @@
 #include "app/discovery.h"
 
 #include "app/messages.h"
+#include "renderer/renderer_documents.h"
 #include "ssdp/local_addresses.h"
 
 namespace vantrel {
@@ -10,9 +11,23 @@ DeviceRegistry RegistryOf(AppState& state) {
 }
 
 RendererFields RendererFieldsOf(AppState& state) {
-    return RendererFields{state.rendererServer,   state.captureNotifier, state.rendererFriendlyName,
-                          state.rendererPort,     state.rendererHostPort, state.rendererSession,
+    return RendererFields{state.rendererServer, state.captureNotifier,  state.rendererFriendlyName,
+                          state.rendererPort,   state.rendererHostPort, state.rendererSession,
                           state.rendererEvents};
+}
+
+bool StartEmulatedRenderer(AppState& state, CaptureRoutine captureRoutine) {
+    if (!StartRenderer(RendererFieldsOf(state), std::string(renderer::kFriendlyName),
+                       std::move(captureRoutine))) {
+        return false;
+    }
+    state.ssdpAnnouncer.Start(state.rendererPort);
+    return true;
+}
+
+void StopEmulatedRenderer(AppState& state) {
+    state.ssdpAnnouncer.Stop();
+    StopRenderer(RendererFieldsOf(state));
 }
 
 bool StartDiscovery(AppState& state, MainView& view, std::function<void(int count)> notifier) {

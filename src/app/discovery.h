@@ -15,6 +15,12 @@ DeviceRegistry RegistryOf(AppState& state);
 // The emulated renderer's fields of the application state.
 RendererFields RendererFieldsOf(AppState& state);
 
+// Starts the emulated renderer Quorlen (server, events, announcements);
+// false when no port from 18889 could be used.
+bool StartEmulatedRenderer(AppState& state, CaptureRoutine captureRoutine);
+// Says byebye and stops it; requests in progress are answered first.
+void StopEmulatedRenderer(AppState& state);
+
 // Starts the SSDP engine: empties the device list, stores `notifier` for the
 // registry, opens the socket (failures reach the user through
 // socketErrorReporter), starts the receive thread and sends the first search

@@ -76,11 +76,10 @@ void MainHandlers::OnStartStopClicked() {
         view_.SetStartStopCaption(std::string(kStartCaption));
         return;
     }
-    const bool started =
-        StartRenderer(RendererFieldsOf(state_), std::string(renderer::kFriendlyName),
-                      [this](const std::string& url, const std::string& controller) {
-                                           captures_.OnMediaCaptured(url, controller);
-                                       });
+    const bool started = StartEmulatedRenderer(
+        state_, [this](const std::string& url, const std::string& controller) {
+            captures_.OnMediaCaptured(url, controller);
+        });
     if (!started) {
         view_.ShowMessage(std::string(messages::kFileServerFailed));
         return;
@@ -88,7 +87,9 @@ void MainHandlers::OnStartStopClicked() {
     view_.SetStartStopCaption(std::string(kStopCaption));
 }
 
-void MainHandlers::StopRenderer() { vantrel::StopRenderer(RendererFieldsOf(state_)); }
+void MainHandlers::StopRenderer() {
+    StopEmulatedRenderer(state_);
+}
 
 void MainHandlers::OnFetchCurrentClicked() {
     const KvMap record = CopyDeviceRecord(RegistryOf(state_), view_.SelectedDeviceIndex() + 1);

@@ -33,7 +33,8 @@ public:
     // The capture list: rows of a running number and an address.
     // `original`, when not empty, is what the controller sent before the
     // address was rewritten; the row shows it on demand (a tooltip).
-    virtual void AppendCaptureRow(int number, const std::string& url, const std::string& original) = 0;
+    virtual void AppendCaptureRow(int number, const std::string& url,
+                                  const std::string& original) = 0;
     virtual void ClearCaptureList() = 0;
     // The address of the selected row, or nothing when no row is selected.
     virtual std::optional<std::string> SelectedCaptureUrl() const = 0;

@@ -61,6 +61,7 @@ void RunStartup(AppState& state, MainView& view, const StartupSteps& steps) {
 void ReleaseAll(AppState& state) {
     // Threads first: once these return, no handler or receive loop can touch
     // the list, the lock or the texts below.
+    state.ssdpAnnouncer.Stop();  // byebye while the socket still works
     state.ssdpEngine.Stop();
     state.rendererServer.Stop();
     state.rendererEvents.Stop();

@@ -1,10 +1,10 @@
 #include "platform/app_server.h"
 
-#include <microhttpd.h>
 #include <arpa/inet.h>
+#include <microhttpd.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <map>
@@ -69,7 +69,8 @@ bool HasHeader(const ServerResponse::Headers& headers, std::string_view name) {
 std::string Ipv4Text(const sockaddr* address) {
     if (!address || address->sa_family != AF_INET) return {};
     char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
+                sizeof text);
     return text;
 }
 
@@ -85,7 +86,8 @@ std::string LocalAddress(MHD_Connection* connection) {
     if (!info) return {};
     sockaddr_in local{};
     socklen_t length = sizeof local;
-    if (::getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return {};
+    if (::getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return {};
     return Ipv4Text(reinterpret_cast<const sockaddr*>(&local));
 }
 

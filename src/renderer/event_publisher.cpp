@@ -19,8 +19,9 @@ std::string NewSid(std::mt19937_64& generator) {
     char text[64];
     const uint64_t a = generator();
     const uint64_t b = generator();
-    std::snprintf(text, sizeof text, "uuid:%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(a >> 32),
-                  static_cast<unsigned>(a >> 16) & 0xFFFF, (static_cast<unsigned>(a) & 0x0FFF) | 0x4000,
+    std::snprintf(text, sizeof text, "uuid:%08x-%04x-%04x-%04x-%012llx",
+                  static_cast<unsigned>(a >> 32), static_cast<unsigned>(a >> 16) & 0xFFFF,
+                  (static_cast<unsigned>(a) & 0x0FFF) | 0x4000,
                   (static_cast<unsigned>(b >> 48) & 0x3FFF) | 0x8000,
                   static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
     return text;
@@ -30,7 +31,8 @@ int TimeoutSeconds(const std::string& header) {
     const std::string lower = AsciiLower(header);
     if (!lower.starts_with("second-")) return EventPublisher::kMaxTimeoutSeconds;
     const std::string digits = lower.substr(7);
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
         return EventPublisher::kMaxTimeoutSeconds;  // "infinite" and nonsense alike
     }
     const int seconds = std::stoi(digits);
@@ -80,9 +82,12 @@ void EventPublisher::DropExpiredLocked() {
     std::erase_if(subscriptions_, [now](const auto& entry) { return entry.second.expires <= now; });
 }
 
-EventPublisher::SubscribeResult EventPublisher::Subscribe(
-    const std::string& service, const std::string& callbackHeader, const std::string& ntHeader,
-    const std::string& sidHeader, const std::string& timeoutHeader, const std::string& peerAddress) {
+EventPublisher::SubscribeResult EventPublisher::Subscribe(const std::string& service,
+                                                          const std::string& callbackHeader,
+                                                          const std::string& ntHeader,
+                                                          const std::string& sidHeader,
+                                                          const std::string& timeoutHeader,
+                                                          const std::string& peerAddress) {
     SubscribeResult result;
     result.status = 412;
     const int timeout = TimeoutSeconds(timeoutHeader);
@@ -101,8 +106,10 @@ EventPublisher::SubscribeResult EventPublisher::Subscribe(
     const std::string callback = AcceptableCallback(callbackHeader, peerAddress);
     if (ntHeader != "upnp:event" || callback.empty()) return result;
     int fromHost = 0;
-    for (const auto& [sid, subscription] : subscriptions_) fromHost += subscription.host == peerAddress;
-    if (static_cast<int>(subscriptions_.size()) >= kMaxSubscriptions || fromHost >= kMaxSubscriptionsPerHost) {
+    for (const auto& [sid, subscription] : subscriptions_)
+        fromHost += subscription.host == peerAddress;
+    if (static_cast<int>(subscriptions_.size()) >= kMaxSubscriptions ||
+        fromHost >= kMaxSubscriptionsPerHost) {
         result.status = 503;
         return result;
     }
@@ -141,7 +148,8 @@ int EventPublisher::SubscriptionCount() const {
     return static_cast<int>(subscriptions_.size());
 }
 
-void EventPublisher::Enqueue(const std::string& sid, std::string body, std::chrono::milliseconds delay) {
+void EventPublisher::Enqueue(const std::string& sid, std::string body,
+                             std::chrono::milliseconds delay) {
     {
         std::lock_guard lock(mutex_);
         if (!running_) return;

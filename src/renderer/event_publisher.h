@@ -28,8 +28,8 @@ public:
     using InitialEvent = std::function<std::string(const std::string& service)>;
 
     struct SubscribeResult {
-        int status = 200;     // 412 for a request that cannot be honoured
-        std::string sid;      // "uuid:..."
+        int status = 200;  // 412 for a request that cannot be honoured
+        std::string sid;   // "uuid:..."
         int timeoutSeconds = 0;
     };
 

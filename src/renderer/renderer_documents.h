@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "ssdp/ssdp_messages.h"
+
 namespace vantrel::renderer {
 
 // The fixed documents of the emulated renderer, in renderer_documents.cpp.
@@ -24,19 +26,17 @@ inline constexpr std::string_view kRenderingControlControlPath =
     "/_urn:schemas-upnp-org:service:RenderingControl_control";
 inline constexpr std::string_view kConnectionManagerDescriptionPath = "/ConnectionManager.scpd.xml";
 inline constexpr std::string_view kRenderingControlDescriptionPath = "/RenderingControl.scpd.xml";
-inline constexpr std::string_view kAvTransportEventPath = "/_urn:schemas-upnp-org:service:AVTransport_event";
+inline constexpr std::string_view kAvTransportEventPath =
+    "/_urn:schemas-upnp-org:service:AVTransport_event";
 inline constexpr std::string_view kConnectionManagerEventPath =
     "/_urn:schemas-upnp-org:service:ConnectionManager_event";
 inline constexpr std::string_view kRenderingControlEventPath =
     "/_urn:schemas-upnp-org:service:RenderingControl_event";
 
-// The renderer's identity, as announced and searched for.
-inline constexpr std::string_view kUuid = "uuid:KMTZKMTZKMTZ";
-inline constexpr std::string_view kDeviceType = "urn:schemas-upnp-org:device:MediaRenderer:1";
-inline constexpr std::string_view kAvTransportType = "urn:schemas-upnp-org:service:AVTransport:1";
-inline constexpr std::string_view kConnectionManagerType =
-    "urn:schemas-upnp-org:service:ConnectionManager:1";
-inline constexpr std::string_view kRenderingControlType = "urn:schemas-upnp-org:service:RenderingControl:1";
+// The service types, as the SSDP side announces them.
+inline constexpr std::string_view kAvTransportType = ssdp::kRendererServiceTypes[0];
+inline constexpr std::string_view kConnectionManagerType = ssdp::kRendererServiceTypes[1];
+inline constexpr std::string_view kRenderingControlType = ssdp::kRendererServiceTypes[2];
 
 // The name the program's renderer is announced under.
 inline constexpr std::string_view kFriendlyName = "Quorlen";

@@ -96,8 +96,10 @@ const std::string_view kSinkProtocolInfo =
     "http-get:*:video/x-ms-wmv:*,http-get:*:application/vnd.apple.mpegurl:*,"
     "http-get:*:application/x-mpegurl:*,http-get:*:audio/mpegurl:*,http-get:*:audio/x-mpegurl:*,"
     "http-get:*:application/dash+xml:*,http-get:*:audio/mpeg:*,http-get:*:audio/mp4:*,"
-    "http-get:*:audio/aac:*,http-get:*:audio/flac:*,http-get:*:audio/x-flac:*,http-get:*:audio/wav:*,"
-    "http-get:*:audio/x-wav:*,http-get:*:audio/ogg:*,http-get:*:image/jpeg:*,http-get:*:image/png:*,"
+    "http-get:*:audio/aac:*,http-get:*:audio/flac:*,http-get:*:audio/x-flac:*,http-get:*:audio/"
+    "wav:*,"
+    "http-get:*:audio/x-wav:*,http-get:*:audio/ogg:*,http-get:*:image/jpeg:*,http-get:*:image/"
+    "png:*,"
     "http-get:*:image/gif:*";
 
 namespace {
@@ -153,14 +155,16 @@ std::string TransportActions(const std::string& state) {
     return "Play";
 }
 
-void AvTransport(const RendererFields& fields, const ServerRequest& request, ServerResponse& response) {
+void AvTransport(const RendererFields& fields, const ServerRequest& request,
+                 ServerResponse& response) {
     const std::string type(renderer::kAvTransportType);
     const RendererRequest parsed = ParseRendererRequest(request.GetPostData());
     RendererSession& session = fields.session;
     const std::string& action = parsed.action;
     bool changed = true;
     if (action == "SetAVTransportURI") {
-        if (fields.captureNotifier) fields.captureNotifier(parsed.currentUri, request.GetPeerAddress());
+        if (fields.captureNotifier)
+            fields.captureNotifier(parsed.currentUri, request.GetPeerAddress());
         session.SetUri(parsed.currentUri);
         Answer(response, std::string(renderer::kSetResponse));
     } else if (action == "Play") {
@@ -182,37 +186,43 @@ void AvTransport(const RendererFields& fields, const ServerRequest& request, Ser
         const std::string state = session.TransportState();
         const std::string position = RendererSession::TimeText(session.Position());
         if (action == "GetTransportInfo") {
-            Answer(response, SoapAnswer(type, action, {{"CurrentTransportState", state},
-                                                       {"CurrentTransportStatus", "OK"},
-                                                       {"CurrentSpeed", "1"}}));
+            Answer(response, SoapAnswer(type, action,
+                                        {{"CurrentTransportState", state},
+                                         {"CurrentTransportStatus", "OK"},
+                                         {"CurrentSpeed", "1"}}));
         } else if (action == "GetMediaInfo") {
             // An empty MediaDuration is an error to some apps: "0:00:00".
-            Answer(response, SoapAnswer(type, action, {{"NrTracks", uri.empty() ? "0" : "1"},
-                                                       {"MediaDuration", "0:00:00"},
-                                                       {"CurrentURI", uri},
-                                                       {"CurrentURIMetaData", ""},
-                                                       {"NextURI", "NOT_IMPLEMENTED"},
-                                                       {"NextURIMetaData", "NOT_IMPLEMENTED"},
-                                                       {"PlayMedium", "NETWORK"},
-                                                       {"RecordMedium", "NOT_IMPLEMENTED"},
-                                                       {"WriteStatus", "NOT_IMPLEMENTED"}}));
+            Answer(response, SoapAnswer(type, action,
+                                        {{"NrTracks", uri.empty() ? "0" : "1"},
+                                         {"MediaDuration", "0:00:00"},
+                                         {"CurrentURI", uri},
+                                         {"CurrentURIMetaData", ""},
+                                         {"NextURI", "NOT_IMPLEMENTED"},
+                                         {"NextURIMetaData", "NOT_IMPLEMENTED"},
+                                         {"PlayMedium", "NETWORK"},
+                                         {"RecordMedium", "NOT_IMPLEMENTED"},
+                                         {"WriteStatus", "NOT_IMPLEMENTED"}}));
         } else if (action == "GetPositionInfo") {
-            Answer(response, SoapAnswer(type, action, {{"Track", uri.empty() ? "0" : "1"},
-                                                       {"TrackDuration", "0:00:00"},
-                                                       {"TrackMetaData", ""},
-                                                       {"TrackURI", uri},
-                                                       {"RelTime", position},
-                                                       {"AbsTime", position},
-                                                       {"RelCount", "2147483647"},
-                                                       {"AbsCount", "2147483647"}}));
+            Answer(response, SoapAnswer(type, action,
+                                        {{"Track", uri.empty() ? "0" : "1"},
+                                         {"TrackDuration", "0:00:00"},
+                                         {"TrackMetaData", ""},
+                                         {"TrackURI", uri},
+                                         {"RelTime", position},
+                                         {"AbsTime", position},
+                                         {"RelCount", "2147483647"},
+                                         {"AbsCount", "2147483647"}}));
         } else if (action == "GetTransportSettings") {
-            Answer(response, SoapAnswer(type, action, {{"PlayMode", "NORMAL"}, {"RecQualityMode", "NOT_IMPLEMENTED"}}));
+            Answer(response,
+                   SoapAnswer(type, action,
+                              {{"PlayMode", "NORMAL"}, {"RecQualityMode", "NOT_IMPLEMENTED"}}));
         } else if (action == "GetCurrentTransportActions") {
             Answer(response, SoapAnswer(type, action, {{"Actions", TransportActions(state)}}));
         } else if (action == "GetDeviceCapabilities") {
-            Answer(response, SoapAnswer(type, action, {{"PlayMedia", "NETWORK"},
-                                                       {"RecMedia", "NOT_IMPLEMENTED"},
-                                                       {"RecQualityModes", "NOT_IMPLEMENTED"}}));
+            Answer(response, SoapAnswer(type, action,
+                                        {{"PlayMedia", "NETWORK"},
+                                         {"RecMedia", "NOT_IMPLEMENTED"},
+                                         {"RecQualityModes", "NOT_IMPLEMENTED"}}));
         } else if (action == "Next" || action == "Previous" || action == "SetPlayMode" ||
                    action == "SetNextAVTransportURI" || action == "Record" ||
                    action == "SetRecordQualityMode") {
@@ -225,28 +235,32 @@ void AvTransport(const RendererFields& fields, const ServerRequest& request, Ser
     if (changed) fields.events.Publish(kAvTransport, EventFor(fields, kAvTransport));
 }
 
-void ConnectionManager(const RendererFields& fields, const ServerRequest& request, ServerResponse& response) {
+void ConnectionManager(const RendererFields& fields, const ServerRequest& request,
+                       ServerResponse& response) {
     const std::string type(renderer::kConnectionManagerType);
     const std::string action = ParseRendererRequest(request.GetPostData()).action;
     (void)fields;
     if (action == "GetProtocolInfo") {
-        Answer(response, SoapAnswer(type, action, {{"Source", ""}, {"Sink", std::string(kSinkProtocolInfo)}}));
+        Answer(response, SoapAnswer(type, action,
+                                    {{"Source", ""}, {"Sink", std::string(kSinkProtocolInfo)}}));
     } else if (action == "GetCurrentConnectionIDs") {
         Answer(response, SoapAnswer(type, action, {{"ConnectionIDs", "0"}}));
     } else if (action == "GetCurrentConnectionInfo") {
-        Answer(response, SoapAnswer(type, action, {{"RcsID", "0"},
-                                                   {"AVTransportID", "0"},
-                                                   {"ProtocolInfo", ""},
-                                                   {"PeerConnectionManager", ""},
-                                                   {"PeerConnectionID", "-1"},
-                                                   {"Direction", "Input"},
-                                                   {"Status", "OK"}}));
+        Answer(response, SoapAnswer(type, action,
+                                    {{"RcsID", "0"},
+                                     {"AVTransportID", "0"},
+                                     {"ProtocolInfo", ""},
+                                     {"PeerConnectionManager", ""},
+                                     {"PeerConnectionID", "-1"},
+                                     {"Direction", "Input"},
+                                     {"Status", "OK"}}));
     } else {
         response.WriteText(renderer::kTransportInfoResponse);
     }
 }
 
-void RenderingControl(const RendererFields& fields, const ServerRequest& request, ServerResponse& response) {
+void RenderingControl(const RendererFields& fields, const ServerRequest& request,
+                      ServerResponse& response) {
     const std::string type(renderer::kRenderingControlType);
     const RendererRequest parsed = ParseRendererRequest(request.GetPostData());
     const std::string& action = parsed.action;
@@ -255,12 +269,15 @@ void RenderingControl(const RendererFields& fields, const ServerRequest& request
         return found == parsed.arguments.end() ? std::string() : found->second;
     };
     if (action == "GetVolume") {
-        Answer(response, SoapAnswer(type, action, {{"CurrentVolume", std::to_string(fields.session.Volume())}}));
+        Answer(response, SoapAnswer(type, action,
+                                    {{"CurrentVolume", std::to_string(fields.session.Volume())}}));
     } else if (action == "GetMute") {
-        Answer(response, SoapAnswer(type, action, {{"CurrentMute", fields.session.Mute() ? "1" : "0"}}));
+        Answer(response,
+               SoapAnswer(type, action, {{"CurrentMute", fields.session.Mute() ? "1" : "0"}}));
     } else if (action == "SetVolume") {
         const std::string volume = argument("DesiredVolume");
-        if (volume.empty() || volume.size() > 3 || volume.find_first_not_of("0123456789") != std::string::npos ||
+        if (volume.empty() || volume.size() > 3 ||
+            volume.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(volume) > 100) {
             Answer(response, SoapFaultAnswer(402, "Invalid Args"), 500);
             return;
@@ -283,15 +300,15 @@ void RenderingControl(const RendererFields& fields, const ServerRequest& request
 }
 
 // SUBSCRIBE and UNSUBSCRIBE on the event paths.
-void Eventing(const RendererFields& fields, const std::string& service, const ServerRequest& request,
-              ServerResponse& response) {
+void Eventing(const RendererFields& fields, const std::string& service,
+              const ServerRequest& request, ServerResponse& response) {
     if (request.GetMethod() == "UNSUBSCRIBE") {
         response.SetStatus(fields.events.Unsubscribe(request.GetHeader("SID")));
         return;
     }
-    const EventPublisher::SubscribeResult result =
-        fields.events.Subscribe(service, request.GetHeader("CALLBACK"), request.GetHeader("NT"),
-                                request.GetHeader("SID"), request.GetHeader("TIMEOUT"), request.GetPeerAddress());
+    const EventPublisher::SubscribeResult result = fields.events.Subscribe(
+        service, request.GetHeader("CALLBACK"), request.GetHeader("NT"), request.GetHeader("SID"),
+        request.GetHeader("TIMEOUT"), request.GetPeerAddress());
     response.SetStatus(result.status);
     if (result.status != 200) return;
     response.SetHeader("SID", result.sid);
@@ -328,16 +345,19 @@ bool HandleRendererRequest(const RendererFields& fields, const ServerRequest& re
         // network (a second card, a VPN) or not have happened at all (apps
         // that only listen for announcements).
         const std::string local = request.GetLocalAddress();
-        const std::string hostPort = local.empty() ? fields.rendererHostPort.Get()
-                                                   : local + ":" + std::to_string(fields.rendererPort.load());
+        const std::string hostPort = local.empty()
+                                         ? fields.rendererHostPort.Get()
+                                         : local + ":" + std::to_string(fields.rendererPort.load());
         response.SetHeader("Content-Type", kXmlType);
         response.WriteText(RendererDescription(hostPort, fields.rendererFriendlyName));
         return true;
     }
     for (const auto& [documentPath, document] :
          {std::pair{renderer::kServiceDescriptionPath, renderer::kServiceDescription},
-          std::pair{renderer::kConnectionManagerDescriptionPath, renderer::kConnectionManagerDescription},
-          std::pair{renderer::kRenderingControlDescriptionPath, renderer::kRenderingControlDescription}}) {
+          std::pair{renderer::kConnectionManagerDescriptionPath,
+                    renderer::kConnectionManagerDescription},
+          std::pair{renderer::kRenderingControlDescriptionPath,
+                    renderer::kRenderingControlDescription}}) {
         if (path == documentPath) {
             response.SetHeader("Content-Type", kXmlType);
             response.WriteData(document);
@@ -356,7 +376,8 @@ bool HandleRendererRequest(const RendererFields& fields, const ServerRequest& re
     return true;
 }
 
-bool StartRenderer(const RendererFields& fields, const std::string& name, CaptureRoutine captureRoutine) {
+bool StartRenderer(const RendererFields& fields, const std::string& name,
+                   CaptureRoutine captureRoutine) {
     fields.captureNotifier = std::move(captureRoutine);
     fields.rendererFriendlyName = name;
     fields.session.Reset();

@@ -17,7 +17,8 @@ namespace vantrel {
 // The application state the emulated renderer works on.
 // Receives a captured media address and the address of the controller that
 // sent it, on a server thread, before the controller gets its answer.
-using CaptureRoutine = std::function<void(const std::string& mediaAddress, const std::string& controller)>;
+using CaptureRoutine =
+    std::function<void(const std::string& mediaAddress, const std::string& controller)>;
 
 struct RendererFields {
     AppServer& rendererServer;
@@ -25,8 +26,8 @@ struct RendererFields {
     std::string& rendererFriendlyName;  // written only while the server is stopped
     std::atomic<int>& rendererPort;
     SyncedText& rendererHostPort;  // the Location address of the latest search answer
-    RendererSession& session;       // the pretended player
-    EventPublisher& events;         // subscriptions to the three services
+    RendererSession& session;      // the pretended player
+    EventPublisher& events;        // subscriptions to the three services
 };
 
 // What a controller's SOAP request asks: the action's name and, for
@@ -55,7 +56,8 @@ std::string RendererDescription(const std::string& hostPort, const std::string& 
 // Stores the name and the capture routine, then starts the server on the
 // first of 18889..18898 that it can bind, with every path bound to
 // HandleRendererRequest. False when none can be started.
-bool StartRenderer(const RendererFields& fields, const std::string& name, CaptureRoutine captureRoutine);
+bool StartRenderer(const RendererFields& fields, const std::string& name,
+                   CaptureRoutine captureRoutine);
 
 // Stops the server (it waits for requests in progress) and the events.
 void StopRenderer(const RendererFields& fields);

@@ -18,7 +18,8 @@ void RendererSession::Reset() {
 int RendererSession::PositionLocked() const {
     if (state_ != "PLAYING") return playedSeconds_;
     const auto running = std::chrono::steady_clock::now() - playingSince_;
-    return playedSeconds_ + static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(running).count());
+    return playedSeconds_ +
+           static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(running).count());
 }
 
 void RendererSession::SetUri(const std::string& uri) {
@@ -91,7 +92,8 @@ bool RendererSession::Mute() const {
 
 std::string RendererSession::TimeText(int seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
     return text;
 }
 
@@ -99,10 +101,13 @@ std::string RendererSession::AvTransportLastChange() const {
     std::lock_guard lock(mutex_);
     const std::string uri = HtmlspecialcharsEncode(uri_);
     return "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\"><InstanceID val=\"0\">"
-           "<TransportState val=\"" + state_ + "\"/><TransportStatus val=\"OK\"/>"
+           "<TransportState val=\"" +
+           state_ +
+           "\"/><TransportStatus val=\"OK\"/>"
            "<PlaybackStorageMedium val=\"NETWORK\"/><CurrentPlayMode val=\"NORMAL\"/>"
-           "<TransportPlaySpeed val=\"1\"/><NumberOfTracks val=\"" + std::string(uri_.empty() ? "0" : "1") +
-           "\"/><AVTransportURI val=\"" + uri + "\"/><CurrentTrackURI val=\"" + uri +
+           "<TransportPlaySpeed val=\"1\"/><NumberOfTracks val=\"" +
+           std::string(uri_.empty() ? "0" : "1") + "\"/><AVTransportURI val=\"" + uri +
+           "\"/><CurrentTrackURI val=\"" + uri +
            "\"/><CurrentMediaDuration val=\"0:00:00\"/><CurrentTrackDuration val=\"0:00:00\"/>"
            "<CurrentTransportActions val=\"Play,Pause,Stop,Seek\"/></InstanceID></Event>";
 }
@@ -110,8 +115,9 @@ std::string RendererSession::AvTransportLastChange() const {
 std::string RendererSession::RenderingControlLastChange() const {
     std::lock_guard lock(mutex_);
     return "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/RCS/\"><InstanceID val=\"0\">"
-           "<Volume channel=\"Master\" val=\"" + std::to_string(volume_) + "\"/><Mute channel=\"Master\" val=\"" +
-           (mute_ ? "1" : "0") + "\"/><PresetNameList val=\"FactoryDefaults\"/></InstanceID></Event>";
+           "<Volume channel=\"Master\" val=\"" +
+           std::to_string(volume_) + "\"/><Mute channel=\"Master\" val=\"" + (mute_ ? "1" : "0") +
+           "\"/><PresetNameList val=\"FactoryDefaults\"/></InstanceID></Event>";
 }
 
 }  // namespace vantrel

@@ -26,7 +26,8 @@ std::string SoapAnswer(std::string_view serviceType, std::string_view action,
     } else {
         answer += "\n";
         for (const auto& [name, value] : values) {
-            answer += "         <" + name + ">" + HtmlspecialcharsEncode(value) + "</" + name + ">\n";
+            answer +=
+                "         <" + name + ">" + HtmlspecialcharsEncode(value) + "</" + name + ">\n";
         }
         answer += "      </" + element + ">\n";
     }
@@ -41,8 +42,12 @@ std::string SoapFaultAnswer(int code, std::string_view description) {
            "         <faultstring>UPnPError</faultstring>\n"
            "         <detail>\n"
            "            <UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\">\n"
-           "               <errorCode>" + std::to_string(code) + "</errorCode>\n"
-           "               <errorDescription>" + std::string(description) + "</errorDescription>\n"
+           "               <errorCode>" +
+           std::to_string(code) +
+           "</errorCode>\n"
+           "               <errorDescription>" +
+           std::string(description) +
+           "</errorDescription>\n"
            "            </UPnPError>\n"
            "         </detail>\n"
            "      </s:Fault>\n" +
@@ -54,8 +59,8 @@ std::string EventPropertySet(const std::vector<std::pair<std::string, std::strin
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\">\n";
     for (const auto& [name, value] : properties) {
-        body += "   <e:property>\n      <" + name + ">" + HtmlspecialcharsEncode(value) + "</" + name +
-                ">\n   </e:property>\n";
+        body += "   <e:property>\n      <" + name + ">" + HtmlspecialcharsEncode(value) + "</" +
+                name + ">\n   </e:property>\n";
     }
     body += "</e:propertyset>\n";
     return body;

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "ssdp/udp_multicast_socket.h"
 
@@ -46,6 +48,14 @@ public:
 
     // The answer to a search, for a Location of http://hostPort/description.xml.
     static std::string SearchReply(const std::string& hostPort);
+    // The same with the given ST and USN lines.
+    static std::string SearchReply(const std::string& hostPort, const std::string& st,
+                                   const std::string& usn);
+    // The (ST, USN) pairs that answer a search for `target`: one per match
+    // for ssdp:all, the uuid, the device type and each service type, ST
+    // echoed as written; none for other targets (the fixed answer then).
+    static std::vector<std::pair<std::string, std::string>> SearchMatches(
+        const std::string& target);
 
 private:
     void ReceiveLoop();

@@ -7,6 +7,20 @@ namespace vantrel::ssdp {
 inline constexpr std::string_view kMulticastGroup = "239.255.255.250";
 inline constexpr int kPort = 1900;
 
+// The emulated renderer's identity, as it answers searches and announces.
+inline constexpr std::string_view kRendererUuid = "uuid:KMTZKMTZKMTZ";
+inline constexpr std::string_view kRootDevice = "upnp:rootdevice";
+inline constexpr std::string_view kRendererDeviceType =
+    "urn:schemas-upnp-org:device:MediaRenderer:1";
+inline constexpr std::string_view kRendererServiceTypes[] = {
+    "urn:schemas-upnp-org:service:AVTransport:1",
+    "urn:schemas-upnp-org:service:ConnectionManager:1",
+    "urn:schemas-upnp-org:service:RenderingControl:1",
+};
+inline constexpr std::string_view kServerHeader =
+    "Linux/3.4.0-perf-g321a2b0 UPnP/1.0 CyberLinkJava/1.8";
+inline constexpr int kMaxAgeSeconds = 1800;
+
 // The search for root devices: seven lines, each ended by CR LF, then the
 // empty line that ends an HTTP message (173 bytes). Without the empty line
 // gssdp (Rygel and every GUPnP device) takes the search for an unfinished

@@ -137,6 +137,14 @@ int UdpMulticastSocket::LocalPort() const {
     return ntohs(local.sin_port);
 }
 
+bool UdpMulticastSocket::SetMulticastInterface(const std::string& address) {
+    std::shared_lock lock(socketMutex_);
+    in_addr interface {};
+    if (!socket_.Valid() || ::inet_pton(AF_INET, address.c_str(), &interface) != 1) return false;
+    return ::setsockopt(socket_.Get(), IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface) ==
+           0;
+}
+
 bool UdpMulticastSocket::SendTo(const std::string& data, const std::string& address, int port) {
     std::shared_lock lock(socketMutex_);
     if (!socket_.Valid()) return false;

@@ -56,6 +56,8 @@ public:
     Datagram Receive(int timeoutMs = kNoTimeout, size_t bufferSize = kDefaultBufferSize);
     // The port bound, or 0.
     int LocalPort() const;
+    // Sends multicast out of the interface with this IPv4 address.
+    bool SetMulticastInterface(const std::string& address);
 
 private:
     void Report(const std::string& text) const;

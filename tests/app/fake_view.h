@@ -27,8 +27,10 @@ public:
         Record(enabled ? "push-controls on" : "push-controls off");
     }
     std::optional<std::string> ChooseFile() override { return chosenFile; }
-    void AppendCaptureRow(int number, const std::string& url, const std::string& original) override {
-        Record("row " + std::to_string(number) + " " + url + (original.empty() ? "" : " (sent " + original + ")"));
+    void AppendCaptureRow(int number, const std::string& url,
+                          const std::string& original) override {
+        Record("row " + std::to_string(number) + " " + url +
+               (original.empty() ? "" : " (sent " + original + ")"));
     }
     void ClearCaptureList() override { Record("clear-captures"); }
     std::optional<std::string> SelectedCaptureUrl() const override { return selectedCapture; }

@@ -108,7 +108,8 @@ TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
     EXPECT_EQ(scpd.Header("content-type"), "text/xml; charset=\"utf-8\"");
     const auto description = Exchange(state_.rendererPort, Request("GET", "/description.xml"));
     // The address of the connection, even before any search was answered.
-    EXPECT_NE(description.body.find("<URLBase>http://127.0.0.1:18889</URLBase>"), std::string::npos);
+    EXPECT_NE(description.body.find("<URLBase>http://127.0.0.1:18889</URLBase>"),
+              std::string::npos);
     EXPECT_NE(description.body.find("<friendlyName>Quorlen</friendlyName>"), std::string::npos);
     EXPECT_EQ(view_.Events().size(), 4u);  // none of these captured anything
 }
@@ -116,28 +117,33 @@ TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
 TEST_F(SniffTest, ThePretendedPlayerFollowsTheController) {
     handlers_.OnStartStopClicked();
     auto state = [this] {
-        return TextBetween(Soap(control_, Action("GetTransportInfo")).body, "<CurrentTransportState>",
-                           "</CurrentTransportState>");
+        return TextBetween(Soap(control_, Action("GetTransportInfo")).body,
+                           "<CurrentTransportState>", "</CurrentTransportState>");
     };
     EXPECT_EQ(state(), "STOPPED");
     Soap(control_, SetUri("http://127.0.0.1:7000/a.m3u8"));
     EXPECT_EQ(state(), "STOPPED");
     const auto play = Soap(control_, Action("Play"));
-    EXPECT_NE(play.body.find("<u:PlayResponse xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"></u:PlayResponse>"),
-              std::string::npos)
+    EXPECT_NE(
+        play.body.find("<u:PlayResponse "
+                       "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"></u:PlayResponse>"),
+        std::string::npos)
         << play.body;
     EXPECT_EQ(state(), "PLAYING");
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     const auto position = Soap(control_, Action("GetPositionInfo")).body;
-    EXPECT_NE(position.find("<TrackURI>http://127.0.0.1:7000/a.m3u8</TrackURI>"), std::string::npos);
-    EXPECT_EQ(position.find("<RelTime>0:00:00</RelTime>"), std::string::npos) << "time advances while playing";
+    EXPECT_NE(position.find("<TrackURI>http://127.0.0.1:7000/a.m3u8</TrackURI>"),
+              std::string::npos);
+    EXPECT_EQ(position.find("<RelTime>0:00:00</RelTime>"), std::string::npos)
+        << "time advances while playing";
     Soap(control_, Action("Pause"));
     EXPECT_EQ(state(), "PAUSED_PLAYBACK");
     Soap(control_, Action("Stop"));
     EXPECT_EQ(state(), "STOPPED");
 
     const std::string cm(renderer::kConnectionManagerControlPath);
-    const auto protocols = Exchange(state_.rendererPort, Request("POST", cm, {}, Action("GetProtocolInfo")));
+    const auto protocols =
+        Exchange(state_.rendererPort, Request("POST", cm, {}, Action("GetProtocolInfo")));
     EXPECT_NE(protocols.body.find("http-get:*:video/mp4:*"), std::string::npos);
     EXPECT_NE(protocols.body.find("http-get:*:application/vnd.apple.mpegurl:*"), std::string::npos);
     const std::string rc(renderer::kRenderingControlControlPath);
@@ -145,8 +151,10 @@ TEST_F(SniffTest, ThePretendedPlayerFollowsTheController) {
         return Exchange(state_.rendererPort, Request("POST", rc, {}, body));
     };
     const std::string setVolume =
-        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:SetVolume xmlns:u=\"urn:"
-        "schemas-upnp-org:service:RenderingControl:1\"><InstanceID>0</InstanceID><Channel>Master</Channel>"
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:SetVolume "
+        "xmlns:u=\"urn:"
+        "schemas-upnp-org:service:RenderingControl:1\"><InstanceID>0</InstanceID><Channel>Master</"
+        "Channel>"
         "<DesiredVolume>%s</DesiredVolume></u:SetVolume></s:Body></s:Envelope>";
     auto withVolume = [&](const std::string& value) {
         std::string body = setVolume;
@@ -154,7 +162,8 @@ TEST_F(SniffTest, ThePretendedPlayerFollowsTheController) {
         return body;
     };
     EXPECT_EQ(volume(withVolume("30")).status, 200);
-    EXPECT_NE(volume(Action("GetVolume")).body.find("<CurrentVolume>30</CurrentVolume>"), std::string::npos);
+    EXPECT_NE(volume(Action("GetVolume")).body.find("<CurrentVolume>30</CurrentVolume>"),
+              std::string::npos);
     EXPECT_EQ(volume(withVolume("300")).status, 500);  // out of range: Invalid Args
 
     // The row shows the address the phone's own proxy is reachable at.

@@ -54,18 +54,23 @@ TEST(RendererDocumentsTest, DescriptionIsFilledByteForByte) {
         "            <eventSubURL>_urn:schemas-upnp-org:service:AVTransport_event</eventSubURL>\r\n"
         "         </service>\r\n"
         "         <service>\r\n"
-        "            <serviceType>urn:schemas-upnp-org:service:ConnectionManager:1</serviceType>\r\n"
+        "            "
+        "<serviceType>urn:schemas-upnp-org:service:ConnectionManager:1</serviceType>\r\n"
         "            <serviceId>urn:upnp-org:serviceId:ConnectionManager</serviceId>\r\n"
         "            <SCPDURL>ConnectionManager.scpd.xml</SCPDURL>\r\n"
-        "            <controlURL>_urn:schemas-upnp-org:service:ConnectionManager_control</controlURL>\r\n"
-        "            <eventSubURL>_urn:schemas-upnp-org:service:ConnectionManager_event</eventSubURL>\r\n"
+        "            "
+        "<controlURL>_urn:schemas-upnp-org:service:ConnectionManager_control</controlURL>\r\n"
+        "            "
+        "<eventSubURL>_urn:schemas-upnp-org:service:ConnectionManager_event</eventSubURL>\r\n"
         "         </service>\r\n"
         "         <service>\r\n"
         "            <serviceType>urn:schemas-upnp-org:service:RenderingControl:1</serviceType>\r\n"
         "            <serviceId>urn:upnp-org:serviceId:RenderingControl</serviceId>\r\n"
         "            <SCPDURL>RenderingControl.scpd.xml</SCPDURL>\r\n"
-        "            <controlURL>_urn:schemas-upnp-org:service:RenderingControl_control</controlURL>\r\n"
-        "            <eventSubURL>_urn:schemas-upnp-org:service:RenderingControl_event</eventSubURL>\r\n"
+        "            "
+        "<controlURL>_urn:schemas-upnp-org:service:RenderingControl_control</controlURL>\r\n"
+        "            "
+        "<eventSubURL>_urn:schemas-upnp-org:service:RenderingControl_event</eventSubURL>\r\n"
         "         </service>\r\n"
         "      </serviceList>\r\n"
         "   </device>\r\n"
@@ -86,8 +91,9 @@ uint64_t Fnv1a(std::string_view bytes) {
 }
 
 TEST(RendererDocumentsTest, EveryServiceDescriptionDeclaresWhatItsActionsUse) {
-    for (std::string_view description : {renderer::kServiceDescription, renderer::kConnectionManagerDescription,
-                                         renderer::kRenderingControlDescription}) {
+    for (std::string_view description :
+         {renderer::kServiceDescription, renderer::kConnectionManagerDescription,
+          renderer::kRenderingControlDescription}) {
         pugi::xml_document document;
         ASSERT_TRUE(document.load_buffer(description.data(), description.size()));
         std::set<std::string> variables;
@@ -96,7 +102,8 @@ TEST(RendererDocumentsTest, EveryServiceDescriptionDeclaresWhatItsActionsUse) {
         }
         EXPECT_FALSE(variables.empty());
         for (auto related : document.select_nodes("//relatedStateVariable")) {
-            EXPECT_TRUE(variables.count(related.node().child_value())) << related.node().child_value();
+            EXPECT_TRUE(variables.count(related.node().child_value()))
+                << related.node().child_value();
         }
     }
 }

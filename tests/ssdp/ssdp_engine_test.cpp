@@ -67,7 +67,10 @@ TEST_F(SsdpEngineTest, AnswersEachSearchOnceWhileTheRendererRuns) {
     SearchFromController(kSearch);
     const auto answer = controller_.Receive(2000);
     ASSERT_EQ(answer.status, Status::Received);
-    EXPECT_EQ(answer.data, SsdpEngine::SearchReply("127.0.0.1:18889"));
+    // The searcher's ST is echoed (Platinum discards other answers).
+    EXPECT_EQ(answer.data, SsdpEngine::SearchReply(
+                               "127.0.0.1:18889", "urn:schemas-upnp-org:device:MediaRenderer:1",
+                               "uuid:KMTZKMTZKMTZ::urn:schemas-upnp-org:device:MediaRenderer:1"));
     EXPECT_EQ(answer.senderPort, 1900);
     EXPECT_EQ(controller_.Receive(300).status, Status::TimedOut);  // exactly one
     {
@@ -75,6 +78,49 @@ TEST_F(SsdpEngineTest, AnswersEachSearchOnceWhileTheRendererRuns) {
         EXPECT_EQ(hostPort_, "127.0.0.1:18889");
     }
     EXPECT_TRUE(Handed().empty());
+}
+
+TEST_F(SsdpEngineTest, EachSearchTargetGetsItsOwnAnswers) {
+    rendererRunning_ = true;
+    const struct {
+        const char* target;
+        std::vector<std::string> sts;  // empty: the fixed upnp:rootdevice answer
+    } cases[] = {
+        {"upnp:rootdevice", {}},
+        {"urn:schemas-upnp-org:device:MediaServer:1", {}},  // not ours: the fixed answer as ever
+        {"", {}},
+        {"uuid:KMTZKMTZKMTZ", {"uuid:KMTZKMTZKMTZ"}},
+        {"urn:schemas-upnp-org:service:RenderingControl:1",
+         {"urn:schemas-upnp-org:service:RenderingControl:1"}},
+        {"ssdp:all",
+         {"upnp:rootdevice", "uuid:KMTZKMTZKMTZ", "urn:schemas-upnp-org:device:MediaRenderer:1",
+          "urn:schemas-upnp-org:service:AVTransport:1",
+          "urn:schemas-upnp-org:service:ConnectionManager:1",
+          "urn:schemas-upnp-org:service:RenderingControl:1"}},
+    };
+    for (const auto& c : cases) {
+        SearchFromController(
+            "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\n"
+            "MX: 1\r\nST: " +
+            std::string(c.target) + "\r\n\r\n");
+        std::vector<std::string> answers;
+        for (auto answer = controller_.Receive(500); answer.status == Status::Received;
+             answer = controller_.Receive(300)) {
+            answers.push_back(answer.data);
+        }
+        if (c.sts.empty()) {
+            EXPECT_EQ(answers, std::vector<std::string>{SsdpEngine::SearchReply("127.0.0.1:18889")})
+                << c.target;
+            continue;
+        }
+        ASSERT_EQ(answers.size(), c.sts.size()) << c.target;
+        for (size_t i = 0; i < answers.size(); ++i) {
+            const std::string usn =
+                c.sts[i] == "uuid:KMTZKMTZKMTZ" ? c.sts[i] : "uuid:KMTZKMTZKMTZ::" + c.sts[i];
+            EXPECT_EQ(answers[i], SsdpEngine::SearchReply("127.0.0.1:18889", c.sts[i], usn))
+                << c.target;
+        }
+    }
 }
 
 TEST_F(SsdpEngineTest, SearchesWhileStoppedAndLowerCaseOnesGoToTheRegistry) {

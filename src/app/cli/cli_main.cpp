@@ -192,17 +192,17 @@ int Sniff(const CommandLine& command) {
     // Searches are answered through the SSDP engine, so it runs too.
     if (!session.Discover()) return kExitFailed;
     CaptureList captures(state, session.View());
-    if (!StartRenderer(RendererFieldsOf(state), std::string(renderer::kFriendlyName),
-                       [&captures](const std::string& url, const std::string& controller) {
-                           captures.OnMediaCaptured(url, controller);
-                       })) {
+    if (!StartEmulatedRenderer(state,
+                               [&captures](const std::string& url, const std::string& controller) {
+                                   captures.OnMediaCaptured(url, controller);
+                               })) {
         session.View().ShowMessage(std::string(messages::kFileServerFailed));
         return kExitFailed;
     }
     session.View().ShowMessage(std::string(renderer::kFriendlyName) + " 已在端口 " +
                                std::to_string(state.rendererPort) + " 上运行，按 Ctrl-C 结束");
     session.View().Wait(std::chrono::hours(24 * 365));
-    StopRenderer(RendererFieldsOf(state));  // answered captures are already printed or queued
+    StopEmulatedRenderer(state);  // answered captures are already printed or queued
     session.View().Wait(std::chrono::milliseconds(0));
     return kExitDone;
 }

@@ -47,7 +47,8 @@ bool ConsoleView::Wait(std::chrono::milliseconds timeout, const std::function<bo
     }
 }
 
-void ConsoleView::AppendCaptureRow(int number, const std::string& url, const std::string& original) {
+void ConsoleView::AppendCaptureRow(int number, const std::string& url,
+                                   const std::string& original) {
     KvMap row = CreateStoreMap("number", number, "url", url);
     if (!original.empty()) row.SetString("sent", original);
     const std::string line = json_ ? row.ToJSON(false) : std::to_string(number) + " " + url;
