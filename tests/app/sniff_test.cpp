@@ -171,6 +171,54 @@ TEST_F(SniffTest, ThePretendedPlayerFollowsTheController) {
     EXPECT_EQ(view_.Events()[1], "row 1 http://127.0.0.1:7000/a.m3u8");  // the controller was us
 }
 
+TEST_F(SniffTest, SubscribersGetTheInitialEventAndChangesOnly) {
+    handlers_.OnStartStopClicked();
+    testing::CaptureServer subscriber(
+        [](const std::string&) { return testing::CaptureServer::Answer(200, ""); });
+    const std::string event(renderer::kAvTransportEventPath);
+    auto subscribe = [&](const std::string& headers) {
+        return Exchange(state_.rendererPort, Request("SUBSCRIBE", event, headers));
+    };
+    // A callback to any host but the subscriber's own is refused (CallStranger).
+    EXPECT_EQ(subscribe("CALLBACK: <http://10.9.9.9:8080/evil>\r\nNT: upnp:event\r\n").status, 412);
+    EXPECT_EQ(subscribe("NT: upnp:event\r\n").status, 412);
+    const auto subscribed = subscribe("CALLBACK: <" + subscriber.Url("/events") +
+                                      ">\r\nNT: upnp:event\r\nTIMEOUT: Second-300\r\n");
+    ASSERT_EQ(subscribed.status, 200);
+    const std::string sid = subscribed.Header("sid");
+    EXPECT_EQ(sid.rfind("uuid:", 0), 0u);
+    EXPECT_EQ(subscribed.Header("timeout"), "Second-300");
+    EXPECT_EQ(subscribed.Header("content-length"), "0");
+
+    auto events = [&] { return subscriber.Requests(); };
+    for (int i = 0; i < 100 && events().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].rfind("NOTIFY /events HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(events()[0].find("SID: " + sid + "\r\n"), std::string::npos);
+    EXPECT_NE(events()[0].find("SEQ: 0\r\n"), std::string::npos);
+    EXPECT_NE(events()[0].find("&lt;TransportState val=&quot;STOPPED&quot;/&gt;"),
+              std::string::npos)
+        << events()[0];
+
+    Soap(control_, SetUri("http://a/1.mp4"));
+    for (int i = 0; i < 100 && events().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(events().size(), 2u);
+    EXPECT_NE(events()[1].find("SEQ: 1\r\n"), std::string::npos);
+    EXPECT_NE(events()[1].find("AVTransportURI val=&quot;http://a/1.mp4&quot;"), std::string::npos)
+        << events()[1];
+
+    EXPECT_EQ(subscribe("SID: " + sid + "\r\nTIMEOUT: Second-600\r\n").status, 200);  // renewal
+    EXPECT_EQ(subscribe("SID: uuid:unknown\r\nTIMEOUT: Second-600\r\n").status, 412);
+    EXPECT_EQ(
+        Exchange(state_.rendererPort, Request("UNSUBSCRIBE", event, "SID: " + sid + "\r\n")).status,
+        200);
+    Soap(control_, Action("Play"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(events().size(), 2u);  // unsubscribed: no more events
+}
+
 TEST_F(SniffTest, NumberingGoesOnAcrossStopAndStartUntilCleared) {
     handlers_.OnStartStopClicked();
     Soap(control_, SetUri("http://a/1"));

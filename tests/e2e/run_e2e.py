@@ -261,6 +261,46 @@ def scenario_sniff(net):
     check(sniff.returncode == 0, "sniff exited %d after SIGTERM" % sniff.returncode)
 
 
+def scenario_every_kind_of_controller(net):
+    """Controllers that listen only, subscribe, search by device type, ask
+    ConnectionManager first, or cast their own loopback address."""
+    listener = subprocess.Popen(on_tv(["gssdp-discover", "-i", "veth-tv", "-n", "25", "-m", "all"]),
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    time.sleep(1.5)  # its own search is over before the renderer exists: it only hears announcements
+    sniff = subprocess.Popen([net.vantrel, "sniff"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        wait_for(lambda: run(["ss", "-Hltn", "sport = :18889"]).stdout.strip(), 10, "sniff does not listen")
+        time.sleep(1)
+        dumper = run(on_tv(["timeout", "6", "gupnp-event-dumper"]), timeout=20).stdout
+        for service in ("AVTransport|LastChange", "RenderingControl|LastChange",
+                        "ConnectionManager|SinkProtocolInfo"):
+            check("uuid:KMTZKMTZKMTZ|urn:upnp-org:serviceId:" + service in dumper,
+                  "no initial %s event:\n%s" % (service, dumper[-600:]))
+        typed = run(on_tv(["gssdp-discover", "-i", "veth-tv", "-t", "urn:schemas-upnp-org:device:MediaRenderer:1",
+                           "-n", "4"]), timeout=20).stdout
+        check("uuid:KMTZKMTZKMTZ::urn:schemas-upnp-org:device:MediaRenderer:1" in typed,
+              "no answer echoing MediaRenderer:1:\n" + typed)
+        media = "http://%s:9000/film.mp4" % TV_ADDRESS
+        loaded = run(on_tv(["node", os.path.join(HERE, "node", "load.js"), "uuid:KMTZKMTZKMTZ", media,
+                            "video/mp4"]), timeout=30)
+        check(loaded.returncode == 0, "upnp-mediarenderer-client: " + loaded.stdout + loaded.stderr)
+        check(sniff.stdout.readline().strip() == "1 " + media, "the load was not captured")
+        description_url = "http://%s:18889/description.xml" % APP_ADDRESS
+        cast = run(on_tv(["node", os.path.join(HERE, "node", "cast.js"), description_url,
+                          "http://127.0.0.1:7000/a.m3u8"]), timeout=30)
+        check(cast.returncode == 0, "cast: " + cast.stdout + cast.stderr)
+        line = sniff.stdout.readline().strip()
+        check(line == "2 http://%s:7000/a.m3u8" % TV_ADDRESS, "loopback cast listed as %r" % line)
+    finally:
+        sniff.send_signal(signal.SIGTERM)
+        sniff.communicate(timeout=10)
+    heard = listener.communicate(timeout=40)[0]
+    check("resource available\n  USN:      uuid:KMTZKMTZKMTZ::upnp:rootdevice" in heard,
+          "no alive announcement heard:\n" + heard[-600:])
+    check("resource unavailable\n  USN:      uuid:KMTZKMTZKMTZ::upnp:rootdevice" in heard,
+          "no byebye heard:\n" + heard[-600:])
+
+
 SCENARIOS = [
     ("discovery", scenario_discovery),
     ("push", scenario_push),
@@ -268,6 +308,7 @@ SCENARIOS = [
     ("honest failure", scenario_honest_failure),
     ("publish", scenario_publish),
     ("sniff", scenario_sniff),
+    ("every controller", scenario_every_kind_of_controller),
 ]
 
 
