@@ -244,9 +244,8 @@ TEST_F(SniffTest, StoppingWithControllersConnectedNeitherHangsNorLosesCaptures) 
     std::vector<UniqueFd> idle;
     for (int i = 0; i < 20; ++i) idle.push_back(testing::ConnectLoopback(state_.rendererPort));
     // A controller that sent half a request and went quiet.
-    ASSERT_GT(::send(idle.front().Get(), "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc", 49,
-                     MSG_NOSIGNAL),
-              0);
+    const std::string partial = "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc";
+    ASSERT_GT(::send(idle.front().Get(), partial.data(), partial.size(), MSG_NOSIGNAL), 0);
     EXPECT_EQ(Soap(control_, SetUri("http://answered/before/stop")).body, renderer::kSetResponse);
     const auto started = std::chrono::steady_clock::now();
     handlers_.OnStartStopClicked();

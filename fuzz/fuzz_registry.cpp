@@ -1,0 +1,18 @@
+// A datagram and the description its LOCATION would deliver, through the
+// registry with the HTTP fetch replaced by the input.
+#include "devices/device_records.h"
+#include "devices/device_registry.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto parts = vantrel::fuzz::Parts(vantrel::fuzz::Text(data, size), 2);
+    vantrel::KvList list;
+    vantrel::SharedLock lock;
+    uint64_t generation = 0;
+    const vantrel::DeviceRegistry registry{list, lock, generation};
+    const std::string description = parts[1];
+    vantrel::AddDeviceFromAnnouncement(
+        registry, parts[0], [&](int n) { vantrel::DeviceRecordToJson(registry, n); },
+        [&description](const std::string&) { return description; });
+    return 0;
+}
