@@ -4,6 +4,7 @@
 
 #include "control/push.h"
 #include "control/soap_action.h"
+#include "devices/xml_local_names.h"
 #include "devices/xml_path_reader.h"
 #include "support/json_document.h"
 
@@ -11,22 +12,6 @@ namespace vantrel {
 namespace {
 
 constexpr const char* kResponseElement = "s:Envelope/s:Body/@1";
-
-std::string_view LocalName(const pugi::xml_node& node) {
-    const std::string_view name = node.name();
-    const size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-pugi::xml_node ElementChild(const pugi::xml_node& node, std::string_view localName) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element &&
-            (localName.empty() || LocalName(child) == localName)) {
-            return child;
-        }
-    }
-    return {};
-}
 
 // Envelope, Body and the response element by local name, for renderers that
 // write SOAP-ENV: or other prefixes.
@@ -36,9 +21,7 @@ KvMap DataByLocalNames(std::string_view body) {
     if (!document.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8)) {
         return data;
     }
-    const pugi::xml_node envelope = document.document_element();
-    if (LocalName(envelope) != "Envelope") return data;
-    const pugi::xml_node response = ElementChild(ElementChild(envelope, "Body"), "");
+    const pugi::xml_node response = ElementChild(SoapBody(document));
     for (pugi::xml_node child = response.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element) data.SetString(child.name(), child.text().get());
     }

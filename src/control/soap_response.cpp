@@ -2,33 +2,10 @@
 
 #include <pugixml.hpp>
 
+#include "devices/xml_local_names.h"
+
 namespace vantrel {
 namespace {
-
-std::string_view LocalName(const pugi::xml_node& node) {
-    const std::string_view name = node.name();
-    const size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-// The first element below `from`, in document order, with that local name.
-// pugixml walks the tree without recursion, so hostile nesting is harmless.
-pugi::xml_node FindDescendant(const pugi::xml_node& from, std::string_view localName) {
-    if (!from) return {};
-    return from.find_node([localName](const pugi::xml_node& node) {
-        return node.type() == pugi::node_element && LocalName(node) == localName;
-    });
-}
-
-// The SOAP Body of an answer, or an empty node.
-pugi::xml_node SoapBody(const pugi::xml_document& document) {
-    const pugi::xml_node envelope = document.document_element();
-    if (LocalName(envelope) != "Envelope") return {};
-    for (pugi::xml_node child = envelope.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && LocalName(child) == "Body") return child;
-    }
-    return {};
-}
 
 bool Load(pugi::xml_document& document, std::string_view body) {
     return static_cast<bool>(

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include "devices/xml_local_names.h"
+
 #include "control/port_search.h"
 #include "platform/html_escape.h"
 #include "platform/text_encoding.h"
@@ -15,26 +17,6 @@ namespace {
 
 constexpr int kRendererFirstPort = 18889;
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
-
-std::string_view LocalName(const pugi::xml_node& node) {
-    const std::string_view name = node.name();
-    const size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-pugi::xml_node FirstElementChild(const pugi::xml_node& node) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element) return child;
-    }
-    return {};
-}
-
-pugi::xml_node ElementChild(const pugi::xml_node& node, std::string_view localName) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && LocalName(child) == localName) return child;
-    }
-    return {};
-}
 
 std::string_view TrimActionSpaces(std::string_view text) {
     for (bool trimmed = true; trimmed;) {
@@ -74,9 +56,9 @@ RendererRequest ParseRendererRequest(std::string_view body) {
         return ParseByText(body);
     }
     RendererRequest parsed;
-    const pugi::xml_node envelope = document.document_element();
-    if (LocalName(envelope) != "Envelope") return parsed;
-    const pugi::xml_node action = FirstElementChild(ElementChild(envelope, "Body"));
+    const pugi::xml_node soapBody = SoapBody(document);
+    if (!soapBody) return parsed;
+    const pugi::xml_node action = ElementChild(soapBody);
     parsed.action = LocalName(action);
     for (pugi::xml_node child = action.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element) {
