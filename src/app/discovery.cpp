@@ -41,8 +41,9 @@ bool StartDiscovery(AppState& state, MainView& view, std::function<void(int coun
     state.ssdpSocket.SetErrorReporter(state.socketErrorReporter);
 
     SsdpEngine::Hooks hooks;
+    state.announcementWorkers.Start(RegistryOf(state), state.deviceFoundNotifier);
     hooks.onDatagram = [&state](const std::string& text) {
-        AddDeviceFromAnnouncement(RegistryOf(state), text, state.deviceFoundNotifier);
+        state.announcementWorkers.Submit(text);
     };
     hooks.isRendererRunning = [&state] { return state.rendererServer.IsRunning(); };
     hooks.rendererPort = [&state] { return state.rendererPort.load(); };
@@ -50,7 +51,10 @@ bool StartDiscovery(AppState& state, MainView& view, std::function<void(int coun
         state.rendererHostPort.Set(hostPort);
     };
     hooks.pickLocalAddress = [](const std::string& peer) { return PickLocalAddress(peer); };
-    if (!state.ssdpEngine.Start(std::move(hooks))) return false;
+    if (!state.ssdpEngine.Start(std::move(hooks))) {
+        state.announcementWorkers.Stop();
+        return false;
+    }
     if (!state.ssdpEngine.SendSearch()) view.ShowMessage(std::string(messages::kSendFailed));
     return true;
 }

@@ -63,6 +63,7 @@ void ReleaseAll(AppState& state) {
     // the list, the lock or the texts below.
     state.ssdpAnnouncer.Stop();  // byebye while the socket still works
     state.ssdpEngine.Stop();
+    state.announcementWorkers.Stop();  // cancels fetches under way
     state.rendererServer.Stop();
     state.rendererEvents.Stop();
     state.fileServer.Stop();

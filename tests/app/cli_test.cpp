@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -75,16 +76,21 @@ TEST(CommandLineTest, DevicesListsTheRenderersThatAnswer) {
 
     const ConsoleCommandResult plain = Vantrel("devices --wait 1");
     EXPECT_EQ(plain.exitStatus, 0);
-    EXPECT_EQ(Lines(plain.output),
-              (std::vector<std::string>{"1, 客厅电视, living-room-1, " + base,
-                                        "2, 客厅电视 2, living-room-2, " + base}));
+    // Descriptions are fetched in parallel: the two may be numbered either way.
+    std::vector<std::string> lines = Lines(plain.output);
+    ASSERT_EQ(lines.size(), 2u) << plain.output;
+    EXPECT_TRUE(lines[0].starts_with("1, ") && lines[1].starts_with("2, ")) << plain.output;
+    for (std::string& line : lines) line = line.substr(3);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"客厅电视 2, living-room-2, " + base,
+                                               "客厅电视, living-room-1, " + base}));
 
     const ConsoleCommandResult json = Vantrel("devices --wait 1 --json");
     ASSERT_EQ(Lines(json.output).size(), 2u) << json.output;
     JsonDocument first;
     ASSERT_TRUE(first.Load(Lines(json.output)[0]));
-    EXPECT_EQ(first.GetText("uuid"), "living-room-1");
-    EXPECT_EQ(first.GetText("service[0].controlURL"), "/dev/1/avt/control");
+    EXPECT_EQ(first.GetText("uuid").rfind("living-room-", 0), 0u);
+    EXPECT_EQ(first.GetText("service[0].controlURL").rfind("/dev/", 0), 0u);
 }
 
 TEST(CommandLineTest, PushAndNowPlaying) {
@@ -105,7 +111,7 @@ TEST(CommandLineTest, PushAndNowPlaying) {
     // "room tv" is part of two names: not unique, so no renderer is named.
     const ConsoleCommandResult ambiguous = Vantrel("push 'room tv' http://x/a.mp4 --wait 0.5");
     EXPECT_EQ(ambiguous.exitStatus, 3);
-    EXPECT_NE(ambiguous.output.find("1, Living Room TV, living-room-1"), std::string::npos)
+    EXPECT_NE(ambiguous.output.find(", Living Room TV, living-room-1"), std::string::npos)
         << ambiguous.output;
     EXPECT_EQ(Vantrel("now-playing 7").exitStatus, 3);
 }

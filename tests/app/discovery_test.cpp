@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -7,6 +8,7 @@
 #include "app/discovery.h"
 #include "app/main_handlers.h"
 #include "app/messages.h"
+#include "app/startup.h"
 #include "fake_view.h"
 #include "helpers/fake_renderer.h"
 #include "helpers/listeners.h"
@@ -26,6 +28,25 @@ FakeRenderer::Options Renderers(int count, const std::string& name, const std::s
     return options;
 }
 
+// The names added to the combo box, sorted, after checking that the first
+// one was selected and that the numbers are 1 and 2 in the order added.
+std::vector<std::string> Shown(const std::vector<std::string>& events) {
+    std::vector<std::string> names;
+    int expectedNumber = 1;
+    for (const std::string& event : events) {
+        if (event == "select 0") {
+            EXPECT_EQ(names.size(), 1u) << "the first item is selected";
+            continue;
+        }
+        if (!event.starts_with("add-device ")) continue;
+        const size_t space = event.rfind(' ');
+        EXPECT_EQ(event.substr(space + 1), std::to_string(expectedNumber++)) << event;
+        names.push_back(event.substr(11, space - 11));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Runs in a private network namespace: the program's SSDP engine and the
 // simulated renderers share its loopback.
 class DiscoveryTest : public ::testing::Test {
@@ -34,7 +55,7 @@ protected:
         state_.socketErrorReporter = [this](const std::string& text) { view_.ShowMessage(text); };
         handlers_.rediscover = [this] { combo_.OnEmptied(Rediscover(state_)); };
     }
-    ~DiscoveryTest() override { state_.ssdpEngine.Stop(); }
+    ~DiscoveryTest() override { ReleaseAll(state_); }
 
     bool Start() {
         return StartDiscovery(state_, view_, [this](int n) { combo_.OnDeviceFound(n); });
@@ -54,8 +75,8 @@ TEST_F(DiscoveryTest, RenderersAnsweringTheSearchFillTheComboBox) {
     ASSERT_TRUE(view_.RunPostedUntil(3));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     view_.RunPosted();
-    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device 客厅电视 1", "select 0",
-                                                        "add-device 客厅电视 2 2"}))
+    // Descriptions are fetched in parallel: the devices come in either order.
+    EXPECT_EQ(Shown(view_.Events()), (std::vector<std::string>{"客厅电视", "客厅电视 2"}))
         << "the router has no dlna:X_DLNADOC";
 
     // "N" twice: the box empties each time and fills again from 1.
@@ -66,9 +87,9 @@ TEST_F(DiscoveryTest, RenderersAnsweringTheSearchFillTheComboBox) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         view_.RunPosted();
         const std::vector<std::string> events = view_.Events();
-        EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
-                  (std::vector<std::string>{"clear-devices", "add-device 客厅电视 1", "select 0",
-                                            "add-device 客厅电视 2 2"}));
+        EXPECT_EQ(events[events.size() - 4], "clear-devices");
+        EXPECT_EQ(Shown({events.end() - 3, events.end()}),
+                  (std::vector<std::string>{"客厅电视", "客厅电视 2"}));
     }
     EXPECT_EQ(renderers.SearchesSeen(), 3);
 }

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
+#include "platform/file_limit.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vantrel::RaiseOpenFileLimit();
     // With arguments the program runs headless and never touches Qt.
     if (argc > 1) return vantrel::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!DisplayAvailable()) {
