@@ -17,8 +17,10 @@ void MainHandlers::OnRediscoverClicked() {
 }
 
 void MainHandlers::OnPushClicked() {
-    if (view_.SelectedDeviceValue() < 0) return;  // no renderer: nothing to do
-    const int position = view_.SelectedDeviceIndex() + 1;
+    // The item's value is its record number: it stays right even when an
+    // item of an emptied list was dropped before it.
+    const int position = view_.SelectedDeviceValue();
+    if (position < 0) return;  // no renderer: nothing to do
     StartPush(CopyDeviceRecord(RegistryOf(state_), position), view_.AddressText());
 }
 
@@ -59,7 +61,7 @@ void MainHandlers::PublishLocalFile(const std::string& path) {
         view_.ShowMessage(std::string(messages::kFileServerFailed));
         return;
     }
-    const KvMap record = CopyDeviceRecord(RegistryOf(state_), view_.SelectedDeviceIndex() + 1);
+    const KvMap record = CopyDeviceRecord(RegistryOf(state_), view_.SelectedDeviceValue());
     StartPush(record, PublishForRenderer(state_, record, path));
 }
 
@@ -92,7 +94,7 @@ void MainHandlers::StopRenderer() {
 }
 
 void MainHandlers::OnFetchCurrentClicked() {
-    const KvMap record = CopyDeviceRecord(RegistryOf(state_), view_.SelectedDeviceIndex() + 1);
+    const KvMap record = CopyDeviceRecord(RegistryOf(state_), view_.SelectedDeviceValue());
     worker_.Run(
         [record](const std::atomic<bool>& cancel) { return FetchCurrentMedia(record, &cancel); },
         [this](const std::string& url) {

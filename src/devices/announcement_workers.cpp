@@ -80,8 +80,11 @@ void AnnouncementWorkers::Work() {
         HttpRequestParams get;
         get.cancel = &cancel_;
         const std::string description = HttpRequest(job.location, get);
-        AddDeviceFromAnnouncement(*registry_, job.datagram, *notifier_,
-                                  [&description](const std::string&) { return description; });
+        {
+            std::lock_guard addition(additionMutex_);
+            AddDeviceFromAnnouncement(*registry_, job.datagram, *notifier_,
+                                      [&description](const std::string&) { return description; });
+        }
 
         lock.lock();
         busyUuids_.erase(job.uuid);

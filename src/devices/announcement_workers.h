@@ -56,6 +56,9 @@ private:
     void Work();
 
     std::mutex mutex_;
+    // Held while a fetched description is added: additions and their
+    // notifications keep one order, so the n-th item shown is record n.
+    std::mutex additionMutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
     bool running_ = false;

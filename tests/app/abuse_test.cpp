@@ -72,7 +72,7 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
                 datagram = std::string(60000, 'A');
                 break;
             case 3:
-                datagram = std::string("NOTIFY\0\0\xff\xfe LOCATION: \0", 24);
+                datagram = std::string("NOTIFY\0\0\xff\xfe LOCATION: \0", 22);
                 break;
             case 4:
                 datagram = "HTTP/1.1 200 OK\r\nLOCATION:\r\nUSN:\r\n:\r\n\r\n";
@@ -107,8 +107,12 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
         << "listed only after "
         << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
     EXPECT_TRUE(state.ssdpEngine.IsRunning());
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitizers hold memory of their own
     EXPECT_LT(ResidentKiB() - before, 64 * 1024)
         << "memory grew by " << ResidentKiB() - before << " KiB";
+#else
+    (void)before;
+#endif
     const auto stopping = Clock::now();
     ReleaseAll(state);  // cancels the fetches still waiting on the silent location
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(2));
@@ -132,8 +136,10 @@ TEST(AbuseTest, IdleConnectionsDoNotStarveEitherServer) {
         idle.push_back(testing::ConnectLoopback(state.rendererPort));
         idle.push_back(testing::ConnectLoopback(state.fileServer.Port()));
         // Half of them send the start of a request and go quiet.
-        if (i % 2 == 0)
-            ::send(idle.back().Get(), "GET /1 HTTP/1.1\r\nHost: x\r\n", 27, MSG_NOSIGNAL);
+        if (i % 2 == 0) {
+            const std::string partial = "GET /1 HTTP/1.1\r\nHost: x\r\n";
+            ::send(idle.back().Get(), partial.data(), partial.size(), MSG_NOSIGNAL);
+        }
     }
     const std::string body =
         "<s:Envelope "

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "app/main_handlers.h"
@@ -131,10 +130,12 @@ TEST_F(PushHandlersTest, PublishedFileIsServedAtItsAddress) {
     handlers_.PublishLocalFile(first);
     EXPECT_EQ(WaitForMessage(), "完成");
     const std::string address = PushedAddress();
-    const std::regex form(R"(http://127\.0\.0\.1:(\d+)/1\?\d{10})");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(address, match, form)) << address;
-    EXPECT_EQ(std::stoi(match[1]), state_.fileServerPort);
+    // "http://" + address + ":" + port + "/1?" + ten digits.
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(state_.fileServerPort) + "/1?";
+    ASSERT_EQ(address.rfind(prefix, 0), 0u) << address;
+    const std::string stamp = address.substr(prefix.size());
+    EXPECT_EQ(stamp.size(), 10u) << address;
+    EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << address;
 
     const std::string target = address.substr(address.find("/1?"));
     const auto whole = testing::Exchange(state_.fileServerPort, testing::Request("GET", target));
