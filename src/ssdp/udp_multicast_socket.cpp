@@ -69,6 +69,9 @@ bool UdpMulticastSocket::Open(const std::string& address, int port, bool allowBr
     // Other SSDP stacks on the machine (media servers, desktop sharing) bind
     // port 1900 too; sharing it is how they coexist on Linux.
     SetIntOption(fd.Get(), SOL_SOCKET, SO_REUSEADDR, 1);
+    // Room for a burst: a hundred devices answering one search at once, or
+    // a flood of junk in front of the one answer that matters.
+    SetIntOption(fd.Get(), SOL_SOCKET, SO_RCVBUF, 1 << 20);
     if (allowBroadcast && !SetIntOption(fd.Get(), SOL_SOCKET, SO_BROADCAST, 1)) return false;
     if (multicast) {
         if (!SetIntOption(fd.Get(), IPPROTO_IP, IP_MULTICAST_LOOP, 1)) {
