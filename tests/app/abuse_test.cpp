@@ -154,7 +154,9 @@ TEST(AbuseTest, IdleConnectionsDoNotStarveEitherServer) {
     const auto answer = testing::Exchange(
         state.rendererPort,
         testing::Request("POST", std::string(renderer::kAvTransportControlPath), {}, body));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitized code runs slower
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(200));
+#endif
     EXPECT_EQ(answer.body, renderer::kSetResponse);
     EXPECT_EQ(testing::Exchange(state.fileServer.Port(), testing::Request("GET", "/1?x")).body,
               "still served");
