@@ -10,8 +10,7 @@ void AnnouncementWorkers::Start(DeviceRegistry registry,
                                 const std::function<void(int count)>& notifier) {
     Stop();
     std::lock_guard lock(mutex_);
-    registryStorage_ = std::make_unique<DeviceRegistry>(registry);
-    registry_ = registryStorage_.get();
+    registry_.emplace(registry);
     notifier_ = &notifier;
     running_ = true;
     cancel_ = false;

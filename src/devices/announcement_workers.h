@@ -6,8 +6,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -63,8 +63,7 @@ private:
     std::condition_variable idle_;
     bool running_ = false;
     std::atomic<bool> cancel_{false};
-    DeviceRegistry* registry_ = nullptr;
-    std::unique_ptr<DeviceRegistry> registryStorage_;
+    std::optional<DeviceRegistry> registry_;
     const std::function<void(int)>* notifier_ = nullptr;
     std::deque<Job> queue_;
     std::set<std::string> busyUuids_;

@@ -46,12 +46,12 @@ ByteRangeDecision DecideByteRange(std::string_view rangeHeader, uint64_t size) {
 
     rangeHeader = Trim(rangeHeader);
     if (!StartsWithBytesUnit(rangeHeader)) return whole;
-    const std::string_view spec = Trim(rangeHeader.substr(kBytesUnit.size()));
-    if (spec.find(',') != std::string_view::npos) return whole;
-    const size_t dash = spec.find('-');
+    const std::string_view ranges = Trim(rangeHeader.substr(kBytesUnit.size()));
+    if (ranges.find(',') != std::string_view::npos) return whole;
+    const size_t dash = ranges.find('-');
     if (dash == std::string_view::npos) return whole;
-    const std::string_view firstText = Trim(spec.substr(0, dash));
-    const std::string_view lastText = Trim(spec.substr(dash + 1));
+    const std::string_view firstText = Trim(ranges.substr(0, dash));
+    const std::string_view lastText = Trim(ranges.substr(dash + 1));
 
     if (firstText.empty()) {
         const auto suffix = ParseNumber(lastText);

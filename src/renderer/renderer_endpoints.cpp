@@ -217,11 +217,9 @@ void AvTransport(const RendererFields& fields, const ServerRequest& request,
     if (changed) fields.events.Publish(kAvTransport, EventFor(fields, kAvTransport));
 }
 
-void ConnectionManager(const RendererFields& fields, const ServerRequest& request,
-                       ServerResponse& response) {
+void ConnectionManager(const ServerRequest& request, ServerResponse& response) {
     const std::string type(renderer::kConnectionManagerType);
     const std::string action = ParseRendererRequest(request.GetPostData()).action;
-    (void)fields;
     if (action == "GetProtocolInfo") {
         Answer(response, SoapAnswer(type, action,
                                     {{"Source", ""}, {"Sink", std::string(kSinkProtocolInfo)}}));
@@ -349,7 +347,7 @@ bool HandleRendererRequest(const RendererFields& fields, const ServerRequest& re
     if (path == renderer::kAvTransportControlPath) {
         AvTransport(fields, request, response);
     } else if (path == renderer::kConnectionManagerControlPath) {
-        ConnectionManager(fields, request, response);
+        ConnectionManager(request, response);
     } else if (path == renderer::kRenderingControlControlPath) {
         RenderingControl(fields, request, response);
     } else {

@@ -110,7 +110,8 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
         << "listed only after "
         << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
     EXPECT_TRUE(state.ssdpEngine.IsRunning());
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitizers hold memory of their own
+#if !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)  // sanitizers hold memory of their own
     EXPECT_LT(ResidentKiB() - before, 64 * 1024)
         << "memory grew by " << ResidentKiB() - before << " KiB";
 #else
@@ -156,6 +157,8 @@ TEST(AbuseTest, IdleConnectionsDoNotStarveEitherServer) {
         testing::Request("POST", std::string(renderer::kAvTransportControlPath), {}, body));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitized code runs slower
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(200));
+#else
+    (void)started;
 #endif
     EXPECT_EQ(answer.body, renderer::kSetResponse);
     EXPECT_EQ(testing::Exchange(state.fileServer.Port(), testing::Request("GET", "/1?x")).body,
