@@ -271,8 +271,11 @@ bool AppServer::Start(const KvMap& config) {
     std::lock_guard lock(impl_->daemonMutex);
     if (impl_->daemon) return false;
     IgnoreSigpipeOnce();
+    // poll, not epoll: with many connections, libmicrohttpd 0.9.75's epoll
+    // loop (Debian 12) at times misses the stop signal and waits out the idle
+    // time-out, so that stopping the server froze the caller for 30 s.
     MHD_Daemon* daemon =
-        MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD, static_cast<uint16_t>(port), nullptr,
+        MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, static_cast<uint16_t>(port), nullptr,
                          nullptr, &Impl::OnRequest, impl_.get(),                    //
                          MHD_OPTION_THREAD_POOL_SIZE, kThreadCount,                 //
                          MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,             //

@@ -166,7 +166,9 @@ TEST(AbuseTest, IdleConnectionsDoNotStarveEitherServer) {
     ASSERT_TRUE(view.RunPostedUntil(2));
     EXPECT_EQ(view.Events().back(), "row 1 http://v/after-the-flood");
     handlers.CancelWork();
-    ReleaseAll(state);
+    const auto stopping = Clock::now();
+    ReleaseAll(state);  // with the idle connections still open
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "helpers/raw_http.h"
 #include "platform/app_server.h"
+#include "platform/file_limit.h"
 
 namespace vantrel {
 namespace {
@@ -140,6 +142,33 @@ TEST_F(AppServerTest, IdleConnectionsDoNotDelayOtherClients) {
     const RawResponse response = Get("GET", "/ping");
     EXPECT_EQ(response.body, "ok");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+}
+
+// Closing the window or stopping the renderer stops a server that may hold
+// a thousand idle connections; libmicrohttpd 0.9.75's epoll loop then missed
+// the stop signal in one round of five and slept out the 30 s idle time-out.
+TEST(AppServerLifecycleTest, StopsPromptlyWithManyBusyConnections) {
+    RaiseOpenFileLimit();
+    for (int round = 0; round < 10; ++round) {
+        AppServer server;
+        server.RegistPathFunc(
+            [](const ServerRequest&, ServerResponse& response) {
+                response.WriteText("ok");
+                return true;
+            },
+            "/ping");
+        ASSERT_TRUE(server.Start(CreateStoreMap(AppServer::kPortKey, 0)));
+        std::vector<UniqueFd> clients;
+        for (int i = 0; i < 1000; ++i) {
+            clients.push_back(testing::ConnectLoopback(server.Port()));
+            ASSERT_TRUE(clients.back().Valid());
+        }
+        EXPECT_EQ(Exchange(server.Port(), Request("GET", "/ping")).body, "ok");
+        const auto stopping = std::chrono::steady_clock::now();
+        server.Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(2))
+            << "round " << round;
+    }
 }
 
 TEST(AppServerLifecycleTest, StartsStopsAndRefusesBadConfigurations) {
