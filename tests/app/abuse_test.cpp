@@ -34,8 +34,14 @@ long ResidentKiB() {
 }
 
 TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
-    // Locations that never answer, answer 10 MB, or answer an entity bomb.
+    // Locations that never answer, never end their body, answer 10 MB, or
+    // answer an entity bomb.
     const UniqueFd silent = testing::OccupyPort(20500);  // listens, never accepts
+    testing::CaptureServer endless(
+        [](const std::string&) {
+            return std::string("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n<root>");
+        },
+        /*endless=*/true);
     testing::CaptureServer huge([](const std::string&) {
         return testing::CaptureServer::Answer(200, std::string(10 * 1024 * 1024, 'x'));
     });
@@ -55,9 +61,9 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
 
     UdpMulticastSocket attacker;
     ASSERT_TRUE(attacker.Open({}, 0));
-    const std::vector<std::string> locations = {"http://127.0.0.1:20500/d.xml", huge.Url("/d.xml"),
-                                                bomb.Url("/d.xml"),
-                                                "http://127.0.0.1:1/refused.xml"};
+    const std::vector<std::string> locations = {
+        "http://127.0.0.1:20500/d.xml", endless.Url("/d.xml"), huge.Url("/d.xml"),
+        bomb.Url("/d.xml"), "http://127.0.0.1:1/refused.xml"};
     const long before = ResidentKiB();
     for (int i = 0; i < 10000; ++i) {
         std::string datagram;
@@ -106,7 +112,7 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
     }
     const auto waited = Clock::now() - searched;
     EXPECT_TRUE(listed);
-    EXPECT_LT(waited, std::chrono::seconds(2))
+    EXPECT_LT(waited, std::chrono::seconds(1))
         << "listed only after "
         << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
     EXPECT_TRUE(state.ssdpEngine.IsRunning());

@@ -6,16 +6,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "helpers/loopback.h"
 
 namespace vantrel::testing {
 namespace {
 
-// Waits until `fd` is readable or `wake` fires; false on wake or error.
-bool WaitReadable(int fd, int wake) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-    return ::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN) && (fds[0].revents & POLLIN);
+// Waits until `fd` has `events` or `wake` fires; false on wake or error.
+bool WaitFor(int fd, short events, int wake) {
+    pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+    return ::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN) && (fds[0].revents & events);
 }
+
+bool WaitReadable(int fd, int wake) { return WaitFor(fd, POLLIN, wake); }
 
 size_t ContentLength(const std::string& head) {
     for (const char* name : {"\r\nContent-Length:", "\r\ncontent-length:"}) {
@@ -27,8 +31,9 @@ size_t ContentLength(const std::string& head) {
 
 }  // namespace
 
-CaptureServer::CaptureServer(Reply reply)
+CaptureServer::CaptureServer(Reply reply, bool endless)
     : reply_(std::move(reply)),
+      endless_(endless),
       listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
       wake_(::eventfd(0, EFD_CLOEXEC)) {
     sockaddr_in address = Ipv4SocketAddress(INADDR_LOOPBACK, 0);
@@ -92,13 +97,24 @@ void CaptureServer::Serve() {
             ::poll(&waiter, 1, -1);
             return;
         }
-        for (size_t sent = 0; sent < answer->size();) {
-            const ssize_t n = ::send(connection.Get(), answer->data() + sent, answer->size() - sent,
-                                     MSG_NOSIGNAL);
-            if (n <= 0) break;
+        SendAll(connection.Get(), *answer);
+    }
+}
+
+void CaptureServer::SendAll(int connection, const std::string& bytes) const {
+    const std::string filler(64 * 1024, 'x');
+    const std::string* pending = &bytes;
+    do {
+        for (size_t sent = 0; sent < pending->size();) {
+            if (!WaitFor(connection, POLLOUT, wake_.Get())) return;
+            const ssize_t n = ::send(connection, pending->data() + sent, pending->size() - sent,
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EAGAIN) continue;
+            if (n <= 0) return;  // the client hung up
             sent += static_cast<size_t>(n);
         }
-    }
+        pending = &filler;
+    } while (endless_);
 }
 
 }  // namespace vantrel::testing

@@ -16,11 +16,13 @@ namespace vantrel::testing {
 // request (head and Content-Length body) and answers with what `reply`
 // returns for it, then closes the connection. A reply of std::nullopt keeps
 // the connection open without answering until the server is destroyed.
+// An endless server follows every answer with filler bytes until the client
+// hangs up: a body that never ends.
 class CaptureServer {
 public:
     using Reply = std::function<std::optional<std::string>(const std::string& rawRequest)>;
 
-    explicit CaptureServer(Reply reply);
+    explicit CaptureServer(Reply reply, bool endless = false);
     ~CaptureServer();
     CaptureServer(const CaptureServer&) = delete;
     CaptureServer& operator=(const CaptureServer&) = delete;
@@ -36,7 +38,10 @@ public:
 private:
     void Serve();
 
+    void SendAll(int connection, const std::string& bytes) const;
+
     Reply reply_;
+    bool endless_ = false;
     UniqueFd listener_;
     UniqueFd wake_;  // eventfd that ends Serve
     int port_ = 0;
