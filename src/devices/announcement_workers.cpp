@@ -1,6 +1,7 @@
 #include "devices/announcement_workers.h"
 
 #include "platform/http_client.h"
+#include "platform/limits.h"
 #include "platform/text_search.h"
 #include "ssdp/header_map.h"
 
@@ -14,7 +15,8 @@ void AnnouncementWorkers::Start(DeviceRegistry registry,
     notifier_ = &notifier;
     running_ = true;
     cancel_ = false;
-    for (int i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { Work(); });
+    for (int i = 0; i < limits::kDescriptionFetchers; ++i)
+        workers_.emplace_back([this] { Work(); });
 }
 
 void AnnouncementWorkers::Stop() {
@@ -41,12 +43,13 @@ void AnnouncementWorkers::Submit(const std::string& datagram) {
     if (location.empty() || uuid.empty()) return;
     {
         std::lock_guard lock(mutex_);
-        if (!running_ || queue_.size() >= kMaxQueued || busyUuids_.count(uuid) ||
-            busyLocations_.count(location)) {
+        if (!running_ || queue_.size() >= limits::kMaxQueuedDescriptionFetches ||
+            busyUuids_.count(uuid) || busyLocations_.count(location)) {
             return;
         }
         if (auto failed = failedLocations_.find(location); failed != failedLocations_.end()) {
-            if (std::chrono::steady_clock::now() - failed->second < kFailureMemory) return;
+            if (std::chrono::steady_clock::now() - failed->second < limits::kFailedLocationMemory)
+                return;
             failedLocations_.erase(failed);
         }
         {

@@ -30,10 +30,6 @@ namespace vantrel {
 // Stop cancels the fetches under way and joins the workers.
 class AnnouncementWorkers {
 public:
-    static constexpr int kWorkers = 8;
-    static constexpr size_t kMaxQueued = 256;
-    static constexpr auto kFailureMemory = std::chrono::seconds(60);
-
     AnnouncementWorkers() = default;
     ~AnnouncementWorkers() { Stop(); }
     AnnouncementWorkers(const AnnouncementWorkers&) = delete;

@@ -13,22 +13,11 @@
 
 #include "platform/ascii_case.h"
 #include "platform/byte_range.h"
+#include "platform/limits.h"
 #include "platform/media_types.h"
 
 namespace vantrel {
 namespace {
-
-// Request bodies are SOAP envelopes of a few kilobytes; the cap keeps a
-// client that streams an endless body from exhausting memory.
-constexpr size_t kMaxRequestBody = 2 * 1024 * 1024;
-// Handler threads; a slow or idle client never occupies one, since the
-// threads poll many connections each and only run handlers briefly.
-constexpr unsigned kThreadCount = 4;
-// Connections beyond this are refused, so a flood cannot run us out of
-// descriptors.
-constexpr unsigned kConnectionLimit = 2048;
-// Idle keep-alive connections and stalled clients are dropped after this.
-constexpr unsigned kConnectionTimeoutSeconds = 30;
 
 // Samsung TVs want these on media responses, or they refuse to play the file.
 constexpr const char* kDlnaTransferModeHeader = "transferMode.dlna.org";
@@ -228,7 +217,7 @@ struct AppServer::Impl {
         }
         auto& context = *static_cast<ConnectionContext*>(*state);
         if (*uploadDataSize > 0) {
-            if (context.body.size() + *uploadDataSize > kMaxRequestBody) {
+            if (context.body.size() + *uploadDataSize > limits::kMaxRequestBodyBytes) {
                 context.bodyTooLarge = true;
                 context.body.clear();
             } else if (!context.bodyTooLarge) {
@@ -274,14 +263,14 @@ bool AppServer::Start(const KvMap& config) {
     // poll, not epoll: with many connections, libmicrohttpd 0.9.75's epoll
     // loop (Debian 12) at times misses the stop signal and waits out the idle
     // time-out, so that stopping the server froze the caller for 30 s.
-    MHD_Daemon* daemon =
-        MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD, static_cast<uint16_t>(port), nullptr,
-                         nullptr, &Impl::OnRequest, impl_.get(),                    //
-                         MHD_OPTION_THREAD_POOL_SIZE, kThreadCount,                 //
-                         MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,             //
-                         MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds,  //
-                         MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, nullptr,  //
-                         MHD_OPTION_END);
+    MHD_Daemon* daemon = MHD_start_daemon(
+        MHD_USE_POLL_INTERNAL_THREAD, static_cast<uint16_t>(port), nullptr, nullptr,
+        &Impl::OnRequest, impl_.get(),  //
+        MHD_OPTION_THREAD_POOL_SIZE, limits::kServerThreads, MHD_OPTION_CONNECTION_LIMIT,
+        limits::kMaxServerConnections, MHD_OPTION_CONNECTION_TIMEOUT,
+        limits::kServerIdleTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        limits::kMaxRequestHeadBytes, MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, nullptr,  //
+        MHD_OPTION_END);
     if (!daemon) return false;
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
     impl_->daemon = daemon;

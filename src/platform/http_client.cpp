@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/cookies.h"
+#include "platform/limits.h"
 #include "platform/text_search.h"
 #include "platform/url_parts.h"
 
@@ -72,7 +73,7 @@ struct Transfer {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    if (transfer.body.size() + bytes > kHttpMaxBodyBytes) {
+    if (transfer.body.size() + bytes > limits::kHttpMaxBodyBytes) {
         transfer.tooLarge = true;
         return 0;  // aborts the transfer
     }
@@ -231,8 +232,8 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kHttpConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kHttpRequestTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits::kHttpConnectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits::kHttpRequestTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(curl, CURLOPT_PROXY, params.proxy.c_str());

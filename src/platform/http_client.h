@@ -13,7 +13,7 @@ struct HttpOutcome {
         None,         // an answer came (any status)
         Unreachable,  // no connection: refused, no route, name unknown
         TimedOut,     // connected or connecting, but no complete answer in time
-        TooLarge,     // the body exceeded kHttpMaxBodyBytes
+        TooLarge,     // the body exceeded limits::kHttpMaxBodyBytes
         Cancelled,    // the caller's cancel flag was raised
         Other,        // a malformed address or answer
     };
@@ -48,15 +48,6 @@ struct HttpRequestParams {
     // When raised (from any thread), the request ends soon with empty bytes.
     const std::atomic<bool>* cancel = nullptr;
 };
-
-// Connecting may take this long before the request fails.
-inline constexpr long kHttpConnectTimeoutMs = 3000;
-// A whole request, redirects included, may take this long: a silent device
-// must not hang discovery or the window.
-inline constexpr long kHttpRequestTimeoutMs = 10000;
-// Descriptions and SOAP answers are a few kilobytes; a larger body is a
-// failure, so an endless one cannot exhaust memory.
-inline constexpr size_t kHttpMaxBodyBytes = 4 * 1024 * 1024;
 
 // One HTTP request; returns the response body whatever the status, or empty
 // bytes on any failure (refused, timed out, too large, malformed address).

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "platform/http_client.h"
+#include "platform/limits.h"
 #include "platform/text_search.h"
 #include "platform/url_parts.h"
 
@@ -12,8 +13,6 @@ namespace {
 // The initial event follows the SUBSCRIBE answer; controllers drop events
 // for a SID they have not yet been told (gupnp).
 constexpr auto kInitialEventDelay = std::chrono::milliseconds(100);
-constexpr int kMaxFailures = 3;
-constexpr size_t kMaxCallbackLength = 512;
 
 std::string NewSid(std::mt19937_64& generator) {
     char text[64];
@@ -29,22 +28,22 @@ std::string NewSid(std::mt19937_64& generator) {
 
 int TimeoutSeconds(const std::string& header) {
     const std::string lower = AsciiLower(header);
-    if (!lower.starts_with("second-")) return EventPublisher::kMaxTimeoutSeconds;
+    if (!lower.starts_with("second-")) return limits::kMaxSubscriptionSeconds;
     const std::string digits = lower.substr(7);
     if (digits.empty() || digits.size() > 9 ||
         digits.find_first_not_of("0123456789") != std::string::npos) {
-        return EventPublisher::kMaxTimeoutSeconds;  // "infinite" and nonsense alike
+        return limits::kMaxSubscriptionSeconds;  // "infinite" and nonsense alike
     }
     const int seconds = std::stoi(digits);
-    if (seconds < EventPublisher::kMinTimeoutSeconds) return EventPublisher::kMinTimeoutSeconds;
-    if (seconds > EventPublisher::kMaxTimeoutSeconds) return EventPublisher::kMaxTimeoutSeconds;
+    if (seconds < limits::kMinSubscriptionSeconds) return limits::kMinSubscriptionSeconds;
+    if (seconds > limits::kMaxSubscriptionSeconds) return limits::kMaxSubscriptionSeconds;
     return seconds;
 }
 
 }  // namespace
 
 std::string AcceptableCallback(const std::string& callbackHeader, const std::string& peerAddress) {
-    if (peerAddress.empty() || callbackHeader.size() > 4 * kMaxCallbackLength) return {};
+    if (peerAddress.empty() || callbackHeader.size() > 4 * limits::kMaxCallbackLength) return {};
     size_t from = 0;
     for (;;) {
         const size_t open = callbackHeader.find('<', from);
@@ -53,7 +52,8 @@ std::string AcceptableCallback(const std::string& callbackHeader, const std::str
         if (close == std::string::npos) return {};
         const std::string url = callbackHeader.substr(open + 1, close - open - 1);
         from = close + 1;
-        if (url.size() > kMaxCallbackLength || !AsciiLower(url).starts_with("http://")) continue;
+        if (url.size() > limits::kMaxCallbackLength || !AsciiLower(url).starts_with("http://"))
+            continue;
         if (UrlHost(url, false) == peerAddress) return url;
     }
 }
@@ -108,8 +108,8 @@ EventPublisher::SubscribeResult EventPublisher::Subscribe(const std::string& ser
     int fromHost = 0;
     for (const auto& [sid, subscription] : subscriptions_)
         fromHost += subscription.host == peerAddress;
-    if (static_cast<int>(subscriptions_.size()) >= kMaxSubscriptions ||
-        fromHost >= kMaxSubscriptionsPerHost) {
+    if (static_cast<int>(subscriptions_.size()) >= limits::kMaxSubscriptions ||
+        fromHost >= limits::kMaxSubscriptionsPerHost) {
         result.status = 503;
         return result;
     }
@@ -153,7 +153,7 @@ void EventPublisher::Enqueue(const std::string& sid, std::string body,
     {
         std::lock_guard lock(mutex_);
         if (!running_) return;
-        if (queue_.size() >= kMaxQueuedEvents) queue_.pop_front();  // the oldest goes
+        if (queue_.size() >= limits::kMaxQueuedEvents) queue_.pop_front();  // the oldest goes
         queue_.push_back({sid, std::move(body), std::chrono::steady_clock::now() + delay});
     }
     wake_.notify_all();
@@ -187,7 +187,7 @@ void EventPublisher::Send() {
         found = subscriptions_.find(delivery.sid);
         if (found == subscriptions_.end()) continue;
         found->second.failures = delivered ? 0 : found->second.failures + 1;
-        if (found->second.failures >= kMaxFailures) subscriptions_.erase(found);
+        if (found->second.failures >= limits::kMaxEventFailures) subscriptions_.erase(found);
     }
 }
 

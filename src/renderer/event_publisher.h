@@ -33,12 +33,6 @@ public:
         int timeoutSeconds = 0;
     };
 
-    static constexpr int kMaxSubscriptions = 64;
-    static constexpr int kMaxSubscriptionsPerHost = 16;
-    static constexpr int kMinTimeoutSeconds = 60;
-    static constexpr int kMaxTimeoutSeconds = 1800;
-    static constexpr size_t kMaxQueuedEvents = 512;
-
     EventPublisher() = default;
     ~EventPublisher() { Stop(); }
     EventPublisher(const EventPublisher&) = delete;

@@ -1,4 +1,5 @@
 #include "ssdp/udp_multicast_socket.h"
+#include "platform/limits.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -71,7 +72,7 @@ bool UdpMulticastSocket::Open(const std::string& address, int port, bool allowBr
     SetIntOption(fd.Get(), SOL_SOCKET, SO_REUSEADDR, 1);
     // Room for a burst: a hundred devices answering one search at once, or
     // a flood of junk in front of the one answer that matters.
-    SetIntOption(fd.Get(), SOL_SOCKET, SO_RCVBUF, 1 << 20);
+    SetIntOption(fd.Get(), SOL_SOCKET, SO_RCVBUF, limits::kSsdpSocketReceiveBytes);
     if (allowBroadcast && !SetIntOption(fd.Get(), SOL_SOCKET, SO_BROADCAST, 1)) return false;
     if (multicast) {
         if (!SetIntOption(fd.Get(), IPPROTO_IP, IP_MULTICAST_LOOP, 1)) {

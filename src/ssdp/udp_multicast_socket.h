@@ -4,6 +4,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "platform/limits.h"
 #include "platform/unique_fd.h"
 
 namespace vantrel {
@@ -29,7 +30,7 @@ public:
         int senderPort = 0;
     };
 
-    static constexpr size_t kDefaultBufferSize = 10240;
+    static constexpr size_t kDefaultBufferSize = limits::kMaxDatagramBytes;
     static constexpr int kNoTimeout = -1;
 
     UdpMulticastSocket();

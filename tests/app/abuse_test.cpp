@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
+#include <tuple>
 
 #include "app/device_combo.h"
 #include "app/discovery.h"
@@ -128,53 +130,165 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(2));
 }
 
-TEST(AbuseTest, IdleConnectionsDoNotStarveEitherServer) {
-    RaiseOpenFileLimit();
-    AppState state;
-    testing::FakeView view;
-    MainHandlers handlers(state, view);
-    BindPublishedFile(state);
-    ASSERT_TRUE(state.fileServer.Start(CreateStoreMap(AppServer::kPortKey, 0)));
-    const std::string file = ::testing::TempDir() + "abuse.mp4";
-    std::ofstream(file) << "still served";
-    state.publishedFilePath.Set(file);
-    handlers.OnStartStopClicked();
-    ASSERT_TRUE(state.rendererServer.IsRunning());
+// The program with both HTTP servers running: the file server publishing a
+// file at "/1" and the emulated renderer capturing casts.
+class ServersUnderAbuseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RaiseOpenFileLimit();
+        BindPublishedFile(state_);
+        ASSERT_TRUE(state_.fileServer.Start(CreateStoreMap(AppServer::kPortKey, 0)));
+        const std::string file = ::testing::TempDir() + "abuse.mp4";
+        std::ofstream(file) << "still served";
+        state_.publishedFilePath.Set(file);
+        handlers_.OnStartStopClicked();
+        ASSERT_TRUE(state_.rendererServer.IsRunning());
+        view_.RunPosted();
+    }
+    void TearDown() override {
+        handlers_.CancelWork();
+        ReleaseAll(state_);
+    }
 
+    static std::string SetUri(const std::string& url) {
+        const std::string body =
+            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+            "<u:SetAVTransportURI xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
+            "<InstanceID>0</InstanceID><CurrentURI>" +
+            url + "</CurrentURI></u:SetAVTransportURI></s:Body></s:Envelope>";
+        return testing::Request("POST", std::string(renderer::kAvTransportControlPath),
+                                "SOAPACTION: \"urn:schemas-upnp-org:service:AVTransport:1#"
+                                "SetAVTransportURI\"\r\n",
+                                body);
+    }
+
+    // Both servers still do their work: a cast is answered and the file served.
+    void ExpectBothServersServe() {
+        EXPECT_EQ(testing::Exchange(state_.rendererPort, SetUri("http://v/still-captured")).body,
+                  renderer::kSetResponse);
+        EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", "/1?x")).body,
+                  "still served");
+    }
+
+    // The rows added to the capture list, waiting up to three seconds for
+    // `count` of them.
+    std::vector<std::string> Rows(size_t count) {
+        view_.RunPostedUntil(count + 1);  // after the start button's caption
+        std::vector<std::string> rows;
+        for (const std::string& event : view_.Events())
+            if (event.starts_with("row ")) rows.push_back(event);
+        return rows;
+    }
+
+    AppState state_;
+    testing::FakeView view_;
+    MainHandlers handlers_{state_, view_};
+};
+
+TEST_F(ServersUnderAbuseTest, IdleConnectionsDoNotStarveEitherServer) {
     std::vector<UniqueFd> idle;
     for (int i = 0; i < 1000; ++i) {
-        idle.push_back(testing::ConnectLoopback(state.rendererPort));
-        idle.push_back(testing::ConnectLoopback(state.fileServer.Port()));
+        idle.push_back(testing::ConnectLoopback(state_.rendererPort));
+        idle.push_back(testing::ConnectLoopback(state_.fileServer.Port()));
         // Half of them send the start of a request and go quiet.
         if (i % 2 == 0) {
             const std::string partial = "GET /1 HTTP/1.1\r\nHost: x\r\n";
             ::send(idle.back().Get(), partial.data(), partial.size(), MSG_NOSIGNAL);
         }
     }
-    const std::string body =
-        "<s:Envelope "
-        "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:SetAVTransportURI "
-        "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><CurrentURI>http://v/"
-        "after-the-flood</CurrentURI>"
-        "</u:SetAVTransportURI></s:Body></s:Envelope>";
     const auto started = Clock::now();
-    const auto answer = testing::Exchange(
-        state.rendererPort,
-        testing::Request("POST", std::string(renderer::kAvTransportControlPath), {}, body));
+    const auto answer = testing::Exchange(state_.rendererPort, SetUri("http://v/after-the-flood"));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitized code runs slower
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(200));
 #else
     (void)started;
 #endif
     EXPECT_EQ(answer.body, renderer::kSetResponse);
-    EXPECT_EQ(testing::Exchange(state.fileServer.Port(), testing::Request("GET", "/1?x")).body,
+    EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", "/1?x")).body,
               "still served");
-    ASSERT_TRUE(view.RunPostedUntil(2));
-    EXPECT_EQ(view.Events().back(), "row 1 http://v/after-the-flood");
-    handlers.CancelWork();
+    EXPECT_EQ(Rows(1), std::vector<std::string>{"row 1 http://v/after-the-flood"});
     const auto stopping = Clock::now();
-    ReleaseAll(state);  // with the idle connections still open
+    ReleaseAll(state_);  // with the idle connections still open
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(2));
+}
+
+// Sends a request head announcing a 100 MB body, then streams the body;
+// the answer's status, or 0 when the server hung up without one.
+int PostHundredMegabytes(int port, const std::string& path) {
+    const UniqueFd fd = testing::ConnectLoopback(port);
+    const std::string head = "POST " + path +
+                             " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                             "Content-Length: 104857600\r\n\r\n";
+    const std::string chunk(1024 * 1024, 'b');
+    bool open = ::send(fd.Get(), head.data(), head.size(), MSG_NOSIGNAL) > 0;
+    for (int i = 0; open && i < 100; ++i) {
+        for (size_t sent = 0; open && sent < chunk.size();) {
+            const ssize_t n =
+                ::send(fd.Get(), chunk.data() + sent, chunk.size() - sent, MSG_NOSIGNAL);
+            open = n > 0;
+            sent += open ? static_cast<size_t>(n) : 0;
+        }
+    }
+    std::string answer(256, '\0');
+    const ssize_t n = ::recv(fd.Get(), answer.data(), answer.size(), 0);
+    if (n < 12 || !answer.starts_with("HTTP/1.1 ")) return 0;
+    return std::stoi(answer.substr(9, 3));
+}
+
+TEST_F(ServersUnderAbuseTest, OversizedRequestsAreRefusedAndBothServersKeepServing) {
+    std::string manyHeaders;
+    for (int i = 0; i < 10000; ++i) manyHeaders += "X-Header-" + std::to_string(i) + ": v\r\n";
+    const std::string longLine = "/" + std::string(1024 * 1024, 'a');
+    const long before = ResidentKiB();
+    for (const auto& [name, port, path] :
+         {std::tuple{"renderer", state_.rendererPort.load(),
+                     std::string(renderer::kAvTransportControlPath)},
+          std::tuple{"file server", state_.fileServer.Port(), std::string("/1")}}) {
+        EXPECT_EQ(PostHundredMegabytes(port, path), 413) << name;
+        EXPECT_EQ(testing::Exchange(port, testing::Request("GET", longLine)).status, 414) << name;
+        EXPECT_EQ(testing::Exchange(port, testing::Request("GET", path, manyHeaders)).status, 431)
+            << name;
+        ExpectBothServersServe();
+    }
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitizers hold memory
+    EXPECT_LT(ResidentKiB() - before, 16 * 1024) << "memory grew by " << ResidentKiB() - before;
+#else
+    (void)before;
+#endif
+    EXPECT_EQ(Rows(2).size(), 2u);
+}
+
+// A thousand controllers cast at once: every cast is one row, numbered 1 to
+// 1,000 without gaps or repeats.
+TEST_F(ServersUnderAbuseTest, AThousandConcurrentCastsAreNumberedWithoutGaps) {
+    constexpr int kCasts = 1000;
+    std::vector<UniqueFd> controllers;
+    for (int i = 0; i < kCasts; ++i) {
+        controllers.push_back(testing::ConnectLoopback(state_.rendererPort));
+        const std::string request = SetUri("http://c/" + std::to_string(i));
+        ASSERT_EQ(::send(controllers.back().Get(), request.data(), request.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(request.size()));
+    }
+    int answered = 0;
+    for (const UniqueFd& controller : controllers) {
+        std::string answer(512, '\0');
+        const ssize_t n = ::recv(controller.Get(), answer.data(), answer.size(), 0);
+        answered += n > 0 && answer.starts_with("HTTP/1.1 200") ? 1 : 0;
+    }
+    EXPECT_EQ(answered, kCasts);
+    const std::vector<std::string> rows = Rows(kCasts);
+    std::set<int> numbers;
+    std::set<std::string> urls;
+    for (const std::string& event : rows) {
+        const size_t space = event.find(' ', 4);
+        numbers.insert(std::stoi(event.substr(4, space - 4)));
+        urls.insert(event.substr(space + 1));
+    }
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kCasts));
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(kCasts));
+    EXPECT_EQ(*numbers.begin(), 1);
+    EXPECT_EQ(*numbers.rbegin(), kCasts);
+    EXPECT_EQ(urls.size(), static_cast<size_t>(kCasts));
 }
 
 }  // namespace

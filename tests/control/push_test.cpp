@@ -190,6 +190,18 @@ TEST(PushTest, FailuresAreReportedWithTheirReason) {
          false,
          "Play：UPnP错误 701 Transition not available",
          {"SetAVTransportURI", "Play", "GetTransportInfo"}},
+        {"closed mid-answer",
+         [](const std::string&) {
+             return std::string("HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n<s:Envelope");
+         },
+         false,
+         "SetAVTransportURI：无法连接设备",
+         {"SetAVTransportURI"}},
+        {"garbage instead of HTTP",
+         [](const std::string&) { return std::string("\x16\x03\x01\0\xff garbage\r\n\r\n", 17); },
+         false,
+         "SetAVTransportURI：无法连接设备",
+         {"SetAVTransportURI"}},
         {"200 with a fault body",
          [](const std::string&) { return CaptureServer::Answer(200, Fault(402, "Invalid Args")); },
          false,

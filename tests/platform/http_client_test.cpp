@@ -5,6 +5,7 @@
 
 #include "helpers/capture_server.h"
 #include "platform/http_client.h"
+#include "platform/limits.h"
 #include "platform/text_search.h"
 
 namespace vantrel {
@@ -136,7 +137,7 @@ TEST(HttpRequestTest, FailuresGiveEmptyBytesWithinBoundedTime) {
     }
     {  // a body over the cap is a failure, not an allocation without end
         CaptureServer server(
-            Always(CaptureServer::Answer(200, std::string(kHttpMaxBodyBytes + 1, 'z'))));
+            Always(CaptureServer::Answer(200, std::string(limits::kHttpMaxBodyBytes + 1, 'z'))));
         EXPECT_EQ(HttpRequest(server.Url()), "");
     }
     {  // accepted but never answered: the whole-request time-out ends it
@@ -144,8 +145,8 @@ TEST(HttpRequestTest, FailuresGiveEmptyBytesWithinBoundedTime) {
         const auto started = Clock::now();
         EXPECT_EQ(HttpRequest(server.Url()), "");
         const auto waited = Clock::now() - started;
-        EXPECT_GE(waited, std::chrono::milliseconds(kHttpRequestTimeoutMs - 500));
-        EXPECT_LT(waited, std::chrono::milliseconds(kHttpRequestTimeoutMs + 3000));
+        EXPECT_GE(waited, std::chrono::milliseconds(limits::kHttpRequestTimeoutMs - 500));
+        EXPECT_LT(waited, std::chrono::milliseconds(limits::kHttpRequestTimeoutMs + 3000));
     }
     // Malformed addresses fail without a request.
     for (const char* url : {"", "http://", "http://127.0.0.1:0/", "http://127.0.0.1:99999/"}) {

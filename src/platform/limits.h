@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+// Every bound on what the network may make this program do, in one place.
+// Anyone on the LAN can send datagrams, serve descriptions and call the two
+// HTTP servers; each limit says what it protects against.
+namespace vantrel::limits {
+
+// --- SSDP ---------------------------------------------------------------
+
+// Bytes read of one datagram; the rest is cut off. SSDP messages are a few
+// hundred bytes, and a fixed buffer keeps a 64 KiB datagram cheap.
+inline constexpr size_t kMaxDatagramBytes = 10240;
+// The kernel's receive queue of the SSDP socket: room for a burst of a few
+// hundred announcements, so that a flood does not drop a renderer's answer.
+inline constexpr int kSsdpSocketReceiveBytes = 1 << 20;
+
+// --- Fetching descriptions ----------------------------------------------
+
+// Threads fetching descriptions: a few silent or slow locations cannot hold
+// up the rest, and a flood of locations cannot start a thread each.
+inline constexpr int kDescriptionFetchers = 8;
+// Locations waiting for a fetcher; more are dropped until the queue drains,
+// so a flood of announcements cannot grow memory. Devices announce again.
+inline constexpr size_t kMaxQueuedDescriptionFetches = 256;
+// A location that failed is not fetched again for this long, so a flood
+// naming it cannot keep the fetchers busy with it.
+inline constexpr auto kFailedLocationMemory = std::chrono::seconds(60);
+
+// --- HTTP client ----------------------------------------------------------
+
+// Connecting may take this long before the request fails.
+inline constexpr long kHttpConnectTimeoutMs = 3000;
+// A whole request, redirects included, may take this long: a silent device
+// must not hang discovery or the window.
+inline constexpr long kHttpRequestTimeoutMs = 10000;
+// Descriptions and SOAP answers are a few kilobytes; a larger body is a
+// failure, so an endless one cannot exhaust memory.
+inline constexpr size_t kHttpMaxBodyBytes = 4 * 1024 * 1024;
+
+// --- HTTP servers (file server and emulated renderer) ---------------------
+
+// Request bodies are SOAP envelopes of a few kilobytes; a larger one is
+// refused with 413, so a client streaming an endless body gets nowhere.
+inline constexpr size_t kMaxRequestBodyBytes = 2 * 1024 * 1024;
+// Memory for one connection's request line and headers (and its buffers); a
+// longer head is refused, so a 1 MB request line or ten thousand headers
+// cost no more than this.
+inline constexpr size_t kMaxRequestHeadBytes = 32 * 1024;
+// Handler threads per server; a slow or idle client never occupies one,
+// since each thread polls many connections and runs handlers briefly.
+inline constexpr unsigned kServerThreads = 4;
+// Connections per server beyond this are refused, so a flood cannot run the
+// program out of descriptors.
+inline constexpr unsigned kMaxServerConnections = 2048;
+// Idle keep-alive connections and stalled clients are dropped after this.
+inline constexpr unsigned kServerIdleTimeoutSeconds = 30;
+
+// --- Event subscriptions of the emulated renderer -------------------------
+
+// Subscriptions held at once, and from one host: a controller that
+// subscribes in a loop cannot grow the list without bound.
+inline constexpr int kMaxSubscriptions = 64;
+inline constexpr int kMaxSubscriptionsPerHost = 16;
+// The range a requested subscription time-out is clamped to: a subscriber
+// that vanishes without unsubscribing is forgotten within half an hour.
+inline constexpr int kMinSubscriptionSeconds = 60;
+inline constexpr int kMaxSubscriptionSeconds = 1800;
+// Events waiting to be sent; the oldest goes first when subscribers are
+// slower than the changes.
+inline constexpr size_t kMaxQueuedEvents = 512;
+// Longest callback address accepted; the header holding them may be four
+// times as long.
+inline constexpr size_t kMaxCallbackLength = 512;
+// A subscriber whose callback fails this many times in a row is dropped.
+inline constexpr int kMaxEventFailures = 3;
+
+}  // namespace vantrel::limits
