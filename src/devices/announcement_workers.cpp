@@ -54,6 +54,7 @@ void AnnouncementWorkers::Submit(const std::string& datagram) {
         }
         {
             SharedLock::ReadScope read(registry_->deviceListLock);
+            if (registry_->deviceList.Count() >= limits::kMaxListedDevices) return;
             for (int i = 1; i <= registry_->deviceList.Count(); ++i) {
                 if (registry_->deviceList.GetString(i, "uuid") == uuid) return;
             }
@@ -93,7 +94,7 @@ void AnnouncementWorkers::Work() {
         busyLocations_.erase(job.location);
         if (description.empty()) {
             failedLocations_[job.location] = std::chrono::steady_clock::now();
-            if (failedLocations_.size() > 4096)
+            if (failedLocations_.size() > limits::kMaxRememberedFailures)
                 failedLocations_.clear();  // bounded, whatever is sent
         }
         if (queue_.empty() && busyUuids_.empty()) idle_.notify_all();

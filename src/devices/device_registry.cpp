@@ -3,6 +3,7 @@
 #include "devices/xml_path_reader.h"
 #include "platform/http_client.h"
 #include "platform/kv_map.h"
+#include "platform/limits.h"
 #include "platform/text_encoding.h"
 #include "platform/text_search.h"
 #include "ssdp/header_map.h"
@@ -85,7 +86,10 @@ void AddDeviceFromAnnouncement(DeviceRegistry registry, std::string_view message
     {
         SharedLock::WriteScope write(registry.deviceListLock);
         // Checked again: the list may have been emptied during the fetch.
-        if (IsKnownUuid(registry.deviceList, uuid)) return;
+        if (IsKnownUuid(registry.deviceList, uuid) ||
+            registry.deviceList.Count() >= limits::kMaxListedDevices) {
+            return;
+        }
         registry.deviceList.AppendMap(record);
         count = registry.deviceList.Count();
     }

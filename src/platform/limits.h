@@ -19,6 +19,11 @@ inline constexpr int kSsdpSocketReceiveBytes = 1 << 20;
 
 // --- Fetching descriptions ----------------------------------------------
 
+// Devices listed at once. Homes have a few dozen; the bound keeps a host that
+// answers with endless made-up devices from growing the list (and the combo
+// box) without end. Beyond it new devices wait for the next "N".
+inline constexpr int kMaxListedDevices = 1024;
+
 // Threads fetching descriptions: a few silent or slow locations cannot hold
 // up the rest, and a flood of locations cannot start a thread each.
 inline constexpr int kDescriptionFetchers = 8;
@@ -28,6 +33,9 @@ inline constexpr size_t kMaxQueuedDescriptionFetches = 256;
 // A location that failed is not fetched again for this long, so a flood
 // naming it cannot keep the fetchers busy with it.
 inline constexpr auto kFailedLocationMemory = std::chrono::seconds(60);
+// Failed locations remembered at once; the memory is forgotten when full, so
+// a flood of made-up locations cannot grow it.
+inline constexpr size_t kMaxRememberedFailures = 4096;
 
 // --- HTTP client ----------------------------------------------------------
 

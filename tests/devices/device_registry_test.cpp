@@ -10,6 +10,7 @@
 #include "devices/device_records.h"
 #include "devices/device_registry.h"
 #include "platform/app_server.h"
+#include "platform/limits.h"
 #include "support/json_document.h"
 
 namespace vantrel {
@@ -200,6 +201,25 @@ TEST_F(DeviceRegistryTest, KnownDevicesAreNeitherFetchedNorAddedAgain) {
     Announce(tv);
     EXPECT_EQ(list_.Count(), 1);
     EXPECT_EQ(notified_.back(), 1);
+}
+
+// A host that makes up devices without end cannot grow the list past its
+// bound; emptying it ("N") makes room again.
+TEST_F(DeviceRegistryTest, AFullListTakesNoMoreDevices) {
+    const std::string description =
+        Description(std::string("<friendlyName>Made up</friendlyName>") + kDlna);
+    auto announce = [&](int n) {
+        AddDeviceFromAnnouncement(
+            Registry(), Answer("http://h/d.xml", "uuid:made-up-" + std::to_string(n) + "::x"),
+            [this](int count) { notified_.push_back(count); },
+            [&description](const std::string&) { return description; });
+    };
+    for (int n = 0; n <= limits::kMaxListedDevices; ++n) announce(n);
+    EXPECT_EQ(list_.Count(), limits::kMaxListedDevices);
+    EXPECT_EQ(notified_.size(), static_cast<size_t>(limits::kMaxListedDevices));
+    ClearDeviceRegistry(Registry());
+    announce(-1);
+    EXPECT_EQ(list_.Count(), 1);
 }
 
 }  // namespace
