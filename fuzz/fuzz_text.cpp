@@ -1,7 +1,9 @@
-// The text utilities with every argument from the input.
+// The text utilities, and the SUBSCRIBE callback check, with every argument
+// from the input.
 #include "fuzz_input.h"
 #include "platform/text_search.h"
 #include "platform/url_parts.h"
+#include "renderer/event_publisher.h"
 #include "support/placeholders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vantrel::UrlHost(parts[0], true);
     vantrel::UrlPort(parts[0]);
     vantrel::UrlPath(parts[0]);
+    vantrel::AcceptableCallback(parts[0], parts[1]);
     return 0;
 }
