@@ -25,6 +25,13 @@ struct CurlDeleter {
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using CurlHeaderList = std::unique_ptr<curl_slist, CurlDeleter>;
 using CurlUrl = std::unique_ptr<CURLU, CurlDeleter>;
+struct CurlMultiDeleter {  // CURLM and CURL are both void to C++
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
+
+// How often a transfer under a cancel flag looks at it.
+constexpr int kCancelCheckMs = 50;
 
 // The in-memory cookie store shared by every request that brings no cookies
 // of its own, standing in for the system's store. It lives for the whole
@@ -103,6 +110,31 @@ std::string WithCanonicalSetCookie(std::string raw) {
 
 int OnProgress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
+// Runs the transfer. curl_easy_perform sees the cancel flag only through the
+// progress callback, which libcurl calls about once a second while a device
+// is silent; this loop looks at it every kCancelCheckMs, so that stopping
+// discovery or the window does not wait on a silent device.
+CURLcode Perform(CURL* curl, const std::atomic<bool>* cancel) {
+    if (!cancel) return curl_easy_perform(curl);
+    const CurlMulti multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (int running = 1; running > 0 && !cancel->load();) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK ||
+            (running > 0 &&
+             curl_multi_poll(multi.get(), nullptr, 0, kCancelCheckMs, nullptr) != CURLM_OK)) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    curl_multi_remove_handle(multi.get(), curl);
+    return result;
 }
 
 HttpOutcome::Failure FailureFor(CURLcode result, bool tooLarge) {
@@ -266,7 +298,7 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
             curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
             break;
     }
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = Perform(curl, params.cancel);
 
     const std::string rawHeaders = WithCanonicalSetCookie(transfer.headers);
     if (params.responseHeadersOut) *params.responseHeadersOut = rawHeaders;

@@ -127,7 +127,7 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
 #endif
     const auto stopping = Clock::now();
     ReleaseAll(state);  // cancels the fetches still waiting on the silent location
-    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1));
 }
 
 // The program with both HTTP servers running: the file server publishing a

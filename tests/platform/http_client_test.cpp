@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "helpers/capture_server.h"
 #include "platform/http_client.h"
@@ -140,11 +142,18 @@ TEST(HttpRequestTest, FailuresGiveEmptyBytesWithinBoundedTime) {
             Always(CaptureServer::Answer(200, std::string(limits::kHttpMaxBodyBytes + 1, 'z'))));
         EXPECT_EQ(HttpRequest(server.Url()), "");
     }
-    {  // accepted but never answered: the whole-request time-out ends it
+    {  // accepted but never answered: the whole-request time-out ends it,
+       // also for a request that could be cancelled (pushes and fetches)
         CaptureServer server([](const std::string&) { return std::nullopt; });
+        const std::atomic<bool> neverRaised{false};
+        HttpOutcome outcome;
+        HttpRequestParams params;
+        params.cancel = &neverRaised;
+        params.outcome = &outcome;
         const auto started = Clock::now();
-        EXPECT_EQ(HttpRequest(server.Url()), "");
+        EXPECT_EQ(HttpRequest(server.Url(), params), "");
         const auto waited = Clock::now() - started;
+        EXPECT_EQ(outcome.failure, HttpOutcome::Failure::TimedOut);
         EXPECT_GE(waited, std::chrono::milliseconds(limits::kHttpRequestTimeoutMs - 500));
         EXPECT_LT(waited, std::chrono::milliseconds(limits::kHttpRequestTimeoutMs + 3000));
     }
@@ -152,6 +161,29 @@ TEST(HttpRequestTest, FailuresGiveEmptyBytesWithinBoundedTime) {
     for (const char* url : {"", "http://", "http://127.0.0.1:0/", "http://127.0.0.1:99999/"}) {
         EXPECT_EQ(HttpRequest(url), "") << url;
     }
+}
+
+// Stopping discovery or the window cancels fetches from another thread; a
+// silent device must let go at once, not at libcurl's next once-a-second
+// progress call.
+TEST(HttpRequestTest, ARaisedCancelFlagEndsTheRequestPromptly) {
+    CaptureServer silent([](const std::string&) { return std::nullopt; });
+    std::atomic<bool> cancel{false};
+    HttpOutcome outcome;
+    HttpRequestParams params;
+    params.cancel = &cancel;
+    params.outcome = &outcome;
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        cancel = true;
+    });
+    const auto started = Clock::now();
+    EXPECT_EQ(HttpRequest(silent.Url(), params), "");
+    const auto waited = Clock::now() - started;
+    canceller.join();
+    EXPECT_EQ(outcome.failure, HttpOutcome::Failure::Cancelled);
+    EXPECT_LT(waited, std::chrono::milliseconds(700))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
 }
 
 TEST(HttpRequestTest, RedirectsFollowedUnlessAskedNotTo) {
