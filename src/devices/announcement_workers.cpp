@@ -52,13 +52,7 @@ void AnnouncementWorkers::Submit(const std::string& datagram) {
                 return;
             failedLocations_.erase(failed);
         }
-        {
-            SharedLock::ReadScope read(registry_->deviceListLock);
-            if (registry_->deviceList.Count() >= limits::kMaxListedDevices) return;
-            for (int i = 1; i <= registry_->deviceList.Count(); ++i) {
-                if (registry_->deviceList.GetString(i, "uuid") == uuid) return;
-            }
-        }
+        if (!WouldAddDevice(*registry_, uuid)) return;
         busyUuids_.insert(uuid);
         busyLocations_.insert(location);
         queue_.push_back({datagram, uuid, location});

@@ -11,16 +11,14 @@
 namespace vantrel {
 namespace {
 
-bool IsKnownUuid(const KvList& deviceList, const std::string& uuid) {
+// A device is added when it is new and the list has room; the caller holds
+// either side of the lock.
+bool TakesDevice(const KvList& deviceList, const std::string& uuid) {
+    if (deviceList.Count() >= limits::kMaxListedDevices) return false;
     for (int i = 1; i <= deviceList.Count(); ++i) {
-        if (deviceList.GetString(i, "uuid") == uuid) return true;
+        if (deviceList.GetString(i, "uuid") == uuid) return false;
     }
-    return false;
-}
-
-bool IsKnownUuidLocked(DeviceRegistry registry, const std::string& uuid) {
-    SharedLock::ReadScope read(registry.deviceListLock);
-    return IsKnownUuid(registry.deviceList, uuid);
+    return true;
 }
 
 KvList ServiceEntries(const XmlPathReader& description) {
@@ -56,6 +54,11 @@ std::string DeriveUrlBase(std::string_view urlBase, std::string_view location) {
     return std::string(location);
 }
 
+bool WouldAddDevice(DeviceRegistry registry, const std::string& uuid) {
+    SharedLock::ReadScope read(registry.deviceListLock);
+    return TakesDevice(registry.deviceList, uuid);
+}
+
 uint64_t ClearDeviceRegistry(DeviceRegistry registry) {
     SharedLock::WriteScope write(registry.deviceListLock);
     registry.deviceList.Clear();
@@ -72,7 +75,7 @@ void AddDeviceFromAnnouncement(DeviceRegistry registry, std::string_view message
     const std::string uuid = TextBetween(headers.Get("usn"), ":", ":");
     if (uuid.empty()) return;
     // A device announces itself again and again: known ones cost nothing.
-    if (IsKnownUuidLocked(registry, uuid)) return;
+    if (!WouldAddDevice(registry, uuid)) return;
 
     XmlPathReader description;
     description.Load(Utf8ToAnsi(fetch(location)));
@@ -86,10 +89,7 @@ void AddDeviceFromAnnouncement(DeviceRegistry registry, std::string_view message
     {
         SharedLock::WriteScope write(registry.deviceListLock);
         // Checked again: the list may have been emptied during the fetch.
-        if (IsKnownUuid(registry.deviceList, uuid) ||
-            registry.deviceList.Count() >= limits::kMaxListedDevices) {
-            return;
-        }
+        if (!TakesDevice(registry.deviceList, uuid)) return;
         registry.deviceList.AppendMap(record);
         count = registry.deviceList.Count();
     }

@@ -37,6 +37,10 @@ void AddDeviceFromAnnouncement(DeviceRegistry registry, std::string_view message
                                const std::function<void(int count)>& notifier,
                                const DescriptionFetcher& fetch = FetchDescription);
 
+// Whether a device with `uuid` would be added now: it is not listed yet and
+// the list has room (limits::kMaxListedDevices).
+bool WouldAddDevice(DeviceRegistry registry, const std::string& uuid);
+
 // Empties the list and starts a new generation; returns it.
 uint64_t ClearDeviceRegistry(DeviceRegistry registry);
 

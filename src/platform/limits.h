@@ -84,5 +84,9 @@ inline constexpr size_t kMaxQueuedEvents = 512;
 inline constexpr size_t kMaxCallbackLength = 512;
 // A subscriber whose callback fails this many times in a row is dropped.
 inline constexpr int kMaxEventFailures = 3;
+// Events go out one at a time: a subscriber that does not answer holds up
+// the others for at most this long.
+inline constexpr long kEventConnectTimeoutMs = 2000;
+inline constexpr long kEventRequestTimeoutMs = 5000;
 
 }  // namespace vantrel::limits

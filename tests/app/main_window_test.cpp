@@ -257,10 +257,3 @@ TEST(MessageBoxTest, HasTheProgramCaptionAnOkButtonAndNoIcon) {
 
 }  // namespace
 }  // namespace vantrel
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
