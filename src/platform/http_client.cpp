@@ -319,7 +319,7 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
 namespace vantrel {
 
 bool SendEventNotify(const std::string& url, const std::vector<std::string>& headerLines,
-                     const std::string& body) {
+                     const std::string& body, const std::atomic<bool>* cancel) {
     InitCurlOnce();
     CurlHandle handle(curl_easy_init());
     if (!handle) return false;
@@ -341,7 +341,7 @@ bool SendEventNotify(const std::string& url, const std::vector<std::string>& hea
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    if (curl_easy_perform(curl) != CURLE_OK) return false;
+    if (Perform(curl, cancel) != CURLE_OK) return false;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     return status >= 200 && status < 300;

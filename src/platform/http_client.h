@@ -61,8 +61,9 @@ namespace vantrel {
 
 // Sends one GENA event: NOTIFY `url` with the header lines and body given,
 // no redirects, no cookies, no proxy; connect at most 2 s, whole request at
-// most 5 s (limits::kEvent...). True when the subscriber answered 2xx.
+// most 5 s (limits::kEvent...), or until `cancel` is raised. True when the
+// subscriber answered 2xx.
 bool SendEventNotify(const std::string& url, const std::vector<std::string>& headerLines,
-                     const std::string& body);
+                     const std::string& body, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace vantrel

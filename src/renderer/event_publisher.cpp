@@ -63,6 +63,7 @@ void EventPublisher::Start(InitialEvent initialEvent) {
     std::lock_guard lock(mutex_);
     initialEvent_ = std::move(initialEvent);
     running_ = true;
+    stopping_ = false;
     sender_ = std::thread([this] { Send(); });
 }
 
@@ -73,6 +74,7 @@ void EventPublisher::Stop() {
         subscriptions_.clear();
         queue_.clear();
     }
+    stopping_ = true;
     wake_.notify_all();
     if (sender_.joinable()) sender_.join();
 }
@@ -182,7 +184,7 @@ void EventPublisher::Send() {
             callback,
             {"Content-Type: text/xml; charset=\"utf-8\"", "NT: upnp:event", "NTS: upnp:propchange",
              "SID: " + delivery.sid, "SEQ: " + std::to_string(sequence)},
-            delivery.body);
+            delivery.body, &stopping_);
         lock.lock();
         found = subscriptions_.find(delivery.sid);
         if (found == subscriptions_.end()) continue;

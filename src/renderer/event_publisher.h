@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -75,6 +76,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool running_ = false;
+    // Raised by Stop: ends an event under way at once, so that stopping the
+    // renderer never waits for a subscriber that does not answer.
+    std::atomic<bool> stopping_{false};
     InitialEvent initialEvent_;
     std::map<std::string, Subscription> subscriptions_;
     std::deque<Delivery> queue_;

@@ -256,6 +256,26 @@ TEST_F(SniffTest, StoppingWithControllersConnectedNeitherHangsNorLosesCaptures) 
                                                         "row 1 http://answered/before/stop"}));
 }
 
+// A subscriber that takes the event and never answers must not hold up
+// the start/stop button for the event's time-out.
+TEST_F(SniffTest, StoppingDoesNotWaitForASilentSubscriber) {
+    handlers_.OnStartStopClicked();
+    testing::CaptureServer subscriber([](const std::string&) { return std::nullopt; });
+    ASSERT_EQ(
+        Exchange(state_.rendererPort,
+                 Request("SUBSCRIBE", std::string(renderer::kAvTransportEventPath),
+                         "CALLBACK: <" + subscriber.Url("/events") + ">\r\nNT: upnp:event\r\n"))
+            .status,
+        200);
+    for (int i = 0; i < 100 && subscriber.Requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(subscriber.Requests().size(), 1u);  // the initial event, never answered
+    const auto started = std::chrono::steady_clock::now();
+    handlers_.OnStartStopClicked();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_EQ(view_.StartStopCaption(), "启动");
+}
+
 TEST_F(SniffTest, ConcurrentCastsGetDistinctNumbersAndClearDropsEarlierOnes) {
     handlers_.OnStartStopClicked();
     Soap(control_, SetUri("http://before/clear"));
