@@ -95,6 +95,7 @@ class Network:
         self.processes = []
         os.makedirs(os.path.join(self.work, "www"))
         write_tone(os.path.join(self.work, "www", "tone.wav"))
+        write_tone(os.path.join(self.work, "www", "second.wav"))
         write_tone(os.path.join(self.work, "local tone.wav"))
         self.media_log = os.path.join(self.work, "media.log")
         open(self.media_log, "w").close()
@@ -208,6 +209,20 @@ def scenario_now_playing(net):
           "now-playing printed %r (%s)" % (playing.stdout, playing.stderr))
 
 
+def scenario_push_while_playing(net):
+    """Rygel switches to the new address on SetAVTransportURI while it plays,
+    then refuses Play with 701: the push must still end in 完成, truthfully."""
+    control = av_transport_control(net.rygel())
+    check(element(soap(control, "GetTransportInfo"), "CurrentTransportState") == "PLAYING",
+          "Rygel is not playing before the second push")
+    address = "http://%s:8000/second.wav" % APP_ADDRESS
+    pushed = net.vantrel_run("push", "rygel-playbin-test", address, "--wait", WAIT)
+    check(pushed.returncode == 0 and "完成" in pushed.stderr, "push: %d %s" % (pushed.returncode, pushed.stderr))
+    check(element(soap(control, "GetMediaInfo"), "CurrentURI") == address, "Rygel does not play the new address")
+    wait_for(lambda: element(soap(control, "GetTransportInfo"), "CurrentTransportState") == "PLAYING",
+             10, "Rygel is not PLAYING the new address")
+
+
 def scenario_honest_failure(net):
     pushed = net.vantrel_run("push", "rygel-playbin-test", "http://%s:8000/missing.wav" % APP_ADDRESS,
                              "--wait", WAIT)
@@ -305,6 +320,7 @@ SCENARIOS = [
     ("discovery", scenario_discovery),
     ("push", scenario_push),
     ("now playing", scenario_now_playing),
+    ("push while playing", scenario_push_while_playing),
     ("honest failure", scenario_honest_failure),
     ("publish", scenario_publish),
     ("sniff", scenario_sniff),
@@ -322,10 +338,10 @@ def main():
             started = time.monotonic()
             try:
                 scenario(net)
-                print("PASS %-15s %5.1f s" % (name, time.monotonic() - started), flush=True)
+                print("PASS %-18s %5.1f s" % (name, time.monotonic() - started), flush=True)
             except (Failure, subprocess.TimeoutExpired, OSError) as error:
                 failures += 1
-                print("FAIL %-15s %5.1f s: %s" % (name, time.monotonic() - started, error), flush=True)
+                print("FAIL %-18s %5.1f s: %s" % (name, time.monotonic() - started, error), flush=True)
     finally:
         net.stop()
         if failures:
