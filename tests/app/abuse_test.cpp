@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "fake_view.h"
 #include "helpers/capture_server.h"
+#include "helpers/cast_request.h"
 #include "helpers/fake_renderer.h"
 #include "helpers/listeners.h"
 #include "helpers/raw_http.h"
@@ -150,22 +151,12 @@ protected:
         ReleaseAll(state_);
     }
 
-    static std::string SetUri(const std::string& url) {
-        const std::string body =
-            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-            "<u:SetAVTransportURI xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
-            "<InstanceID>0</InstanceID><CurrentURI>" +
-            url + "</CurrentURI></u:SetAVTransportURI></s:Body></s:Envelope>";
-        return testing::Request("POST", std::string(renderer::kAvTransportControlPath),
-                                "SOAPACTION: \"urn:schemas-upnp-org:service:AVTransport:1#"
-                                "SetAVTransportURI\"\r\n",
-                                body);
-    }
-
     // Both servers still do their work: a cast is answered and the file served.
     void ExpectBothServersServe() {
-        EXPECT_EQ(testing::Exchange(state_.rendererPort, SetUri("http://v/still-captured")).body,
-                  renderer::kSetResponse);
+        EXPECT_EQ(
+            testing::Exchange(state_.rendererPort, testing::CastRequest("http://v/still-captured"))
+                .body,
+            renderer::kSetResponse);
         EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", "/1?x")).body,
                   "still served");
     }
@@ -197,7 +188,8 @@ TEST_F(ServersUnderAbuseTest, IdleConnectionsDoNotStarveEitherServer) {
         }
     }
     const auto started = Clock::now();
-    const auto answer = testing::Exchange(state_.rendererPort, SetUri("http://v/after-the-flood"));
+    const auto answer =
+        testing::Exchange(state_.rendererPort, testing::CastRequest("http://v/after-the-flood"));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitized code runs slower
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(200));
 #else
@@ -265,7 +257,7 @@ TEST_F(ServersUnderAbuseTest, AThousandConcurrentCastsAreNumberedWithoutGaps) {
     std::vector<UniqueFd> controllers;
     for (int i = 0; i < kCasts; ++i) {
         controllers.push_back(testing::ConnectLoopback(state_.rendererPort));
-        const std::string request = SetUri("http://c/" + std::to_string(i));
+        const std::string request = testing::CastRequest("http://c/" + std::to_string(i));
         ASSERT_EQ(::send(controllers.back().Get(), request.data(), request.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(request.size()));
     }
