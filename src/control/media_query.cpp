@@ -6,6 +6,7 @@
 #include "control/soap_action.h"
 #include "devices/xml_local_names.h"
 #include "devices/xml_path_reader.h"
+#include "platform/limits.h"
 #include "support/json_document.h"
 
 namespace vantrel {
@@ -22,8 +23,12 @@ KvMap DataByLocalNames(std::string_view body) {
         return data;
     }
     const pugi::xml_node response = ElementChild(SoapBody(document));
-    for (pugi::xml_node child = response.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element) data.SetString(child.name(), child.text().get());
+    size_t read = 0;
+    for (pugi::xml_node child = response.first_child();
+         child && read < limits::kMaxActionResponseValues; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        data.SetString(child.name(), child.text().get());
+        ++read;
     }
     return data;
 }
@@ -34,10 +39,9 @@ std::string ParseActionResponse(std::string_view body) {
     XmlPathReader reader;
     reader.Load(body);
     KvMap data;
-    const int count = reader.ChildCount(kResponseElement);
-    for (int j = 1; j <= count; ++j) {
-        const std::string child = std::string(kResponseElement) + "/@" + std::to_string(j);
-        data.SetString(reader.Name(child), reader.Text(child));
+    for (const XmlElement& value :
+         reader.Children(kResponseElement, limits::kMaxActionResponseValues)) {
+        data.SetString(value.Name(), value.Text());
     }
     if (reader.Name(kResponseElement).empty()) data = DataByLocalNames(body);
     return CreateStoreMap("data", data).ToJSON(false);

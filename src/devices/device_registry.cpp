@@ -23,13 +23,11 @@ bool TakesDevice(const KvList& deviceList, const std::string& uuid) {
 
 KvList ServiceEntries(const XmlPathReader& description) {
     KvList services;
-    const int count = description.ChildCount("root/device/serviceList");
-    for (int j = 1; j <= count; ++j) {
-        const std::string service = "root/device/serviceList/@" + std::to_string(j);
-        services.AppendMap(CreateStoreMap("serviceId", description.Text(service + "/serviceId"),
-                                          "SCPDURL", description.Text(service + "/SCPDURL"),
-                                          "serviceType", description.Text(service + "/serviceType"),
-                                          "controlURL", description.Text(service + "/controlURL")));
+    for (const XmlElement& service :
+         description.Children("root/device/serviceList", limits::kMaxServicesPerDevice)) {
+        services.AppendMap(CreateStoreMap(
+            "serviceId", service.Text("serviceId"), "SCPDURL", service.Text("SCPDURL"),
+            "serviceType", service.Text("serviceType"), "controlURL", service.Text("controlURL")));
     }
     return services;
 }

@@ -46,6 +46,31 @@ public:
         curl_easy_setopt(handle, CURLOPT_SHARE, share_);
         curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // cookie engine on, no file
     }
+    // Cookies the store holds, read through a handle attached to it.
+    static size_t Count(CURL* handle) {
+        curl_slist* cookies = nullptr;
+        if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &cookies) != CURLE_OK) return 0;
+        size_t count = 0;
+        for (const curl_slist* cookie = cookies; cookie; cookie = cookie->next) ++count;
+        curl_slist_free_all(cookies);
+        return count;
+    }
+    // Called after each transfer through `handle`: a store grown past its
+    // bound is emptied. curl takes up to 50 new cookies from every answer and
+    // never drops one, so a device answering each request with new cookies
+    // grew memory without end and slowed every later request.
+    static void KeepBounded(CURL* handle) {
+        if (Count(handle) > limits::kMaxStoredCookies) {
+            curl_easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
+        }
+    }
+    // A handle attached to the store, for looking at it outside a transfer.
+    static size_t CountNow() {
+        CurlHandle handle(curl_easy_init());
+        if (!handle) return 0;
+        Instance().Attach(handle.get());
+        return Count(handle.get());
+    }
 
 private:
     ProcessCookieStore() {
@@ -299,6 +324,7 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
             break;
     }
     const CURLcode result = Perform(curl, params.cancel);
+    if (!params.cookies) ProcessCookieStore::KeepBounded(curl);
 
     const std::string rawHeaders = WithCanonicalSetCookie(transfer.headers);
     if (params.responseHeadersOut) *params.responseHeadersOut = rawHeaders;
@@ -312,6 +338,11 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
     }
     if (result != CURLE_OK || transfer.tooLarge) return {};
     return std::move(transfer.body);
+}
+
+size_t StoredCookieCount() {
+    InitCurlOnce();
+    return ProcessCookieStore::CountNow();
 }
 
 }  // namespace vantrel

@@ -55,6 +55,10 @@ struct HttpRequestParams {
 // different threads may overlap.
 std::string HttpRequest(const std::string& url, const HttpRequestParams& params = {});
 
+// How many cookies the process-wide store holds; it never holds more than
+// limits::kMaxStoredCookies once a request has ended.
+size_t StoredCookieCount();
+
 }  // namespace vantrel
 
 namespace vantrel {

@@ -24,6 +24,11 @@ inline constexpr int kSsdpSocketReceiveBytes = 1 << 20;
 // box) without end. Beyond it new devices wait for the next "N".
 inline constexpr int kMaxListedDevices = 1024;
 
+// Services read of one device description. Renderers list three or four;
+// the bound keeps a description stuffed with entries (up to the HTTP client's
+// body cap) from bloating its record and every lookup in it.
+inline constexpr size_t kMaxServicesPerDevice = 64;
+
 // Threads fetching descriptions: a few silent or slow locations cannot hold
 // up the rest, and a flood of locations cannot start a thread each.
 inline constexpr int kDescriptionFetchers = 8;
@@ -47,6 +52,14 @@ inline constexpr long kHttpRequestTimeoutMs = 10000;
 // Descriptions and SOAP answers are a few kilobytes; a larger body is a
 // failure, so an endless one cannot exhaust memory.
 inline constexpr size_t kHttpMaxBodyBytes = 4 * 1024 * 1024;
+// Cookies the process-wide store keeps; past this it is emptied. Renderers
+// set none; a host answering every request with new ones cannot grow memory
+// or slow each later request without end.
+inline constexpr size_t kMaxStoredCookies = 300;
+// Values read of one SOAP action answer. Answers carry a handful (nine for
+// GetMediaInfo); a renderer answering with an endless list cannot make the
+// reading grow with the square of its length.
+inline constexpr size_t kMaxActionResponseValues = 64;
 
 // --- HTTP servers (file server and emulated renderer) ---------------------
 

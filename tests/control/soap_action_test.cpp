@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "control/media_query.h"
 #include "control/soap_action.h"
 #include "helpers/capture_server.h"
 #include "platform/kv_map.h"
+#include "platform/limits.h"
+#include "support/json_document.h"
 
 namespace vantrel {
 namespace {
@@ -113,6 +118,31 @@ TEST(SoapActionTest, ControlPathIsJoinedToTheBaseAsWritten) {
         EXPECT_EQ(wire.substr(0, wire.find("\r\n")), c.requestLine) << c.path;
     }
     EXPECT_EQ(InvokeAction("http://127.0.0.1:1", "/ctl", kAvTransport, "Play", "{}"), "");
+}
+
+// A renderer that answers with values up to the HTTP client's body cap: the
+// answer is read quickly and only its first values are kept, with either
+// prefix convention.
+TEST(ActionResponseTest, AnEndlessListOfValuesIsReadQuicklyAndBounded) {
+    for (const std::string prefix : {"s", "SOAP-ENV"}) {
+        std::string values;
+        for (int i = 1; values.size() < limits::kHttpMaxBodyBytes - 4096; ++i) {
+            values += "<V" + std::to_string(i) + ">" + std::to_string(i) + "</V" +
+                      std::to_string(i) + ">";
+        }
+        const std::string answer = "<" + prefix + ":Envelope xmlns:" + prefix + "=\"e\"><" +
+                                   prefix + ":Body><u:R xmlns:u=\"r\">" + values + "</u:R></" +
+                                   prefix + ":Body></" + prefix + ":Envelope>";
+        const auto started = std::chrono::steady_clock::now();
+        JsonDocument data;
+        data.Load(ParseActionResponse(answer));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << prefix;
+        const std::string last = std::to_string(limits::kMaxActionResponseValues);
+        EXPECT_EQ(data.GetText("data.V1"), "1") << prefix;
+        EXPECT_EQ(data.GetText("data.V" + last), last) << prefix;
+        EXPECT_EQ(data.GetText("data.V" + std::to_string(limits::kMaxActionResponseValues + 1)), "")
+            << prefix;
+    }
 }
 
 }  // namespace

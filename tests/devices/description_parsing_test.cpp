@@ -49,6 +49,22 @@ TEST(XmlPathReaderTest, FollowsExactNamesAndPositions) {
     }
 }
 
+TEST(XmlPathReaderTest, ChildrenAreTheElementsInOrderUpToTheLimit) {
+    XmlPathReader reader;
+    ASSERT_TRUE(reader.Load(kDescription));
+    const std::vector<XmlElement> services = reader.Children("root/device/serviceList", 10);
+    ASSERT_EQ(services.size(), 2u);  // the comment is no element
+    EXPECT_EQ(services[0].Name(), "service");
+    EXPECT_EQ(services[0].Text("serviceType"), "urn:a");
+    EXPECT_EQ(services[1].Text("controlURL"), "/b?x=1&y=2");
+    EXPECT_EQ(services[1].Text("@2"), "/b?x=1&y=2");  // positions count from each element
+    EXPECT_EQ(services[1].Text("missing"), "");
+    EXPECT_EQ(reader.Children("root/device/serviceList", 1).size(), 1u);
+    EXPECT_TRUE(reader.Children("root/nowhere", 10).empty());
+    EXPECT_EQ(reader.Children("root/device/friendlyName", 10).size(), 0u);
+    EXPECT_EQ(reader.Children("root", 10)[1].Text("friendlyName"), "Tom & Jerry 中");
+}
+
 TEST(XmlPathReaderTest, HostileOrBrokenDocumentsReadAsEmpty) {
     const char* documents[] = {
         "",

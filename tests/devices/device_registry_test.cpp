@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -220,6 +221,31 @@ TEST_F(DeviceRegistryTest, AFullListTakesNoMoreDevices) {
     ClearDeviceRegistry(Registry());
     announce(-1);
     EXPECT_EQ(list_.Count(), 1);
+}
+
+// A description that fills the HTTP client's 4 MiB with service entries:
+// reading it must stay quick, and the record keeps a bounded number of them,
+// the first ones in order.
+TEST_F(DeviceRegistryTest, AServiceListFillingTheBodyCapIsReadQuicklyAndBounded) {
+    std::string services;
+    services.reserve(limits::kHttpMaxBodyBytes);
+    for (int i = 1; services.size() < limits::kHttpMaxBodyBytes - 4096; ++i) {
+        services += "<service><serviceType>t" + std::to_string(i) + "</serviceType></service>";
+    }
+    const std::string description =
+        Description(std::string("<friendlyName>Many</friendlyName>") + kDlna + "<serviceList>" +
+                    services + "</serviceList>");
+    const auto started = std::chrono::steady_clock::now();
+    AddDeviceFromAnnouncement(Registry(), Answer("http://h/d.xml", "uuid:many::x"), nullptr,
+                              [&description](const std::string&) { return description; });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    ASSERT_EQ(list_.Count(), 1);
+    const KvMap record = Record(1);
+    EXPECT_EQ(record.Count("service"), static_cast<int>(limits::kMaxServicesPerDevice));
+    EXPECT_EQ(record.GetString("//service[1].serviceType"), "t1");
+    EXPECT_EQ(record.GetString("//service[" + std::to_string(limits::kMaxServicesPerDevice) +
+                               "].serviceType"),
+              "t" + std::to_string(limits::kMaxServicesPerDevice));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -252,6 +253,28 @@ TEST(HttpRequestTest, ProcessCookieStoreKeepsCookiesBetweenRequests) {
     params.cookies = "";
     HttpRequest(server.Url("/next"), params);
     EXPECT_EQ(server.Requests()[2].find("Cookie:"), std::string::npos) << server.Requests()[2];
+}
+
+// A host answering every request with 50 new cookies (curl's most per
+// answer) cannot grow the process-wide store past its bound.
+TEST(HttpRequestTest, ProcessCookieStoreStaysBounded) {
+    int answers = 0;  // counted on the server's thread only
+    CaptureServer server([&answers](const std::string&) {
+        std::string cookies;
+        for (int k = 0; k < 50; ++k) {
+            cookies += "Set-Cookie: c" + std::to_string(answers) + "_" + std::to_string(k) + "=" +
+                       std::string(100, 'v') + "\r\n";
+        }
+        ++answers;
+        return CaptureServer::Answer(200, "", cookies);
+    });
+    size_t most = 0;
+    for (int i = 0; i < 20; ++i) {
+        HttpRequest(server.Url("/x"));
+        most = std::max(most, StoredCookieCount());
+    }
+    EXPECT_GT(most, 100u);  // the store does keep cookies
+    EXPECT_LE(most, limits::kMaxStoredCookies);
 }
 
 TEST(HttpRequestTest, PostSendsPostTextWhenNoBytesAndNeverExpectsContinue) {
