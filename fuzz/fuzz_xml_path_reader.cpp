@@ -12,6 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reader.Text(path);
         reader.ChildCount(path);
         reader.Name(path);
+        for (const vantrel::XmlElement& child : reader.Children(path, 8)) {
+            child.Name();
+            child.Text();
+            child.Text("controlURL");
+            child.Text("@2/@1");
+        }
     }
     return 0;
 }
