@@ -1,27 +1,14 @@
 #include "app/capture_list.h"
 
 #include "app/messages.h"
-#include "platform/text_search.h"
+#include "platform/url_parts.h"
 
 namespace vantrel {
 
-std::string WithControllerForLoopback(const std::string& url, const std::string& controller) {
-    if (controller.empty()) return url;
-    const size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return url;
-    const size_t hostStart = scheme + 3;
-    const size_t hostEnd = url.find_first_of(":/?#", hostStart);
-    const std::string host = AsciiLower(url.substr(hostStart, hostEnd - hostStart));
-    const bool loopback =
-        host == "localhost" ||
-        (host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string::npos);
-    if (!loopback) return url;
-    return url.substr(0, hostStart) + controller +
-           (hostEnd == std::string::npos ? "" : url.substr(hostEnd));
-}
-
 void CaptureList::OnMediaCaptured(const std::string& url, const std::string& controller) {
-    const std::string shown = WithControllerForLoopback(url, controller);
+    // Some Android apps cast http://127.0.0.1:PORT/..., a proxy on the phone
+    // itself, reachable at the phone's own address (Macast #148).
+    const std::string shown = WithHostForLoopback(url, controller);
     const std::string original = shown == url ? std::string() : url;
     // Numbering and posting under one lock keep the rows in arrival order.
     std::lock_guard lock(arrivalMutex_);

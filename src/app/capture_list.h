@@ -35,10 +35,4 @@ private:
     uint64_t clearedThrough_ = 0;  // guarded by arrivalMutex_
 };
 
-// `url` with a loopback host (127.x.x.x, localhost) replaced by the
-// controller's address: some Android apps cast http://127.0.0.1:PORT/...,
-// a proxy on the phone itself, reachable at the phone's own address
-// (Macast #148). Anything else comes back unchanged.
-std::string WithControllerForLoopback(const std::string& url, const std::string& controller);
-
 }  // namespace vantrel

@@ -42,8 +42,8 @@ bool StartDiscovery(AppState& state, MainView& view, std::function<void(int coun
 
     SsdpEngine::Hooks hooks;
     state.announcementWorkers.Start(RegistryOf(state), state.deviceFoundNotifier);
-    hooks.onDatagram = [&state](const std::string& text) {
-        state.announcementWorkers.Submit(text);
+    hooks.onDatagram = [&state](const std::string& text, const std::string& sender) {
+        state.announcementWorkers.Submit(text, sender);
     };
     hooks.isRendererRunning = [&state] { return state.rendererServer.IsRunning(); };
     hooks.rendererPort = [&state] { return state.rendererPort.load(); };

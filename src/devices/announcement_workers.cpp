@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "platform/limits.h"
 #include "platform/text_search.h"
+#include "platform/url_parts.h"
 #include "ssdp/header_map.h"
 
 namespace vantrel {
@@ -35,10 +36,10 @@ void AnnouncementWorkers::Stop() {
     idle_.notify_all();
 }
 
-void AnnouncementWorkers::Submit(const std::string& datagram) {
+void AnnouncementWorkers::Submit(const std::string& datagram, const std::string& sender) {
     HeaderMap headers;
     headers.Parse(datagram);
-    const std::string location = headers.Get("location");
+    const std::string location = WithHostForLoopback(headers.Get("location"), sender);
     const std::string uuid = TextBetween(headers.Get("usn"), ":", ":");
     if (location.empty() || uuid.empty()) return;
     {
@@ -55,7 +56,7 @@ void AnnouncementWorkers::Submit(const std::string& datagram) {
         if (!WouldAddDevice(*registry_, uuid)) return;
         busyUuids_.insert(uuid);
         busyLocations_.insert(location);
-        queue_.push_back({datagram, uuid, location});
+        queue_.push_back({datagram, sender, uuid, location});
     }
     wake_.notify_one();
 }
@@ -79,8 +80,9 @@ void AnnouncementWorkers::Work() {
         const std::string description = HttpRequest(job.location, get);
         {
             std::lock_guard addition(additionMutex_);
-            AddDeviceFromAnnouncement(*registry_, job.datagram, *notifier_,
-                                      [&description](const std::string&) { return description; });
+            AddDeviceFromAnnouncement(
+                *registry_, job.datagram, *notifier_,
+                [&description](const std::string&) { return description; }, job.sender);
         }
 
         lock.lock();

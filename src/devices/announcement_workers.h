@@ -38,7 +38,9 @@ public:
     // `notifier` is read at each addition (it lives in the application state).
     void Start(DeviceRegistry registry, const std::function<void(int count)>& notifier);
     void Stop();
-    void Submit(const std::string& datagram);
+    // `sender`: the datagram's source address, which stands in for a
+    // loopback host in its location.
+    void Submit(const std::string& datagram, const std::string& sender = {});
 
     // For tests: waits until nothing is queued or being fetched.
     bool WaitIdle(std::chrono::milliseconds timeout);
@@ -46,6 +48,7 @@ public:
 private:
     struct Job {
         std::string datagram;
+        std::string sender;
         std::string uuid;
         std::string location;
     };

@@ -6,6 +6,7 @@
 #include "platform/limits.h"
 #include "platform/text_encoding.h"
 #include "platform/text_search.h"
+#include "platform/url_parts.h"
 #include "ssdp/header_map.h"
 
 namespace vantrel {
@@ -65,10 +66,10 @@ uint64_t ClearDeviceRegistry(DeviceRegistry registry) {
 
 void AddDeviceFromAnnouncement(DeviceRegistry registry, std::string_view message,
                                const std::function<void(int count)>& notifier,
-                               const DescriptionFetcher& fetch) {
+                               const DescriptionFetcher& fetch, const std::string& sender) {
     HeaderMap headers;
     headers.Parse(message);
-    const std::string location = headers.Get("location");
+    const std::string location = WithHostForLoopback(headers.Get("location"), sender);
     if (location.empty()) return;  // byebye notifications, searches
     const std::string uuid = TextBetween(headers.Get("usn"), ":", ":");
     if (uuid.empty()) return;
@@ -79,10 +80,10 @@ void AddDeviceFromAnnouncement(DeviceRegistry registry, std::string_view message
     description.Load(Utf8ToAnsi(fetch(location)));
     if (description.Text("root/device/dlna:X_DLNADOC").empty()) return;
 
-    const KvMap record =
-        CreateStoreMap("uuid", uuid, "name", description.Text("root/device/friendlyName"), "url",
-                       DeriveUrlBase(description.Text("root/URLBase"), location), "service",
-                       ServiceEntries(description));
+    const KvMap record = CreateStoreMap(
+        "uuid", uuid, "name", description.Text("root/device/friendlyName"), "url",
+        WithHostForLoopback(DeriveUrlBase(description.Text("root/URLBase"), location), sender),
+        "service", ServiceEntries(description));
     int count = 0;
     {
         SharedLock::WriteScope write(registry.deviceListLock);

@@ -32,10 +32,14 @@ std::string FetchDescription(const std::string& location);
 // (root/device/dlna:X_DLNADOC) is appended, then `notifier` is called with
 // the new count, outside the lock. Everything else is dropped silently. The
 // description is fetched without holding the lock, so emptying the list
-// never waits for a slow device.
+// never waits for a slow device. With `sender`, the datagram's source
+// address, a loopback host in the location or URLBase stands for the sender:
+// some devices advertise http://127.0.0.1:PORT/..., which from here would
+// name this machine.
 void AddDeviceFromAnnouncement(DeviceRegistry registry, std::string_view message,
                                const std::function<void(int count)>& notifier,
-                               const DescriptionFetcher& fetch = FetchDescription);
+                               const DescriptionFetcher& fetch = FetchDescription,
+                               const std::string& sender = {});
 
 // Whether a device with `uuid` would be added now: it is not listed yet and
 // the list has room (limits::kMaxListedDevices).

@@ -41,4 +41,19 @@ std::string UrlPath(std::string_view url) {
     return std::string(url.substr(slash));
 }
 
+std::string WithHostForLoopback(const std::string& url, const std::string& host) {
+    if (host.empty()) return url;
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return url;
+    const size_t hostStart = scheme + 3;
+    const size_t hostEnd = url.find_first_of(":/?#", hostStart);
+    const std::string written = AsciiLower(url.substr(hostStart, hostEnd - hostStart));
+    const bool loopback =
+        written == "localhost" || (written.starts_with("127.") &&
+                                   written.find_first_not_of("0123456789.") == std::string::npos);
+    if (!loopback) return url;
+    return url.substr(0, hostStart) + host +
+           (hostEnd == std::string::npos ? "" : url.substr(hostEnd));
+}
+
 }  // namespace vantrel

@@ -16,4 +16,10 @@ int UrlPort(std::string_view url);
 // address has none.
 std::string UrlPath(std::string_view url);
 
+// `url` with a loopback host (127.x.x.x, localhost) replaced by `host`, the
+// address of the peer that sent it: a loopback address from another machine
+// means that machine. Anything else, and any url when `host` is empty, comes
+// back unchanged.
+std::string WithHostForLoopback(const std::string& url, const std::string& host);
+
 }  // namespace vantrel

@@ -79,7 +79,7 @@ void SsdpEngine::ReceiveLoop() {
             Answer(datagram);
             continue;
         }
-        if (hooks_.onDatagram) hooks_.onDatagram(text);
+        if (hooks_.onDatagram) hooks_.onDatagram(text, datagram.senderAddress);
     }
 }
 

@@ -22,8 +22,9 @@ class SsdpEngine {
 public:
     struct Hooks {
         // Every datagram that is not answered as a search, as text up to its
-        // first zero byte (answers, announcements, other searches).
-        std::function<void(const std::string& text)> onDatagram;
+        // first zero byte (answers, announcements, other searches), with the
+        // sender's IPv4 address.
+        std::function<void(const std::string& text, const std::string& sender)> onDatagram;
         // Whether searches are to be answered now.
         std::function<bool()> isRendererRunning;
         std::function<int()> rendererPort;

@@ -8,8 +8,10 @@
 #include <mutex>
 #include <sstream>
 
+#include "devices/announcement_workers.h"
 #include "devices/device_records.h"
 #include "devices/device_registry.h"
+#include "helpers/capture_server.h"
 #include "platform/app_server.h"
 #include "platform/limits.h"
 #include "support/json_document.h"
@@ -221,6 +223,66 @@ TEST_F(DeviceRegistryTest, AFullListTakesNoMoreDevices) {
     ClearDeviceRegistry(Registry());
     announce(-1);
     EXPECT_EQ(list_.Count(), 1);
+}
+
+// Some devices advertise a loopback location; from here it names the
+// device's own machine, the datagram's sender.
+TEST_F(DeviceRegistryTest, ALoopbackLocationOrUrlBaseStandsForTheSender) {
+    const struct {
+        const char* location;
+        const char* urlBase;
+        const char* sender;
+        const char* fetched;
+        const char* url;
+    } cases[] = {
+        {"http://127.0.0.1:5000/d.xml", "", "10.1.2.3", "http://10.1.2.3:5000/d.xml",
+         "http://10.1.2.3:5000"},
+        {"http://LOCALHOST/d.xml", "", "10.1.2.3", "http://10.1.2.3/d.xml", "http://10.1.2.3"},
+        {"http://10.9.9.9:5000/d.xml", "http://127.0.1.1:6000/", "10.1.2.3",
+         "http://10.9.9.9:5000/d.xml", "http://10.1.2.3:6000/"},
+        {"http://10.9.9.9:5000/d.xml", "", "10.1.2.3", "http://10.9.9.9:5000/d.xml",
+         "http://10.9.9.9:5000"},
+        {"http://127.0.0.1:5000/d.xml", "", "", "http://127.0.0.1:5000/d.xml",
+         "http://127.0.0.1:5000"},
+        {"http://127.0.0.1.example:5000/d.xml", "", "10.1.2.3",
+         "http://127.0.0.1.example:5000/d.xml", "http://127.0.0.1.example:5000"},
+    };
+    for (const auto& c : cases) {
+        list_.Clear();
+        std::string fetched;
+        const std::string description =
+            Description(std::string("<friendlyName>TV</friendlyName>") + kDlna, c.urlBase);
+        AddDeviceFromAnnouncement(
+            Registry(), Answer(c.location, "uuid:tv::x"), nullptr,
+            [&](const std::string& location) {
+                fetched = location;
+                return description;
+            },
+            c.sender);
+        EXPECT_EQ(fetched, c.fetched) << c.location << " from " << c.sender;
+        ASSERT_EQ(list_.Count(), 1) << c.location;
+        EXPECT_EQ(Record(1).GetString("url"), c.url) << c.location << " from " << c.sender;
+    }
+}
+
+// The fetch workers fetch a loopback location at the sender's address: the
+// description server listens on 127.0.0.1 only, so 127.0.0.9 is refused.
+TEST_F(DeviceRegistryTest, WorkersFetchALoopbackLocationFromTheSender) {
+    const std::string description =
+        Description(std::string("<friendlyName>TV</friendlyName>") + kDlna);
+    testing::CaptureServer server([&description](const std::string&) {
+        return testing::CaptureServer::Answer(200, description);
+    });
+    const std::string port = std::to_string(server.Port());
+    const std::function<void(int)> notifier = [this](int count) { notified_.push_back(count); };
+    AnnouncementWorkers workers;
+    workers.Start(Registry(), notifier);
+    workers.Submit(Answer("http://127.0.0.9:" + port + "/d.xml", "uuid:tv::x"), "127.0.0.1");
+    ASSERT_TRUE(workers.WaitIdle(std::chrono::seconds(5)));
+    workers.Stop();
+    ASSERT_EQ(list_.Count(), 1);
+    EXPECT_EQ(Record(1).GetString("url"), "http://127.0.0.1:" + port);
+    EXPECT_EQ(notified_, std::vector<int>{1});
 }
 
 // A description that fills the HTTP client's 4 MiB with service entries:

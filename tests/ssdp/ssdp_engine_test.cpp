@@ -19,7 +19,7 @@ class SsdpEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SsdpEngine::Hooks hooks;
-        hooks.onDatagram = [this](const std::string& text) {
+        hooks.onDatagram = [this](const std::string& text, const std::string&) {
             std::lock_guard lock(mutex_);
             handed_.push_back(text);
         };
