@@ -1,5 +1,6 @@
 #include "control/push.h"
 
+#include "control/didl_lite.h"
 #include "control/soap_action.h"
 #include "control/soap_response.h"
 #include "platform/html_escape.h"
@@ -7,7 +8,9 @@
 namespace vantrel {
 namespace {
 
+constexpr int kInvalidArgs = 402;
 constexpr int kTransitionNotAvailable = 701;
+constexpr int kTransportLocked = 705;
 
 struct ActionResult {
     bool ok = false;
@@ -52,6 +55,19 @@ ActionResult Invoke(const ServiceAddress& service, const std::string& action,
     }
     result.ok = true;
     return result;
+}
+
+bool FaultIs(const ActionResult& result, int code) {
+    return result.fault && result.fault->code == code;
+}
+
+ActionResult SetUri(const ServiceAddress& service, const std::string& mediaAddress,
+                    const std::string& metadata, const std::atomic<bool>* cancel) {
+    return Invoke(
+        service, "SetAVTransportURI",
+        CreateStoreMap("InstanceID", 0, "CurrentURI", HtmlspecialcharsEncode(mediaAddress),
+                       "CurrentURIMetaData", HtmlspecialcharsEncode(metadata)),
+        cancel);
 }
 
 bool IsPlaying(const ServiceAddress& service, const std::atomic<bool>* cancel) {
@@ -104,11 +120,22 @@ ServiceAddress FindService(const KvMap& record, const std::string& serviceType) 
 PushResult PushToRecord(const KvMap& record, const std::string& mediaAddress,
                         const std::atomic<bool>* cancel) {
     const ServiceAddress service = FindService(record, kAvTransportType);
-    const ActionResult set =
-        Invoke(service, "SetAVTransportURI",
-               CreateStoreMap("InstanceID", 0, "CurrentURI", HtmlspecialcharsEncode(mediaAddress),
-                              "CurrentURIMetaData", ""),
-               cancel);
+    // Empty metadata first: most renderers take it, and some Panasonic models
+    // take nothing else (UMS #2307).
+    std::string metadata;
+    ActionResult set = SetUri(service, mediaAddress, metadata, cancel);
+    // Some Samsung models refuse empty metadata with 402 Invalid Args (dlnap
+    // #5, #22): describe the address and ask once more.
+    if (FaultIs(set, kInvalidArgs)) {
+        metadata = DidlLiteFor(mediaAddress);
+        set = SetUri(service, mediaAddress, metadata, cancel);
+    }
+    // Renderers busy in another transport state refuse with 701 or 705 until
+    // they are stopped (jellyfin-plugin-dlna #220; go2tv retries after 701).
+    if (FaultIs(set, kTransitionNotAvailable) || FaultIs(set, kTransportLocked)) {
+        Invoke(service, "Stop", CreateStoreMap("InstanceID", 0), cancel);
+        set = SetUri(service, mediaAddress, metadata, cancel);
+    }
     if (!set.ok) return {false, set.reason};
     const ActionResult play =
         Invoke(service, "Play", CreateStoreMap("InstanceID", 0, "Speed", "1"), cancel);

@@ -28,10 +28,12 @@ struct ServiceAddress {
 ServiceAddress FindService(const KvMap& record, const std::string& serviceType);
 
 // Makes the renderer of `record` play `mediaAddress`: SetAVTransportURI with
-// the address XML-escaped once, then Play. Play is not sent when the first
-// action failed. A renderer that switches on SetAVTransportURI while playing
-// and refuses Play with 701 (Rygel does) counts as playing when it then
-// reports PLAYING.
+// the address XML-escaped once and empty metadata, then Play. A renderer
+// that refuses with 402 is asked again with DIDL-Lite metadata; one that
+// refuses with 701 or 705 is sent Stop and asked again. Play is not sent
+// when SetAVTransportURI failed. A renderer that switches on
+// SetAVTransportURI while playing and refuses Play with 701 (Rygel does)
+// counts as playing when it then reports PLAYING.
 PushResult PushToRecord(const KvMap& record, const std::string& mediaAddress,
                         const std::atomic<bool>* cancel = nullptr);
 

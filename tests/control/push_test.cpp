@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+
+#include "control/didl_lite.h"
 #include "control/local_file.h"
 #include "control/push.h"
 #include "helpers/capture_server.h"
@@ -203,9 +207,9 @@ TEST(PushTest, FailuresAreReportedWithTheirReason) {
          "SetAVTransportURI：无法连接设备",
          {"SetAVTransportURI"}},
         {"200 with a fault body",
-         [](const std::string&) { return CaptureServer::Answer(200, Fault(402, "Invalid Args")); },
+         [](const std::string&) { return CaptureServer::Answer(200, Fault(714, "Illegal MIME")); },
          false,
-         "SetAVTransportURI：UPnP错误 402 Invalid Args",
+         "SetAVTransportURI：UPnP错误 714 Illegal MIME",
          {"SetAVTransportURI"}},
     };
     for (const auto& c : cases) {
@@ -219,6 +223,130 @@ TEST(PushTest, FailuresAreReportedWithTheirReason) {
         std::vector<std::string> actions;
         for (const std::string& request : renderer.Requests()) actions.push_back(ActionOf(request));
         EXPECT_EQ(actions, c.actions) << c.label;
+    }
+}
+
+// Refusals that one more try resolves: 402 to empty metadata (some Samsung
+// models) is asked again with DIDL-Lite; 701 or 705 (a renderer busy in
+// another state) is sent Stop and asked again. Each is retried once.
+TEST(PushTest, RefusalsThatOneRetryResolves) {
+    const std::string kEmptyMetadata = "<CurrentURIMetaData></CurrentURIMetaData>";
+    const struct {
+        const char* label;
+        int setFault;        // SetAVTransportURI's fault while the condition holds
+        bool untilMetadata;  // the fault ends once metadata is sent
+        bool untilStopped;   // the fault ends once Stop was sent
+        bool ok;
+        std::vector<std::string> actions;
+        const char* reason;
+    } cases[] = {
+        {"402 until described",
+         402,
+         true,
+         false,
+         true,
+         {"SetAVTransportURI", "SetAVTransportURI", "Play"},
+         ""},
+        {"402 always",
+         402,
+         false,
+         false,
+         false,
+         {"SetAVTransportURI", "SetAVTransportURI"},
+         "SetAVTransportURI：UPnP错误 402 Refused"},
+        {"705 until stopped",
+         705,
+         false,
+         true,
+         true,
+         {"SetAVTransportURI", "Stop", "SetAVTransportURI", "Play"},
+         ""},
+        {"701 always",
+         701,
+         false,
+         false,
+         false,
+         {"SetAVTransportURI", "Stop", "SetAVTransportURI"},
+         "SetAVTransportURI：UPnP错误 701 Refused"},
+        {"716 is final",
+         716,
+         false,
+         false,
+         false,
+         {"SetAVTransportURI"},
+         "SetAVTransportURI：UPnP错误 716 Refused"},
+    };
+    for (const auto& c : cases) {
+        std::atomic<bool> stopped{false};
+        std::vector<std::string> setBodies;  // written on the server's thread, read after it
+        std::mutex bodiesMutex;
+        CaptureServer renderer([&](const std::string& request) {
+            const std::string action = ActionOf(request);
+            if (action == "Stop") stopped = true;
+            if (action != "SetAVTransportURI") return Ok();
+            const bool described = BodyOf(request).find(kEmptyMetadata) == std::string::npos;
+            {
+                std::lock_guard lock(bodiesMutex);
+                setBodies.push_back(BodyOf(request));
+            }
+            const bool resolved = (c.untilMetadata && described) || (c.untilStopped && stopped);
+            return resolved ? Ok() : CaptureServer::Answer(500, Fault(c.setFault, "Refused"));
+        });
+        const std::string base = "http://127.0.0.1:" + std::to_string(renderer.Port());
+        const PushResult result = PushToRecord(Record(base, {Service(kAvTransport, "/ctl")}),
+                                               "http://cdn/live/a.m3u8?x=1&y=2");
+        EXPECT_EQ(result.ok, c.ok) << c.label;
+        EXPECT_EQ(result.reason, c.reason) << c.label;
+        std::vector<std::string> actions;
+        for (const std::string& request : renderer.Requests()) actions.push_back(ActionOf(request));
+        EXPECT_EQ(actions, c.actions) << c.label;
+        std::lock_guard lock(bodiesMutex);
+        ASSERT_FALSE(setBodies.empty()) << c.label;
+        EXPECT_NE(setBodies.front().find(kEmptyMetadata), std::string::npos) << c.label;
+        if (c.setFault == 402) {
+            // The document as a SOAP argument: escaped once, its own "&" twice.
+            EXPECT_NE(setBodies.back().find("<CurrentURIMetaData>&lt;DIDL-Lite "),
+                      std::string::npos)
+                << setBodies.back();
+            EXPECT_NE(
+                setBodies.back().find("&gt;http://cdn/live/a.m3u8?x=1&amp;amp;y=2&lt;/res&gt;"),
+                std::string::npos)
+                << setBodies.back();
+        }
+    }
+}
+
+TEST(DidlLiteTest, DescribesTheAddressByItsExtension) {
+    EXPECT_EQ(DidlLiteFor("http://cdn/live/直播 1.m3u8?a=1&b=2"),
+              "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+              "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
+              "<item id=\"0\" parentID=\"-1\" restricted=\"1\">"
+              "<dc:title>直播 1.m3u8</dc:title><upnp:class>object.item.videoItem</upnp:class>"
+              "<res protocolInfo=\"http-get:*:application/vnd.apple.mpegurl:DLNA.ORG_OP=01;"
+              "DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000\">"
+              "http://cdn/live/直播 1.m3u8?a=1&amp;b=2</res></item></DIDL-Lite>");
+    const struct {
+        const char* address;
+        const char* title;
+        const char* type;
+        const char* upnpClass;
+    } cases[] = {
+        {"http://h/Song.MP3", "Song.MP3", ":audio/mpeg:", "object.item.audioItem.musicTrack"},
+        {"http://h/a/photo.jpg#x", "photo.jpg", ":image/jpeg:", "object.item.imageItem.photo"},
+        {"http://10.0.0.5:16789/1?1765500000", "1", ":*:", "object.item.videoItem"},
+        {"http://h/", "Vantrel", ":*:", "object.item.videoItem"},
+        {"http://h/<b>&.mp4", "&lt;b&gt;&amp;.mp4", ":video/mp4:", "object.item.videoItem"},
+    };
+    for (const auto& c : cases) {
+        const std::string didl = DidlLiteFor(c.address);
+        EXPECT_NE(didl.find(std::string("<dc:title>") + c.title + "</dc:title>"), std::string::npos)
+            << didl;
+        EXPECT_NE(didl.find(std::string("protocolInfo=\"http-get:*") + c.type), std::string::npos)
+            << didl;
+        EXPECT_NE(didl.find(std::string("<upnp:class>") + c.upnpClass + "</upnp:class>"),
+                  std::string::npos)
+            << didl;
     }
 }
 
