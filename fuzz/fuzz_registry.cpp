@@ -1,5 +1,6 @@
 // A datagram and the description its LOCATION would deliver, through the
-// registry with the HTTP fetch replaced by the input.
+// registry with the HTTP fetch replaced by the input; the sender's address
+// stands in for a loopback host.
 #include "devices/device_records.h"
 #include "devices/device_registry.h"
 #include "fuzz_input.h"
@@ -13,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string description = parts[1];
     vantrel::AddDeviceFromAnnouncement(
         registry, parts[0], [&](int n) { vantrel::DeviceRecordToJson(registry, n); },
-        [&description](const std::string&) { return description; });
+        [&description](const std::string&) { return description; }, "10.0.0.7");
     return 0;
 }
