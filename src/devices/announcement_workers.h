@@ -40,7 +40,7 @@ public:
     void Stop();
     // `sender`: the datagram's source address, which stands in for a
     // loopback host in its location.
-    void Submit(const std::string& datagram, const std::string& sender = {});
+    void Submit(const std::string& datagram, const std::string& sender);
 
     // For tests: waits until nothing is queued or being fetched.
     bool WaitIdle(std::chrono::milliseconds timeout);

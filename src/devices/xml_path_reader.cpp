@@ -17,7 +17,7 @@ namespace {
 
 // The child element that `step` names: the first of that name, or with
 // `indexAllowed` and "@n" the n-th element whatever its name.
-pugi::xml_node Step(const pugi::xml_node& node, std::string_view step, bool indexAllowed) {
+pugi::xml_node Step(pugi::xml_node node, std::string_view step, bool indexAllowed) {
     if (step.starts_with('@') && indexAllowed) {
         int wanted = 0;
         const auto [end, error] =
