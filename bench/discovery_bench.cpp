@@ -60,7 +60,7 @@ struct Window {
     vantrel::MainWindow window{state.dropTarget};
     vantrel::QtMainView view{window};
     vantrel::MainHandlers handlers{state, view};
-    vantrel::DeviceCombo combo{state, view};
+    vantrel::DeviceCombo combo{state.devices, view};
     QComboBox* devices = nullptr;
     std::map<QString, Clock::time_point> shownAt;
 

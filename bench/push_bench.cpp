@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/push.h"
+#include "devices/device_registry.h"
 #include "helpers/capture_server.h"
 
 using Clock = std::chrono::steady_clock;
@@ -20,24 +21,22 @@ int main() {
         }
         return vantrel::testing::CaptureServer::Answer(200, "<s:Envelope><s:Body/></s:Envelope>");
     });
-    vantrel::KvList services;
-    services.AppendMap(vantrel::CreateStoreMap("serviceType", vantrel::kAvTransportType,
-                                               "controlURL", "/avt/control"));
-    vantrel::KvList deviceList;
-    deviceList.AppendMap(vantrel::CreateStoreMap(
-        "uuid", "tv", "name", "TV", "url", "http://127.0.0.1:" + std::to_string(renderer.Port()),
-        "service", services));
-    vantrel::SharedLock lock;
-    uint64_t generation = 0;
-    const vantrel::DeviceRegistry registry{deviceList, lock, generation};
+    vantrel::DeviceRecord tv;
+    tv.uuid = "tv";
+    tv.friendlyName = "TV";
+    tv.baseUrl = "http://127.0.0.1:" + std::to_string(renderer.Port());
+    tv.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt/control", "", ""}};
+    vantrel::DeviceRegistry registry;
+    registry.Add(tv);
 
     constexpr int kPushes = 1000;
     std::vector<double> latencies;
     latencies.reserve(kPushes);
     for (int i = 0; i < kPushes; ++i) {
         const auto started = Clock::now();
-        const vantrel::PushResult result = vantrel::PushToRenderer(
-            registry, "http://10.0.0.9/live/" + std::to_string(i) + ".m3u8", 1);
+        const vantrel::PushResult result =
+            vantrel::PushToRecord(registry.Copy(1).value_or(vantrel::DeviceRecord{}),
+                                  "http://10.0.0.9/live/" + std::to_string(i) + ".m3u8");
         if (!result.ok) {
             std::fprintf(stderr, "push %d failed: %s\n", i, result.reason.c_str());
             return 1;

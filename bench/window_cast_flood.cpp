@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     vantrel::MainHandlers handlers(state, view);
     window.show();
     handlers.OnStartStopClicked();
-    if (!state.rendererServer.IsRunning()) {
+    if (!state.renderer.IsRunning()) {
         std::fprintf(stderr, "the emulated renderer did not start\n");
         return 1;
     }
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         senders.emplace_back([&, c] {
             for (int i = c; i < casts; i += controllers) {
                 const std::string url = "http://10.0.0.2:7000/flood/" + std::to_string(i) + ".m3u8";
-                const auto answer = vantrel::testing::Exchange(state.rendererPort,
+                const auto answer = vantrel::testing::Exchange(state.renderer.Port(),
                                                                vantrel::testing::CastRequest(url));
                 if (answer.status == 200) ++answered;
             }

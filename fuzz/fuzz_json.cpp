@@ -14,6 +14,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document.Load(parts[0]);
     document.GetText(parts[1]);
     document.GetText(parts[1], true);
-    document.TypeOf(parts[1]);
     return 0;
 }

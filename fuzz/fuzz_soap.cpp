@@ -1,15 +1,22 @@
 // SOAP bodies: what controllers send to the emulated renderer, and what
-// renderers answer to the program's actions.
-#include "control/media_query.h"
-#include "control/soap_response.h"
+// renderers answer to the program's actions; each request also through the
+// renderer's action tables.
 #include "fuzz_input.h"
-#include "renderer/renderer_endpoints.h"
+#include "renderer/av_transport_service.h"
+#include "renderer/rendering_control_service.h"
+#include "renderer/soap_request.h"
+#include "support/soap_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view body = vantrel::fuzz::Text(data, size);
-    vantrel::ParseRendererRequest(body);
-    vantrel::ParseActionResponse(body);
-    vantrel::ParseSoapFault(body);
-    vantrel::SoapResponseValue(body, "CurrentTransportState");
+    const vantrel::RendererRequest request = vantrel::ParseRendererRequest(body);
+    vantrel::ReadSoapMessage(body);
+    vantrel::RendererSession session;
+    const vantrel::CaptureSink capture;
+    const std::string controller = "10.0.0.7";
+    for (const vantrel::ServiceActions* service :
+         {&vantrel::kAvTransportActions, &vantrel::kRenderingControlActions}) {
+        vantrel::Dispatch(*service, {request, controller, session, capture});
+    }
     return 0;
 }

@@ -23,8 +23,8 @@ void CaptureList::OnMediaCaptured(const std::string& url, const std::string& con
 }
 
 void CaptureList::AddCaptureRow(const std::string& url, const std::string& original) {
-    ++state_.captureRowCount;
-    view_.AppendCaptureRow(state_.captureRowCount, url, original);
+    ++rowCount_;
+    view_.AppendCaptureRow(rowCount_, url, original);
 }
 
 void CaptureList::Clear() {
@@ -32,7 +32,7 @@ void CaptureList::Clear() {
         std::lock_guard lock(arrivalMutex_);
         clearedThrough_ = arrivals_;
     }
-    state_.captureRowCount = 0;
+    rowCount_ = 0;
     view_.ClearCaptureList();
 }
 

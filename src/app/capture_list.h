@@ -4,7 +4,6 @@
 #include <mutex>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/main_view.h"
 
 namespace vantrel {
@@ -14,7 +13,7 @@ namespace vantrel {
 // are unique. A capture that arrived before "清空" never shows after it.
 class CaptureList {
 public:
-    CaptureList(AppState& state, MainView& view) : state_(state), view_(view) {}
+    explicit CaptureList(MainView& view) : view_(view) {}
 
     // Any thread: the controller at `controller` cast `url` to the
     // emulated renderer.
@@ -28,8 +27,8 @@ public:
     void CopySelected();
 
 private:
-    AppState& state_;
     MainView& view_;
+    int rowCount_ = 0;  // user-interface thread only
     std::mutex arrivalMutex_;
     uint64_t arrivals_ = 0;        // guarded by arrivalMutex_
     uint64_t clearedThrough_ = 0;  // guarded by arrivalMutex_

@@ -1,18 +1,13 @@
 #include "app/device_combo.h"
 
-#include "app/discovery.h"
-#include "devices/device_records.h"
-#include "support/json_document.h"
 
 namespace vantrel {
 
 void DeviceCombo::OnDeviceFound(int n) {
-    const DeviceRecordSnapshot snapshot = SnapshotDeviceRecord(RegistryOf(state_), n);
-    if (!snapshot.exists) return;  // the list was emptied before we looked
-    JsonDocument record;
-    record.Load(snapshot.json);
-    const std::string uuid = record.GetText("uuid");
-    const std::string name = record.GetText("name");
+    const DeviceRegistry::Snapshot snapshot = devices_.SnapshotOf(n);
+    if (!snapshot.record) return;  // the list was emptied before we looked
+    const std::string uuid = snapshot.record->uuid;
+    const std::string name = snapshot.record->friendlyName;
     const uint64_t generation = snapshot.generation;
     view_.PostToUi([this, generation, n, uuid, name] { Show(generation, n, uuid, name); });
 }

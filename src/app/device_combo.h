@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
+#include "devices/device_registry.h"
 #include "app/main_view.h"
 
 namespace vantrel {
@@ -16,7 +16,7 @@ namespace vantrel {
 // already. The first item shown is selected.
 class DeviceCombo {
 public:
-    DeviceCombo(AppState& state, MainView& view) : state_(state), view_(view) {}
+    DeviceCombo(const DeviceRegistry& devices, MainView& view) : devices_(devices), view_(view) {}
 
     // Receive thread: record `n` was appended.
     void OnDeviceFound(int n);
@@ -27,7 +27,7 @@ public:
 private:
     void Show(uint64_t generation, int n, const std::string& uuid, const std::string& name);
 
-    AppState& state_;
+    const DeviceRegistry& devices_;
     MainView& view_;
     // User-interface thread only.
     uint64_t shownGeneration_ = 0;

@@ -1,15 +1,20 @@
 #include "app/main_handlers.h"
 
-#include "app/discovery.h"
-#include "app/file_publishing.h"
 #include "app/messages.h"
 #include "control/local_file.h"
 #include "control/media_query.h"
 #include "control/push.h"
-#include "renderer/renderer_documents.h"
-#include "renderer/renderer_endpoints.h"
+#include "renderer/renderer_identity.h"
 
 namespace vantrel {
+
+std::optional<DeviceRecord> MainHandlers::SelectedRenderer() const {
+    // The item's value is its record number: it stays right even when an
+    // item of an emptied list was dropped before it.
+    const int position = view_.SelectedDeviceValue();
+    if (position < 0) return std::nullopt;
+    return state_.devices.Copy(position);
+}
 
 void MainHandlers::OnRediscoverClicked() {
     view_.ClearDeviceCombo();
@@ -17,18 +22,16 @@ void MainHandlers::OnRediscoverClicked() {
 }
 
 void MainHandlers::OnPushClicked() {
-    // The item's value is its record number: it stays right even when an
-    // item of an emptied list was dropped before it.
-    const int position = view_.SelectedDeviceValue();
-    if (position < 0) return;  // no renderer: nothing to do
-    StartPush(CopyDeviceRecord(RegistryOf(state_), position), view_.AddressText());
+    if (view_.SelectedDeviceValue() < 0) return;  // no renderer: nothing to do
+    // A record of an emptied list pushes to nobody, as an empty record did.
+    StartPush(SelectedRenderer().value_or(DeviceRecord{}), view_.AddressText());
 }
 
-void MainHandlers::StartPush(const KvMap& record, const std::string& mediaAddress) {
+void MainHandlers::StartPush(const DeviceRecord& renderer, const std::string& mediaAddress) {
     view_.SetPushControlsEnabled(false);
     const bool started = worker_.Run(
-        [record, mediaAddress](const std::atomic<bool>& cancel) {
-            const PushResult result = PushToRecord(record, mediaAddress, &cancel);
+        [renderer, mediaAddress](const std::atomic<bool>& cancel) {
+            const PushResult result = PushToRecord(renderer, mediaAddress, &cancel);
             return result.ok ? std::string(messages::kDone)
                              : std::string(messages::kPushFailedPrefix) + result.reason;
         },
@@ -61,8 +64,8 @@ void MainHandlers::PublishLocalFile(const std::string& path) {
         view_.ShowMessage(std::string(messages::kFileServerFailed));
         return;
     }
-    const KvMap record = CopyDeviceRecord(RegistryOf(state_), view_.SelectedDeviceValue());
-    StartPush(record, PublishForRenderer(state_, record, path));
+    const DeviceRecord renderer = SelectedRenderer().value_or(DeviceRecord{});
+    StartPush(renderer, state_.fileServer.Publish(path, renderer.baseUrl));
 }
 
 namespace {
@@ -73,13 +76,14 @@ constexpr std::string_view kStopCaption = "停止";
 }  // namespace
 
 void MainHandlers::OnStartStopClicked() {
-    if (view_.StartStopCaption() != kStartCaption) {
+    if (state_.renderer.IsRunning()) {
         StopRenderer();
         view_.SetStartStopCaption(std::string(kStartCaption));
         return;
     }
-    const bool started = StartEmulatedRenderer(
-        state_, [this](const std::string& url, const std::string& controller) {
+    const bool started = state_.renderer.Start(
+        std::string(renderer::kFriendlyName),
+        [this](const std::string& url, const std::string& controller) {
             captures_.OnMediaCaptured(url, controller);
         });
     if (!started) {
@@ -90,13 +94,13 @@ void MainHandlers::OnStartStopClicked() {
 }
 
 void MainHandlers::StopRenderer() {
-    StopEmulatedRenderer(state_);
+    state_.renderer.Stop();
 }
 
 void MainHandlers::OnFetchCurrentClicked() {
-    const KvMap record = CopyDeviceRecord(RegistryOf(state_), view_.SelectedDeviceValue());
+    const std::optional<DeviceRecord> renderer = SelectedRenderer();
     worker_.Run(
-        [record](const std::atomic<bool>& cancel) { return FetchCurrentMedia(record, &cancel); },
+        [renderer](const std::atomic<bool>& cancel) { return FetchCurrentMedia(renderer, &cancel); },
         [this](const std::string& url) {
             if (!url.empty()) captures_.AddCaptureRow(url);
         });

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/app_state.h"
 #include "app/background_worker.h"
 #include "app/capture_list.h"
 #include "app/main_view.h"
-#include "platform/kv_map.h"
+#include "devices/device_record.h"
 
 namespace vantrel {
 
@@ -17,7 +18,7 @@ namespace vantrel {
 class MainHandlers {
 public:
     MainHandlers(AppState& state, MainView& view)
-        : state_(state), view_(view), worker_(view), captures_(state, view) {}
+        : state_(state), view_(view), worker_(view), captures_(view) {}
 
     // "N": empty the device combo box, then search again.
     void OnRediscoverClicked();
@@ -51,7 +52,9 @@ public:
     std::function<void()> rediscover;
 
 private:
-    void StartPush(const KvMap& record, const std::string& mediaAddress);
+    void StartPush(const DeviceRecord& renderer, const std::string& mediaAddress);
+    // The renderer selected in the device box, if any.
+    std::optional<DeviceRecord> SelectedRenderer() const;
 
     AppState& state_;
     MainView& view_;

@@ -1,9 +1,6 @@
 #include "app/startup.h"
 
 #include "app/messages.h"
-#include "app/ports.h"
-#include "control/port_search.h"
-#include "control/published_file.h"
 #include "platform/firewall.h"
 #include "platform/service_controller.h"
 
@@ -25,14 +22,6 @@ StartupSteps SystemStartupSteps(std::function<void()> pump) {
     return steps;
 }
 
-void BindPublishedFile(AppState& state) {
-    state.fileServer.RegistPathFunc(
-        [&state](const ServerRequest& request, ServerResponse& response) {
-            return ServePublishedFile(state.publishedFilePath, request, response);
-        },
-        "/1");
-}
-
 void RunStartup(AppState& state, MainView& view, const StartupSteps& steps) {
     view.ClearDeviceCombo();
 
@@ -44,41 +33,25 @@ void RunStartup(AppState& state, MainView& view, const StartupSteps& steps) {
     }
 
     state.dropTarget.Enable(steps.onFileDropped);
-    state.captureRowCount = 0;
-    state.socketErrorReporter = [&view](const std::string& text) { view.ShowMessage(text); };
+    state.ssdpSocket.SetErrorReporter([&view](const std::string& text) { view.ShowMessage(text); });
 
-    BindPublishedFile(state);
-    const int port = StartOnFreePort(state.fileServer, kFileServerFirstPort);
-    if (port == -1) {
+    if (!state.fileServer.Start()) {
         view.ShowMessage(std::string(messages::kFileServerFailed));
         return;
     }
-    state.fileServerPort = port;
 
     if (steps.startDiscovery) steps.startDiscovery();
 }
 
 void ReleaseAll(AppState& state) {
     // Threads first: once these return, no handler or receive loop can touch
-    // the list, the lock or the texts below.
-    state.ssdpAnnouncer.Stop();  // byebye while the socket still works
+    // the list or the components below.
+    state.renderer.Stop();  // byebye while the socket still works
     state.ssdpEngine.Stop();
     state.announcementWorkers.Stop();  // cancels fetches under way
-    state.rendererServer.Stop();
-    state.rendererEvents.Stop();
     state.fileServer.Stop();
     state.dropTarget.Disable();
-
-    {
-        SharedLock::WriteScope write(state.deviceListLock);
-        state.deviceList.Clear();
-    }
-    state.socketErrorReporter = nullptr;
-    state.deviceFoundNotifier = nullptr;
-    state.captureNotifier = nullptr;
-    state.rendererFriendlyName.clear();
-    state.rendererHostPort.Clear();
-    state.publishedFilePath.Clear();
+    state.devices.Clear();
 }
 
 }  // namespace vantrel

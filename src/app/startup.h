@@ -28,9 +28,6 @@ struct StartupSteps {
 // `pump` runs while the firewall commands wait.
 StartupSteps SystemStartupSteps(std::function<void()> pump);
 
-// Binds "/1" of the file server to the published file.
-void BindPublishedFile(AppState& state);
-
 // Runs once on the user-interface thread when the main window exists. Every
 // step runs whatever the one before it did, except that without any file
 // server port the network services are not started.

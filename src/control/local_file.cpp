@@ -32,12 +32,6 @@ std::string TimestampText() {
     return TimestampTextFor(static_cast<long long>(::timegm(&local)), milliseconds);
 }
 
-std::string TextAfterLast(std::string_view text, std::string_view marker) {
-    const size_t at = marker.empty() ? std::string_view::npos : text.rfind(marker);
-    return at == std::string_view::npos ? std::string()
-                                        : std::string(text.substr(at + marker.size()));
-}
-
 bool IsReadableFile(const std::string& path) {
     if (path.empty()) return false;
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

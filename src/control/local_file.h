@@ -12,9 +12,6 @@ std::string TimestampText();
 // The same for a given local time and milliseconds (for tests).
 std::string TimestampTextFor(long long localSecondsSinceEpoch, int milliseconds);
 
-// The text after the last `marker`; empty when it does not occur or ends the text.
-std::string TextAfterLast(std::string_view text, std::string_view marker);
-
 // True when `path` names a regular file this process can read.
 bool IsReadableFile(const std::string& path);
 

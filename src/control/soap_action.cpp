@@ -1,19 +1,15 @@
 #include "control/soap_action.h"
 
 #include "control/soap_templates.h"
-#include "platform/http_client.h"
-#include "platform/kv_map.h"
 #include "support/placeholders.h"
 
 namespace vantrel {
 
 std::string BuildSoapEnvelope(const std::string& serviceType, const std::string& action,
-                              const std::string& argumentsJson) {
-    KvMap arguments;
-    arguments.FromJSON(argumentsJson);  // an unreadable text sends no arguments
+                              const SoapArguments& arguments) {
     std::string elements;
-    for (const std::string& name : arguments.GetKeys()) {
-        elements += "<" + name + ">" + arguments.GetString(name) + "</" + name + ">\r\n";
+    for (const auto& [name, value] : arguments) {
+        elements += "<" + name + ">" + value + "</" + name + ">\r\n";
     }
     return ReplacePlaceholders(
         soap::kEnvelopeTemplate,
@@ -22,25 +18,18 @@ std::string BuildSoapEnvelope(const std::string& serviceType, const std::string&
 
 std::string InvokeAction(const std::string& baseUrl, const std::string& controlPath,
                          const std::string& serviceType, const std::string& action,
-                         const std::string& argumentsJson) {
-    HttpOutcome ignored;
-    return InvokeAction(baseUrl, controlPath, serviceType, action, argumentsJson, ignored);
-}
-
-std::string InvokeAction(const std::string& baseUrl, const std::string& controlPath,
-                         const std::string& serviceType, const std::string& action,
-                         const std::string& argumentsJson, HttpOutcome& outcome,
+                         const SoapArguments& arguments, HttpOutcome* outcome,
                          const std::atomic<bool>* cancel) {
-    std::string body = BuildSoapEnvelope(serviceType, action, argumentsJson);
+    std::string body = BuildSoapEnvelope(serviceType, action, arguments);
     const std::string address =
         baseUrl + (controlPath.starts_with("/") ? controlPath : "/" + controlPath);
     std::string headers =
         ReplacePlaceholders(soap::kHeaderTemplate, {{"[type]", serviceType}, {"[fs]", action}});
     HttpRequestParams post;
-    post.method = 1;
+    post.method = HttpMethod::Post;
     post.extraHeaders = &headers;
     post.postBytes = &body;
-    post.outcome = &outcome;
+    post.outcome = outcome;
     post.cancel = cancel;
     return HttpRequest(address, post);
 }

@@ -2,29 +2,29 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/http_client.h"
 
 namespace vantrel {
 
+// An action's arguments in the order they go out: (name, value), values as
+// they are to stand in the XML (the caller escapes them).
+using SoapArguments = std::vector<std::pair<std::string, std::string>>;
+
 // Posts one UPnP action to baseUrl + controlPath ("/" put in front of a path
 // without one; nothing else is joined or resolved) and returns the answer's
 // body as received, SOAP faults included; empty when the request failed.
-// `argumentsJson` is the compact JSON of a KvMap of argument names and values,
-// which become elements in the map's order, unescaped. Blocks the caller for
-// the whole exchange.
+// `outcome` receives how the exchange ended; a raised `cancel` ends it at
+// once. Blocks the caller for the whole exchange.
 std::string InvokeAction(const std::string& baseUrl, const std::string& controlPath,
                          const std::string& serviceType, const std::string& action,
-                         const std::string& argumentsJson);
-
-// InvokeAction that also tells how the exchange ended, and can be cancelled.
-std::string InvokeAction(const std::string& baseUrl, const std::string& controlPath,
-                         const std::string& serviceType, const std::string& action,
-                         const std::string& argumentsJson, HttpOutcome& outcome,
+                         const SoapArguments& arguments, HttpOutcome* outcome = nullptr,
                          const std::atomic<bool>* cancel = nullptr);
 
 // The envelope InvokeAction sends, without sending it.
 std::string BuildSoapEnvelope(const std::string& serviceType, const std::string& action,
-                              const std::string& argumentsJson);
+                              const SoapArguments& arguments);
 
 }  // namespace vantrel

@@ -8,12 +8,12 @@
 
 namespace vantrel {
 
-void AnnouncementWorkers::Start(DeviceRegistry registry,
-                                const std::function<void(int count)>& notifier) {
+void AnnouncementWorkers::Start(DeviceRegistry& registry,
+                                std::function<void(int count)> notifier) {
     Stop();
     std::lock_guard lock(mutex_);
-    registry_.emplace(registry);
-    notifier_ = &notifier;
+    registry_ = &registry;
+    notifier_ = std::move(notifier);
     running_ = true;
     cancel_ = false;
     for (int i = 0; i < limits::kDescriptionFetchers; ++i)
@@ -53,7 +53,7 @@ void AnnouncementWorkers::Submit(const std::string& datagram, const std::string&
                 return;
             failedLocations_.erase(failed);
         }
-        if (!WouldAddDevice(*registry_, uuid)) return;
+        if (!registry_->WouldAdd(uuid)) return;
         busyUuids_.insert(uuid);
         busyLocations_.insert(location);
         queue_.push_back({datagram, sender, uuid, location});
@@ -81,7 +81,7 @@ void AnnouncementWorkers::Work() {
         {
             std::lock_guard addition(additionMutex_);
             AddDeviceFromAnnouncement(
-                *registry_, job.datagram, *notifier_,
+                *registry_, job.datagram, notifier_,
                 [&description](const std::string&) { return description; }, job.sender);
         }
 

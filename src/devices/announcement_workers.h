@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices/announcement.h"
 #include "devices/device_registry.h"
 
 namespace vantrel {
@@ -35,8 +36,9 @@ public:
     AnnouncementWorkers(const AnnouncementWorkers&) = delete;
     AnnouncementWorkers& operator=(const AnnouncementWorkers&) = delete;
 
-    // `notifier` is read at each addition (it lives in the application state).
-    void Start(DeviceRegistry registry, const std::function<void(int count)>& notifier);
+    // `notifier` is called with the new count after each addition, on a
+    // worker thread. The registry outlives the workers.
+    void Start(DeviceRegistry& registry, std::function<void(int count)> notifier);
     void Stop();
     // `sender`: the datagram's source address, which stands in for a
     // loopback host in its location.
@@ -62,8 +64,8 @@ private:
     std::condition_variable idle_;
     bool running_ = false;
     std::atomic<bool> cancel_{false};
-    std::optional<DeviceRegistry> registry_;
-    const std::function<void(int)>* notifier_ = nullptr;
+    DeviceRegistry* registry_ = nullptr;
+    std::function<void(int)> notifier_;  // set while no worker runs
     std::deque<Job> queue_;
     std::set<std::string> busyUuids_;
     std::set<std::string> busyLocations_;

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/cookies.h"
 #include "platform/limits.h"
 #include "platform/text_search.h"
 #include "platform/url_parts.h"
@@ -121,16 +120,6 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     if (line.starts_with("HTTP/")) transfer.headers.clear();
     transfer.headers.append(line);
     return size * count;
-}
-
-// Every "set-cookie" header name, in any case, written "Set-Cookie".
-std::string WithCanonicalSetCookie(std::string raw) {
-    constexpr std::string_view kName = "Set-Cookie";
-    for (size_t at = 0; (at = FindIgnoringCase(raw, kName, at)) != std::string::npos;
-         at += kName.size()) {
-        raw.replace(at, kName.size(), kName);
-    }
-    return raw;
 }
 
 int OnProgress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -254,7 +243,6 @@ CurlHeaderList HeaderList(std::string_view headers) {
 
 std::string HttpRequest(const std::string& url, const HttpRequestParams& params) {
     InitCurlOnce();
-    const int method = params.method >= 0 && params.method <= 2 ? params.method : 0;
     const bool secure = AsciiLower(std::string_view(url).substr(0, 8)) == "https://";
 
     std::string localHeaders;
@@ -281,7 +269,7 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
 
     std::string localBody;
     std::string& body = params.postBytes ? *params.postBytes : localBody;
-    if (method != 0 && body.empty()) body = params.postText;
+    if (params.method != HttpMethod::Get && body.empty()) body = params.postText;
 
     Transfer transfer;
     curl_easy_setopt(curl, CURLOPT_CURLU, parsedTarget.get());
@@ -307,31 +295,25 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, params.cancel);
     }
 
-    switch (method) {
-        case 1:
+    switch (params.method) {
+        case HttpMethod::Post:
             curl_easy_setopt(curl, CURLOPT_POST, 1L);
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(body.size()));
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
             break;
-        case 2:
+        case HttpMethod::Head:
             // HEAD carries no body on the wire: a message body on HEAD has no
             // meaning and servers may wait for it.
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
             break;
-        default:
+        case HttpMethod::Get:
             curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
             break;
     }
     const CURLcode result = Perform(curl, params.cancel);
     if (!params.cookies) ProcessCookieStore::KeepBounded(curl);
 
-    const std::string rawHeaders = WithCanonicalSetCookie(transfer.headers);
-    if (params.responseHeadersOut) *params.responseHeadersOut = rawHeaders;
-    if (params.cookiesOut) {
-        const std::string received = CookiesFromHeaders(rawHeaders);
-        *params.cookiesOut = params.cookies ? MergeCookies(*params.cookies, received) : received;
-    }
     if (params.outcome) {
         params.outcome->failure = FailureFor(result, transfer.tooLarge);
         params.outcome->status = StatusOf(transfer.headers);

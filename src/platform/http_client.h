@@ -21,22 +21,19 @@ struct HttpOutcome {
     int status = 0;  // the final response's HTTP status, 0 when none came
 };
 
+enum class HttpMethod { Get, Post, Head };
+
 // The optional parameters of HttpRequest, named as the callers use them.
 struct HttpRequestParams {
-    // 0 GET, 1 POST, 2 HEAD; any other value counts as 0.
-    int method = 0;
+    HttpMethod method = HttpMethod::Get;
     // The request body as text; used when `postBytes` is empty.
     std::string postText;
     // Cookies to send. Supplying them (even empty) keeps the process-wide
-    // cookie store out of this request and merges the received cookies in.
+    // cookie store out of this request.
     std::optional<std::string> cookies;
-    // Receives the cookies set by the response ("name=value; ...").
-    std::string* cookiesOut = nullptr;
     // Extra header lines separated by "\r\n"; extended in place with the
     // default headers and sent exactly as they then stand.
     std::string* extraHeaders = nullptr;
-    // Receives the final response's status line and headers, CR LF ended.
-    std::string* responseHeadersOut = nullptr;
     bool noRedirect = false;
     // The request body as bytes; for POST and HEAD, when empty, it is
     // replaced in place by `postText`.

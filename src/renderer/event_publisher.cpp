@@ -80,7 +80,7 @@ void EventPublisher::Stop() {
 }
 
 void EventPublisher::DropExpiredLocked() {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     std::erase_if(subscriptions_, [now](const auto& entry) { return entry.second.expires <= now; });
 }
 
@@ -102,7 +102,7 @@ EventPublisher::SubscribeResult EventPublisher::Subscribe(const std::string& ser
             found->second.service != service) {
             return result;
         }
-        found->second.expires = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+        found->second.expires = now_() + std::chrono::seconds(timeout);
         return {200, sidHeader, timeout};
     }
     const std::string callback = AcceptableCallback(callbackHeader, peerAddress);
@@ -120,7 +120,7 @@ EventPublisher::SubscribeResult EventPublisher::Subscribe(const std::string& ser
     subscription.service = service;
     subscription.callback = callback;
     subscription.host = peerAddress;
-    subscription.expires = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    subscription.expires = now_() + std::chrono::seconds(timeout);
     subscriptions_[sid] = subscription;
     const InitialEvent initialEvent = initialEvent_;
     lock.unlock();

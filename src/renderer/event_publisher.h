@@ -34,7 +34,10 @@ public:
         int timeoutSeconds = 0;
     };
 
-    EventPublisher() = default;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // `now` tells the time subscriptions expire by (tests pass their own).
+    explicit EventPublisher(Clock now = std::chrono::steady_clock::now) : now_(std::move(now)) {}
     ~EventPublisher() { Stop(); }
     EventPublisher(const EventPublisher&) = delete;
     EventPublisher& operator=(const EventPublisher&) = delete;
@@ -79,6 +82,7 @@ private:
     // Raised by Stop: ends an event under way at once, so that stopping the
     // renderer never waits for a subscriber that does not answer.
     std::atomic<bool> stopping_{false};
+    Clock now_;
     InitialEvent initialEvent_;
     std::map<std::string, Subscription> subscriptions_;
     std::deque<Delivery> queue_;

@@ -35,7 +35,7 @@ std::string SoapAnswer(std::string_view serviceType, std::string_view action,
     return answer;
 }
 
-std::string SoapFaultAnswer(int code, std::string_view description) {
+std::string SoapFaultAnswer(UpnpError error) {
     return std::string(kHead) +
            "      <s:Fault>\n"
            "         <faultcode>s:Client</faultcode>\n"
@@ -43,10 +43,10 @@ std::string SoapFaultAnswer(int code, std::string_view description) {
            "         <detail>\n"
            "            <UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\">\n"
            "               <errorCode>" +
-           std::to_string(code) +
+           std::to_string(static_cast<int>(error)) +
            "</errorCode>\n"
            "               <errorDescription>" +
-           std::string(description) +
+           std::string(UpnpErrorText(error)) +
            "</errorDescription>\n"
            "            </UPnPError>\n"
            "         </detail>\n"

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/upnp_error.h"
+
 namespace vantrel {
 
 // A SOAP answer in the layout of the renderer's fixed documents: the
@@ -14,7 +16,7 @@ std::string SoapAnswer(std::string_view serviceType, std::string_view action,
                        const std::vector<std::pair<std::string, std::string>>& values = {});
 
 // A UPnP error answer (sent with HTTP status 500).
-std::string SoapFaultAnswer(int code, std::string_view description);
+std::string SoapFaultAnswer(UpnpError error);
 
 // A GENA property set: one e:property per (name, value), values escaped.
 std::string EventPropertySet(const std::vector<std::pair<std::string, std::string>>& properties);

@@ -13,35 +13,21 @@ constexpr auto kReannounce = std::chrono::seconds(60);
 
 }  // namespace
 
-std::vector<std::string> SsdpAnnouncer::Messages(bool alive, const std::string& address, int port) {
-    const std::string uuid(ssdp::kRendererUuid);
-    std::vector<std::pair<std::string, std::string>> targets{
-        {std::string(ssdp::kRootDevice), uuid + "::" + std::string(ssdp::kRootDevice)},
-        {uuid, uuid},
-        {std::string(ssdp::kRendererDeviceType),
-         uuid + "::" + std::string(ssdp::kRendererDeviceType)}};
-    for (std::string_view service : ssdp::kRendererServiceTypes) {
-        targets.emplace_back(service, uuid + "::" + std::string(service));
-    }
+std::vector<std::string> SsdpAnnouncer::Messages(const AdvertisedDevice& device, bool alive,
+                                                 const std::string& address) {
+    const std::string hostPort = address + ":" + std::to_string(device.port);
     std::vector<std::string> messages;
-    for (const auto& [nt, usn] : targets) {
-        std::string message = "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n";
-        if (alive) {
-            message += "CACHE-CONTROL: max-age=" + std::to_string(ssdp::kMaxAgeSeconds) +
-                       "\r\nLOCATION: http://" + address + ":" + std::to_string(port) +
-                       "/description.xml\r\nSERVER: " + std::string(ssdp::kServerHeader) + "\r\n";
-        }
-        message += "NT: " + nt + "\r\nNTS: " + (alive ? "ssdp:alive" : "ssdp:byebye") +
-                   "\r\nUSN: " + usn + "\r\n\r\n";
-        messages.push_back(std::move(message));
+    for (const SsdpTarget& target : AdvertisedTargets(device)) {
+        messages.push_back(alive ? ssdp::NotifyAlive(hostPort, target.type, target.usn)
+                                 : ssdp::NotifyByebye(target.type, target.usn));
     }
     return messages;
 }
 
-bool SsdpAnnouncer::Start(int port) {
+bool SsdpAnnouncer::Start(AdvertisedDevice device) {
     Stop();
     if (!socket_.Open({}, 0)) return false;
-    port_ = port;
+    device_ = std::move(device);
     {
         std::lock_guard lock(mutex_);
         running_ = true;
@@ -69,7 +55,7 @@ bool SsdpAnnouncer::Pause(std::chrono::milliseconds duration) {
 void SsdpAnnouncer::Round(bool alive, const std::vector<std::string>& addresses) {
     for (const std::string& address : addresses) {
         if (!socket_.SetMulticastInterface(address)) continue;
-        for (const std::string& message : Messages(alive, address, port_)) {
+        for (const std::string& message : Messages(device_, alive, address)) {
             socket_.SendTo(message, std::string(ssdp::kMulticastGroup), ssdp::kPort);
             if (alive && !Pause(kMessageGap)) return;
         }

@@ -7,12 +7,13 @@
 #include <thread>
 #include <vector>
 
+#include "ssdp/advertised_device.h"
 #include "ssdp/udp_multicast_socket.h"
 
 namespace vantrel {
 
-// Announces the emulated renderer while it runs: NOTIFY ssdp:alive for the
-// root device, its uuid, its device type and its three services, on every
+// Announces a device of ours while it runs: NOTIFY ssdp:alive for each of
+// its targets (root device, uuid, device type, services), on every
 // interface with that interface's address; three rounds at start and
 // whenever the local addresses change, then one a minute (well within the
 // 1800 s max-age), and ssdp:byebye at stop. Apps that only listen find the
@@ -28,13 +29,13 @@ public:
     SsdpAnnouncer(const SsdpAnnouncer&) = delete;
     SsdpAnnouncer& operator=(const SsdpAnnouncer&) = delete;
 
-    // `port` is the renderer server's port, for the LOCATION.
-    bool Start(int port);
+    bool Start(AdvertisedDevice device);
     void Stop();
     bool IsRunning() const { return thread_.joinable(); }
 
     // The NOTIFY datagrams of one round, alive or byebye, from `address`.
-    static std::vector<std::string> Messages(bool alive, const std::string& address, int port);
+    static std::vector<std::string> Messages(const AdvertisedDevice& device, bool alive,
+                                             const std::string& address);
 
 private:
     void Run();
@@ -43,7 +44,7 @@ private:
     bool Pause(std::chrono::milliseconds duration);
 
     UdpMulticastSocket socket_;
-    int port_ = 0;
+    AdvertisedDevice device_;  // set while the thread does not run
     std::mutex mutex_;
     std::condition_variable wake_;
     bool running_ = false;

@@ -1,18 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
+#include "ssdp/advertised_device.h"
 #include "ssdp/udp_multicast_socket.h"
 
 namespace vantrel {
 
 // The program's SSDP side on UDP port 1900 in the group 239.255.255.250:
-// sends the search for root devices, answers searches while the emulated
-// renderer runs, and hands every other datagram to `onDatagram`.
+// sends the search for root devices, answers searches for the device it is
+// told to advertise, and hands every other datagram to `onDatagram`.
 //
 // Threads: Start and SendSearch run on the caller's thread (the window's);
 // the one receive thread runs ReceiveLoop and the hooks. The engine owns the
@@ -25,11 +26,10 @@ public:
         // first zero byte (answers, announcements, other searches), with the
         // sender's IPv4 address.
         std::function<void(const std::string& text, const std::string& sender)> onDatagram;
-        // Whether searches are to be answered now.
-        std::function<bool()> isRendererRunning;
-        std::function<int()> rendererPort;
+        // The device to answer searches for now; nothing while none runs.
+        std::function<std::optional<AdvertisedDevice>()> advertised;
         // Receives "address:port" of each answer's Location.
-        std::function<void(const std::string& hostPort)> onRendererHostPort;
+        std::function<void(const std::string& hostPort)> onAnswered;
         // The local address a searcher can reach us at.
         std::function<std::string(const std::string& peer)> pickLocalAddress;
     };
@@ -47,20 +47,15 @@ public:
     void Stop();
     bool IsRunning() const { return thread_.joinable(); }
 
-    // The answer to a search, for a Location of http://hostPort/description.xml.
-    static std::string SearchReply(const std::string& hostPort);
-    // The same with the given ST and USN lines.
-    static std::string SearchReply(const std::string& hostPort, const std::string& st,
-                                   const std::string& usn);
-    // The (ST, USN) pairs that answer a search for `target`: one per match
-    // for ssdp:all, the uuid, the device type and each service type, ST
-    // echoed as written; none for other targets (the fixed answer then).
-    static std::vector<std::pair<std::string, std::string>> SearchMatches(
-        const std::string& target);
+    // The targets of `device` that answer a search for `target`: every one
+    // for ssdp:all, else the one it names; upnp:rootdevice for a target that
+    // is not ours (searchers that ask for something else still learn of it).
+    static std::vector<SsdpTarget> SearchMatches(const AdvertisedDevice& device,
+                                                 const std::string& target);
 
 private:
     void ReceiveLoop();
-    void Answer(const UdpMulticastSocket::Datagram& search);
+    void Answer(const UdpMulticastSocket::Datagram& search, const AdvertisedDevice& device);
 
     UdpMulticastSocket& socket_;
     Hooks hooks_;

@@ -1,25 +1,16 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vantrel::ssdp {
 
+// Every SSDP message the program sends, as it goes on the wire; placeholders
+// in brackets are filled in by ssdp_messages.cpp.
+
 inline constexpr std::string_view kMulticastGroup = "239.255.255.250";
 inline constexpr int kPort = 1900;
-
-// The emulated renderer's identity, as it answers searches and announces.
-inline constexpr std::string_view kRendererUuid = "uuid:KMTZKMTZKMTZ";
 inline constexpr std::string_view kRootDevice = "upnp:rootdevice";
-inline constexpr std::string_view kRendererDeviceType =
-    "urn:schemas-upnp-org:device:MediaRenderer:1";
-inline constexpr std::string_view kRendererServiceTypes[] = {
-    "urn:schemas-upnp-org:service:AVTransport:1",
-    "urn:schemas-upnp-org:service:ConnectionManager:1",
-    "urn:schemas-upnp-org:service:RenderingControl:1",
-};
-inline constexpr std::string_view kServerHeader =
-    "Linux/3.4.0-perf-g321a2b0 UPnP/1.0 CyberLinkJava/1.8";
-inline constexpr int kMaxAgeSeconds = 1800;
 
 // The search for root devices: seven lines, each ended by CR LF, then the
 // empty line that ends an HTTP message (173 bytes). Without the empty line
@@ -35,10 +26,11 @@ inline constexpr std::string_view kSearchRequest =
     "Host: 239.255.255.250:1900\r\n"
     "\r\n";
 
-// The emulated renderer's answer to a search: nine lines, each ended by CR
-// LF, then the empty line that ends an HTTP message (279 bytes); [ip]
-// becomes the local address and renderer port. gssdp (gssdp-discover, GUPnP
-// controllers) drops an answer that does not end with the empty line.
+// The answer to a search: nine lines, each ended by CR LF, then the empty
+// line that ends an HTTP message. [st] is the target answered, [usn] its
+// USN, [ip] the local address and the device's port. gssdp
+// (gssdp-discover, GUPnP controllers) drops an answer that does not end with
+// the empty line.
 inline constexpr std::string_view kSearchReplyTemplate =
     "HTTP/1.1 200 OK\r\n"
     "Content-Type: text/html; charset=\"utf-8\"\r\n"
@@ -46,9 +38,37 @@ inline constexpr std::string_view kSearchReplyTemplate =
     "Content-Length: 0\r\n"
     "Cache-Control: max-age=1800\r\n"
     "EXT: \r\n"
-    "ST: upnp:rootdevice\r\n"
-    "USN: uuid:KMTZKMTZKMTZ::upnp:rootdevice\r\n"
+    "ST: [st]\r\n"
+    "USN: [usn]\r\n"
     "Location: http://[ip]/description.xml\r\n"
     "\r\n";
+
+// The announcement that a device is there, for each of its targets: [ip]
+// is the address of the interface it goes out on and the device's port,
+// [nt] the target, [usn] its USN. max-age matches the search answer's.
+inline constexpr std::string_view kNotifyAliveTemplate =
+    "NOTIFY * HTTP/1.1\r\n"
+    "HOST: 239.255.255.250:1900\r\n"
+    "CACHE-CONTROL: max-age=1800\r\n"
+    "LOCATION: http://[ip]/description.xml\r\n"
+    "SERVER: Linux/3.4.0-perf-g321a2b0 UPnP/1.0 CyberLinkJava/1.8\r\n"
+    "NT: [nt]\r\n"
+    "NTS: ssdp:alive\r\n"
+    "USN: [usn]\r\n"
+    "\r\n";
+
+// The announcement that a device is going.
+inline constexpr std::string_view kNotifyByebyeTemplate =
+    "NOTIFY * HTTP/1.1\r\n"
+    "HOST: 239.255.255.250:1900\r\n"
+    "NT: [nt]\r\n"
+    "NTS: ssdp:byebye\r\n"
+    "USN: [usn]\r\n"
+    "\r\n";
+
+// The templates filled in.
+std::string SearchReply(std::string_view hostPort, std::string_view st, std::string_view usn);
+std::string NotifyAlive(std::string_view hostPort, std::string_view nt, std::string_view usn);
+std::string NotifyByebye(std::string_view nt, std::string_view usn);
 
 }  // namespace vantrel::ssdp

@@ -58,7 +58,7 @@ void UdpMulticastSocket::Report(const std::string& text) const {
     if (reporter_) reporter_(text);
 }
 
-bool UdpMulticastSocket::Open(const std::string& address, int port, bool allowBroadcast,
+bool UdpMulticastSocket::Open(const std::string& address, int port,
                               bool multicast, const std::string& group) {
     Close();
     std::unique_lock lock(socketMutex_);
@@ -73,7 +73,6 @@ bool UdpMulticastSocket::Open(const std::string& address, int port, bool allowBr
     // Room for a burst: a hundred devices answering one search at once, or
     // a flood of junk in front of the one answer that matters.
     SetIntOption(fd.Get(), SOL_SOCKET, SO_RCVBUF, limits::kSsdpSocketReceiveBytes);
-    if (allowBroadcast && !SetIntOption(fd.Get(), SOL_SOCKET, SO_BROADCAST, 1)) return false;
     if (multicast) {
         if (!SetIntOption(fd.Get(), IPPROTO_IP, IP_MULTICAST_LOOP, 1)) {
             Report(kLoopbackFailedPrefix + SystemErrorText(errno));

@@ -45,8 +45,8 @@ public:
     // Closes any earlier socket, then creates one, shares the port with other
     // SSDP stacks (SO_REUSEADDR), joins `group` when `multicast` with loopback
     // on, and binds `address` (empty: any) and `port` (below 1: any).
-    bool Open(const std::string& address = {}, int port = 0, bool allowBroadcast = false,
-              bool multicast = false, const std::string& group = {});
+    bool Open(const std::string& address = {}, int port = 0, bool multicast = false,
+              const std::string& group = {});
     // Wakes a waiting Receive, waits until it has left, then closes.
     void Close();
     bool IsOpen() const;

@@ -102,30 +102,4 @@ std::string JsonDocument::GetText(std::string_view path, bool asJson) const {
     return asJson ? Compact(*value) : ScriptText(*value);
 }
 
-int JsonDocument::TypeOf(std::string_view path) const {
-    const Json* value = Find(path);
-    if (!value) return kNull;
-    switch (value->type()) {
-        case Json::value_t::boolean:
-            return kBoolean;
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            return kNumber;
-        case Json::value_t::object:
-            return kObject;
-        case Json::value_t::array:
-            return kArray;
-        case Json::value_t::string:
-            return kString;
-        default:
-            return kNull;
-    }
-}
-
-double JsonDocument::GetNumber(std::string_view path) const {
-    const Json* value = Find(path);
-    return value && value->is_number() ? value->get<double>() : 0.0;
-}
-
 }  // namespace vantrel

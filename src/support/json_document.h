@@ -11,14 +11,6 @@ namespace vantrel {
 // text is parsed as JSON, never evaluated.
 class JsonDocument {
 public:
-    // Type codes of TypeOf.
-    static constexpr int kNull = 0;
-    static constexpr int kBoolean = 1;
-    static constexpr int kNumber = 2;
-    static constexpr int kObject = 4;
-    static constexpr int kArray = 5;
-    static constexpr int kString = 6;
-
     // Replaces the document by the value of `json`; false (and the document
     // null) when the text is not JSON or its value is null.
     bool Load(std::string_view json);
@@ -26,10 +18,6 @@ public:
     // itself, a number in its shortest form (3, 1.5), true/false, empty for
     // a missing or null value; with `asJson`, compact JSON (empty if missing).
     std::string GetText(std::string_view path, bool asJson = false) const;
-    // 0 null or missing, 1 boolean, 2 number, 4 object, 5 array, 6 string.
-    int TypeOf(std::string_view path) const;
-    // The number at `path`, or 0.
-    double GetNumber(std::string_view path) const;
 
 private:
     const nlohmann::json* Find(std::string_view path) const;

@@ -18,7 +18,7 @@
 #include "helpers/listeners.h"
 #include "helpers/raw_http.h"
 #include "platform/file_limit.h"
-#include "renderer/renderer_documents.h"
+#include "renderer/documents.h"
 
 namespace vantrel {
 namespace {
@@ -59,7 +59,7 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
     });
     AppState state;
     testing::FakeView view;
-    DeviceCombo combo(state, view);
+    DeviceCombo combo(state.devices, view);
     ASSERT_TRUE(StartDiscovery(state, view, [&combo](int n) { combo.OnDeviceFound(n); }));
 
     UdpMulticastSocket attacker;
@@ -137,13 +137,12 @@ class ServersUnderAbuseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RaiseOpenFileLimit();
-        BindPublishedFile(state_);
-        ASSERT_TRUE(state_.fileServer.Start(CreateStoreMap(AppServer::kPortKey, 0)));
+        ASSERT_TRUE(state_.fileServer.Start());
         const std::string file = ::testing::TempDir() + "abuse.mp4";
         std::ofstream(file) << "still served";
-        state_.publishedFilePath.Set(file);
+        state_.fileServer.Publish(file, "http://127.0.0.1");
         handlers_.OnStartStopClicked();
-        ASSERT_TRUE(state_.rendererServer.IsRunning());
+        ASSERT_TRUE(state_.renderer.IsRunning());
         view_.RunPosted();
     }
     void TearDown() override {
@@ -154,9 +153,9 @@ protected:
     // Both servers still do their work: a cast is answered and the file served.
     void ExpectBothServersServe() {
         EXPECT_EQ(
-            testing::Exchange(state_.rendererPort, testing::CastRequest("http://v/still-captured"))
+            testing::Exchange(state_.renderer.Port(), testing::CastRequest("http://v/still-captured"))
                 .body,
-            renderer::kSetResponse);
+            renderer::kSetUriAnswer);
         EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", "/1?x")).body,
                   "still served");
     }
@@ -179,7 +178,7 @@ protected:
 TEST_F(ServersUnderAbuseTest, IdleConnectionsDoNotStarveEitherServer) {
     std::vector<UniqueFd> idle;
     for (int i = 0; i < 1000; ++i) {
-        idle.push_back(testing::ConnectLoopback(state_.rendererPort));
+        idle.push_back(testing::ConnectLoopback(state_.renderer.Port()));
         idle.push_back(testing::ConnectLoopback(state_.fileServer.Port()));
         // Half of them send the start of a request and go quiet.
         if (i % 2 == 0) {
@@ -189,13 +188,13 @@ TEST_F(ServersUnderAbuseTest, IdleConnectionsDoNotStarveEitherServer) {
     }
     const auto started = Clock::now();
     const auto answer =
-        testing::Exchange(state_.rendererPort, testing::CastRequest("http://v/after-the-flood"));
+        testing::Exchange(state_.renderer.Port(), testing::CastRequest("http://v/after-the-flood"));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitized code runs slower
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(200));
 #else
     (void)started;
 #endif
-    EXPECT_EQ(answer.body, renderer::kSetResponse);
+    EXPECT_EQ(answer.body, renderer::kSetUriAnswer);
     EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", "/1?x")).body,
               "still served");
     EXPECT_EQ(Rows(1), std::vector<std::string>{"row 1 http://v/after-the-flood"});
@@ -233,7 +232,7 @@ TEST_F(ServersUnderAbuseTest, OversizedRequestsAreRefusedAndBothServersKeepServi
     const std::string longLine = "/" + std::string(1024 * 1024, 'a');
     const long before = ResidentKiB();
     for (const auto& [name, port, path] :
-         {std::tuple{"renderer", state_.rendererPort.load(),
+         {std::tuple{"renderer", state_.renderer.Port(),
                      std::string(renderer::kAvTransportControlPath)},
           std::tuple{"file server", state_.fileServer.Port(), std::string("/1")}}) {
         EXPECT_EQ(PostHundredMegabytes(port, path), 413) << name;
@@ -256,7 +255,7 @@ TEST_F(ServersUnderAbuseTest, AThousandConcurrentCastsAreNumberedWithoutGaps) {
     constexpr int kCasts = 1000;
     std::vector<UniqueFd> controllers;
     for (int i = 0; i < kCasts; ++i) {
-        controllers.push_back(testing::ConnectLoopback(state_.rendererPort));
+        controllers.push_back(testing::ConnectLoopback(state_.renderer.Port()));
         const std::string request = testing::CastRequest("http://c/" + std::to_string(i));
         ASSERT_EQ(::send(controllers.back().Get(), request.data(), request.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(request.size()));

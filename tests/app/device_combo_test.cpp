@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/device_combo.h"
-#include "app/discovery.h"
 #include "fake_view.h"
 
 namespace vantrel {
@@ -13,19 +12,21 @@ namespace {
 class DeviceComboTest : public ::testing::Test {
 protected:
     void Append(const std::string& uuid, const std::string& name) {
-        SharedLock::WriteScope write(state_.deviceListLock);
-        state_.deviceList.AppendMap(
-            CreateStoreMap("uuid", uuid, "name", name, "url", "http://x", "service", KvList()));
+        DeviceRecord record;
+        record.uuid = uuid;
+        record.friendlyName = name;
+        record.baseUrl = "http://x";
+        devices_.Add(record);
     }
     // What the "N" button does: empty the box, then the list.
     void PressN() {
         view_.ClearDeviceCombo();
-        combo_.OnEmptied(ClearDeviceRegistry(RegistryOf(state_)));
+        combo_.OnEmptied(devices_.ClearForNewSearch());
     }
 
-    AppState state_;
+    DeviceRegistry devices_;
     testing::FakeView view_;
-    DeviceCombo combo_{state_, view_};
+    DeviceCombo combo_{devices_, view_};
 };
 
 TEST_F(DeviceComboTest, FirstDeviceIsSelectedAndLaterOnesAppended) {

@@ -52,7 +52,8 @@ std::vector<std::string> Shown(const std::vector<std::string>& events) {
 class DiscoveryTest : public ::testing::Test {
 protected:
     DiscoveryTest() {
-        state_.socketErrorReporter = [this](const std::string& text) { view_.ShowMessage(text); };
+        state_.ssdpSocket.SetErrorReporter(
+            [this](const std::string& text) { view_.ShowMessage(text); });
         handlers_.rediscover = [this] { combo_.OnEmptied(Rediscover(state_)); };
     }
     ~DiscoveryTest() override { ReleaseAll(state_); }
@@ -63,7 +64,7 @@ protected:
 
     AppState state_;
     testing::FakeView view_;
-    DeviceCombo combo_{state_, view_};
+    DeviceCombo combo_{state_.devices, view_};
     MainHandlers handlers_{state_, view_};
 };
 

@@ -39,7 +39,7 @@ TEST(LanDiscoveryTest, ARendererOnTheOtherHostIsListedInTheWindow) {
     MainWindow window(state.dropTarget);
     QtMainView view(window);
     MainHandlers handlers(state, view);
-    DeviceCombo combo(state, view);
+    DeviceCombo combo(state.devices, view);
     handlers.rediscover = [&] { combo.OnEmptied(Rediscover(state)); };
     window.ConnectHandlers(handlers);
     window.show();
@@ -57,10 +57,9 @@ TEST(LanDiscoveryTest, ARendererOnTheOtherHostIsListedInTheWindow) {
     EXPECT_EQ(devices->itemData(0).toInt(), 1);
     EXPECT_EQ(devices->currentIndex(), 0);
     {
-        KvMap record;
-        state.deviceList.GetMap(1, record);
-        EXPECT_EQ(record.GetString("url").rfind("http://10.77.0.2:", 0), 0u)
-            << record.ToJSON(false);
+        const DeviceRecord record = state.devices.Copy(1).value_or(DeviceRecord{});
+        EXPECT_EQ(record.baseUrl.rfind("http://10.77.0.2:", 0), 0u) << record.baseUrl;
+        EXPECT_EQ(record.heardFrom, "10.77.0.2");
     }
 
     window.findChild<QPushButton*>(QStringLiteral("按钮3"))->click();

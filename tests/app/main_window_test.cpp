@@ -207,12 +207,12 @@ TEST_F(MainWindowTest, DroppedFileIsPublishedToTheSelectedRenderer) {
         return testing::CaptureServer::Answer(200, "<s:Envelope><s:Body/></s:Envelope>");
     });
     AppState state;
-    state.deviceList.AppendMap(CreateStoreMap("uuid", "tv", "name", "TV", "url",
-                                              "http://127.0.0.1:" + std::to_string(renderer.Port()),
-                                              "service", KvList()));
-    BindPublishedFile(state);
-    ASSERT_TRUE(state.fileServer.Start(CreateStoreMap(AppServer::kPortKey, 0)));
-    state.fileServerPort = state.fileServer.Port();
+    DeviceRecord tv;
+    tv.uuid = "tv";
+    tv.friendlyName = "TV";
+    tv.baseUrl = "http://127.0.0.1:" + std::to_string(renderer.Port());
+    state.devices.Add(tv);
+    ASSERT_TRUE(state.fileServer.Start());
     QtMainView view(window_);
     MainHandlers handlers(state, view);
     dropTarget_.Enable([&handlers](const std::string& paths) { handlers.OnFileDropped(paths); });
@@ -225,7 +225,7 @@ TEST_F(MainWindowTest, DroppedFileIsPublishedToTheSelectedRenderer) {
     DropFiles(window_, {QUrl::fromLocalFile(QString::fromStdString(file))});
     ASSERT_TRUE(boxes.WaitFor(1));
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"完成"});
-    EXPECT_EQ(state.publishedFilePath.Get(), file);
+    EXPECT_EQ(state.fileServer.PublishedPath(), file);
     EXPECT_EQ(renderer.Requests().size(), 2u);
     EXPECT_TRUE(Find<QPushButton>("按钮1")->isEnabled());
 

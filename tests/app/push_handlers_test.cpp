@@ -26,14 +26,13 @@ std::string Ok() {
 }
 
 // A renderer fixture that answers every action, a registry holding it, the
-// file server on a system-chosen port, and the handlers over a FakeView.
+// file server on its first port, and the handlers over a FakeView. Runs in a
+// private network namespace, where that port belongs to the test alone.
 class PushHandlersTest : public ::testing::Test {
 protected:
     PushHandlersTest() {
         Register("http://127.0.0.1:" + std::to_string(renderer_.Port()));
-        BindPublishedFile(state_);
-        state_.fileServer.Start(CreateStoreMap(AppServer::kPortKey, 0));
-        state_.fileServerPort = state_.fileServer.Port();
+        state_.fileServer.Start();
         directory_ = fs::temp_directory_path() / ("vantrel-publish-" + std::to_string(::getpid()));
         fs::create_directories(directory_);
     }
@@ -44,12 +43,14 @@ protected:
     }
 
     void Register(const std::string& url) {
-        KvList services;
-        services.AppendMap(CreateStoreMap(
-            "serviceId", "urn:upnp-org:serviceId:AVTransport", "SCPDURL", "/avt.xml", "serviceType",
-            "urn:schemas-upnp-org:service:AVTransport:1", "controlURL", "/avt/control"));
-        state_.deviceList.AppendMap(
-            CreateStoreMap("uuid", "tv", "name", "TV", "url", url, "service", services));
+        DeviceRecord tv;
+        tv.uuid = "tv";
+        tv.friendlyName = "TV";
+        tv.baseUrl = url;
+        tv.services = {{"urn:schemas-upnp-org:service:AVTransport:1",
+                        "urn:upnp-org:serviceId:AVTransport", "/avt/control", "/avt/event",
+                        "/avt.xml"}};
+        state_.devices.Add(tv);
     }
     void Select(int index) {
         view_.selectedIndex = index;
@@ -96,7 +97,7 @@ TEST_F(PushHandlersTest, NothingIsSentWithoutASelectedRenderer) {
     handlers_.OnFileDropped(File("b.mp4", "video"));
     EXPECT_TRUE(view_.Events().empty());
     EXPECT_TRUE(renderer_.Requests().empty());
-    EXPECT_EQ(state_.publishedFilePath.Get(), "");
+    EXPECT_EQ(state_.fileServer.PublishedPath(), "");
 }
 
 TEST_F(PushHandlersTest, PushRunsOffTheWindowAndReportsTheOutcome) {
@@ -117,7 +118,7 @@ TEST_F(PushHandlersTest, AFailedPushSaysWhy) {
         CaptureServer gone([](const std::string&) { return std::string(); });
         closedPort = gone.Port();
     }
-    state_.deviceList.Clear();
+    state_.devices.Clear();
     Register("http://127.0.0.1:" + std::to_string(closedPort));
     Select(0);
     handlers_.OnPushClicked();
@@ -131,33 +132,33 @@ TEST_F(PushHandlersTest, PublishedFileIsServedAtItsAddress) {
     EXPECT_EQ(WaitForMessage(), "完成");
     const std::string address = PushedAddress();
     // "http://" + address + ":" + port + "/1?" + ten digits.
-    const std::string prefix = "http://127.0.0.1:" + std::to_string(state_.fileServerPort) + "/1?";
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(state_.fileServer.Port()) + "/1?";
     ASSERT_EQ(address.rfind(prefix, 0), 0u) << address;
     const std::string stamp = address.substr(prefix.size());
     EXPECT_EQ(stamp.size(), 10u) << address;
     EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << address;
 
     const std::string target = address.substr(address.find("/1?"));
-    const auto whole = testing::Exchange(state_.fileServerPort, testing::Request("GET", target));
+    const auto whole = testing::Exchange(state_.fileServer.Port(), testing::Request("GET", target));
     EXPECT_EQ(whole.body, "first file bytes");
     EXPECT_EQ(whole.Header("content-type"), "video/x-matroska");
-    const auto head = testing::Exchange(state_.fileServerPort, testing::Request("HEAD", target));
+    const auto head = testing::Exchange(state_.fileServer.Port(), testing::Request("HEAD", target));
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.Header("content-length"), "16");
-    const auto range = testing::Exchange(state_.fileServerPort,
+    const auto range = testing::Exchange(state_.fileServer.Port(),
                                          testing::Request("GET", target, "Range: bytes=6-9\r\n"));
     EXPECT_EQ(range.status, 206);
     EXPECT_EQ(range.body, "file");
 
     // A second publication replaces the file behind every earlier address.
     handlers_.PublishLocalFile(File("second.mp4", "second"));
-    EXPECT_EQ(testing::Exchange(state_.fileServerPort, testing::Request("GET", target)).body,
+    EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", target)).body,
               "second");
 }
 
 TEST_F(PushHandlersTest, UnpublishableFilesAreRefusedAndKeepThePreviousOne) {
     Select(0);
-    state_.publishedFilePath.Set("/earlier/file.mp4");
+    state_.fileServer.Publish("/earlier/file.mp4", "http://127.0.0.1");
     const struct {
         std::string path;
         std::string message;
@@ -178,7 +179,7 @@ TEST_F(PushHandlersTest, UnpublishableFilesAreRefusedAndKeepThePreviousOne) {
     handlers_.PublishLocalFile(File("ok.mp4", "video"));
     EXPECT_EQ(view_.Events(), std::vector<std::string>{"message 本地服务器创建失败"});
     EXPECT_TRUE(renderer_.Requests().empty());
-    EXPECT_EQ(state_.publishedFilePath.Get(), "/earlier/file.mp4");
+    EXPECT_EQ(state_.fileServer.PublishedPath(), "/earlier/file.mp4");
 }
 
 TEST_F(PushHandlersTest, DropsAndTheOpenFileDialogPublish) {
@@ -196,7 +197,7 @@ TEST_F(PushHandlersTest, DropsAndTheOpenFileDialogPublish) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(view_.Events().back(), "message 完成");
-    EXPECT_EQ(state_.publishedFilePath.Get(), *view_.chosenFile);
+    EXPECT_EQ(state_.fileServer.PublishedPath(), *view_.chosenFile);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 #include "helpers/listeners.h"
 #include "helpers/raw_http.h"
 #include "platform/text_search.h"
-#include "renderer/renderer_documents.h"
+#include "renderer/documents.h"
+#include "renderer/renderer_identity.h"
 
 namespace vantrel {
 namespace {
@@ -30,7 +31,7 @@ protected:
     }
 
     testing::RawResponse Soap(const std::string& path, const std::string& body) {
-        return Exchange(state_.rendererPort,
+        return Exchange(state_.renderer.Port(),
                         Request("POST", path,
                                 "Content-Type: text/xml; charset=\"utf-8\"\r\n"
                                 "SOAPACTION: \"urn:schemas-upnp-org:service:AVTransport:1#X\"\r\n",
@@ -63,11 +64,11 @@ protected:
 TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
     handlers_.OnStartStopClicked();
     ASSERT_EQ(view_.StartStopCaption(), "停止");
-    EXPECT_EQ(state_.rendererPort, 18889);
-    EXPECT_EQ(state_.rendererFriendlyName, "Quorlen");
+    EXPECT_EQ(state_.renderer.Port(), 18889);
+    EXPECT_TRUE(state_.renderer.Advertised());
 
     auto set = Soap(control_, SetUri("http://192.168.1.9/live.m3u8?a=1&amp;b=2"));
-    EXPECT_EQ(set.body, renderer::kSetResponse);
+    EXPECT_EQ(set.body, renderer::kSetUriAnswer);
     // A controller using other prefixes and breaking the line before xmlns.
     Soap(control_,
          "<SOAP-ENV:Envelope "
@@ -95,18 +96,18 @@ TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
         {"GET", "/icon/icon128x128.png", ""},
     };
     for (const auto& c : transportInfo) {
-        const auto answer = Exchange(state_.rendererPort, Request(c.method, c.path, {}, c.body));
+        const auto answer = Exchange(state_.renderer.Port(), Request(c.method, c.path, {}, c.body));
         EXPECT_EQ(answer.status, 200) << c.path;
-        EXPECT_EQ(answer.body, renderer::kTransportInfoResponse) << c.method << " " << c.path;
+        EXPECT_EQ(answer.body, renderer::kCatchAllAnswer) << c.method << " " << c.path;
     }
     // GetMediaInfo reports the last cast address ("" of the third cast).
     const auto mediaInfo = Soap(control_, Action("GetMediaInfo"));
     EXPECT_NE(mediaInfo.body.find("<CurrentURI></CurrentURI>"), std::string::npos);
     EXPECT_NE(mediaInfo.body.find("<MediaDuration>0:00:00</MediaDuration>"), std::string::npos);
-    const auto scpd = Exchange(state_.rendererPort, Request("GET", "/AVTransport.scpd.xml"));
-    EXPECT_EQ(scpd.body, renderer::kServiceDescription);
+    const auto scpd = Exchange(state_.renderer.Port(), Request("GET", "/AVTransport.scpd.xml"));
+    EXPECT_EQ(scpd.body, renderer::kAvTransportDescription);
     EXPECT_EQ(scpd.Header("content-type"), "text/xml; charset=\"utf-8\"");
-    const auto description = Exchange(state_.rendererPort, Request("GET", "/description.xml"));
+    const auto description = Exchange(state_.renderer.Port(), Request("GET", "/description.xml"));
     // The address of the connection, even before any search was answered.
     EXPECT_NE(description.body.find("<URLBase>http://127.0.0.1:18889</URLBase>"),
               std::string::npos);
@@ -143,12 +144,12 @@ TEST_F(SniffTest, ThePretendedPlayerFollowsTheController) {
 
     const std::string cm(renderer::kConnectionManagerControlPath);
     const auto protocols =
-        Exchange(state_.rendererPort, Request("POST", cm, {}, Action("GetProtocolInfo")));
+        Exchange(state_.renderer.Port(), Request("POST", cm, {}, Action("GetProtocolInfo")));
     EXPECT_NE(protocols.body.find("http-get:*:video/mp4:*"), std::string::npos);
     EXPECT_NE(protocols.body.find("http-get:*:application/vnd.apple.mpegurl:*"), std::string::npos);
     const std::string rc(renderer::kRenderingControlControlPath);
     auto volume = [&](const std::string& body) {
-        return Exchange(state_.rendererPort, Request("POST", rc, {}, body));
+        return Exchange(state_.renderer.Port(), Request("POST", rc, {}, body));
     };
     const std::string setVolume =
         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:SetVolume "
@@ -177,7 +178,7 @@ TEST_F(SniffTest, SubscribersGetTheInitialEventAndChangesOnly) {
         [](const std::string&) { return testing::CaptureServer::Answer(200, ""); });
     const std::string event(renderer::kAvTransportEventPath);
     auto subscribe = [&](const std::string& headers) {
-        return Exchange(state_.rendererPort, Request("SUBSCRIBE", event, headers));
+        return Exchange(state_.renderer.Port(), Request("SUBSCRIBE", event, headers));
     };
     // A callback to any host but the subscriber's own is refused (CallStranger).
     EXPECT_EQ(subscribe("CALLBACK: <http://10.9.9.9:8080/evil>\r\nNT: upnp:event\r\n").status, 412);
@@ -212,7 +213,7 @@ TEST_F(SniffTest, SubscribersGetTheInitialEventAndChangesOnly) {
     EXPECT_EQ(subscribe("SID: " + sid + "\r\nTIMEOUT: Second-600\r\n").status, 200);  // renewal
     EXPECT_EQ(subscribe("SID: uuid:unknown\r\nTIMEOUT: Second-600\r\n").status, 412);
     EXPECT_EQ(
-        Exchange(state_.rendererPort, Request("UNSUBSCRIBE", event, "SID: " + sid + "\r\n")).status,
+        Exchange(state_.renderer.Port(), Request("UNSUBSCRIBE", event, "SID: " + sid + "\r\n")).status,
         200);
     Soap(control_, Action("Play"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -225,7 +226,7 @@ TEST_F(SniffTest, NumberingGoesOnAcrossStopAndStartUntilCleared) {
     Soap(control_, SetUri("http://a/1"));  // the same address twice: two rows
     ASSERT_TRUE(view_.RunPostedUntil(3));
     handlers_.OnStartStopClicked();
-    EXPECT_FALSE(state_.rendererServer.IsRunning());
+    EXPECT_FALSE(state_.renderer.IsRunning());
     EXPECT_EQ(view_.StartStopCaption(), "启动");
     handlers_.OnStartStopClicked();
     Soap(control_, SetUri("http://a/2"));
@@ -242,15 +243,15 @@ TEST_F(SniffTest, NumberingGoesOnAcrossStopAndStartUntilCleared) {
 TEST_F(SniffTest, StoppingWithControllersConnectedNeitherHangsNorLosesCaptures) {
     handlers_.OnStartStopClicked();
     std::vector<UniqueFd> idle;
-    for (int i = 0; i < 20; ++i) idle.push_back(testing::ConnectLoopback(state_.rendererPort));
+    for (int i = 0; i < 20; ++i) idle.push_back(testing::ConnectLoopback(state_.renderer.Port()));
     // A controller that sent half a request and went quiet.
     const std::string partial = "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc";
     ASSERT_GT(::send(idle.front().Get(), partial.data(), partial.size(), MSG_NOSIGNAL), 0);
-    EXPECT_EQ(Soap(control_, SetUri("http://answered/before/stop")).body, renderer::kSetResponse);
+    EXPECT_EQ(Soap(control_, SetUri("http://answered/before/stop")).body, renderer::kSetUriAnswer);
     const auto started = std::chrono::steady_clock::now();
     handlers_.OnStartStopClicked();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-    EXPECT_FALSE(state_.rendererServer.IsRunning());
+    EXPECT_FALSE(state_.renderer.IsRunning());
     ASSERT_TRUE(view_.RunPostedUntil(3));
     EXPECT_EQ(view_.Events(), (std::vector<std::string>{"caption 停止", "caption 启动",
                                                         "row 1 http://answered/before/stop"}));
@@ -262,7 +263,7 @@ TEST_F(SniffTest, StoppingDoesNotWaitForASilentSubscriber) {
     handlers_.OnStartStopClicked();
     testing::CaptureServer subscriber([](const std::string&) { return std::nullopt; });
     ASSERT_EQ(
-        Exchange(state_.rendererPort,
+        Exchange(state_.renderer.Port(),
                  Request("SUBSCRIBE", std::string(renderer::kAvTransportEventPath),
                          "CALLBACK: <" + subscriber.Url("/events") + ">\r\nNT: upnp:event\r\n"))
             .status,
@@ -308,7 +309,7 @@ TEST_F(SniffTest, TakenPortsAreSkippedAndSearchAnswersCarryThePort) {
     for (const UniqueFd& holder : holders) ASSERT_TRUE(holder.Valid());
     ASSERT_TRUE(StartDiscovery(state_, view_, [](int) {}));
     handlers_.OnStartStopClicked();
-    EXPECT_EQ(state_.rendererPort, 18891);
+    EXPECT_EQ(state_.renderer.Port(), 18891);
 
     UdpMulticastSocket controller;
     ASSERT_TRUE(controller.Open({}, 0));
@@ -332,7 +333,7 @@ TEST_F(SniffTest, AllTenPortsTakenKeepsTheRendererStopped) {
     handlers_.OnStartStopClicked();
     EXPECT_EQ(view_.Events(), std::vector<std::string>{"message 本地服务器创建失败"});
     EXPECT_EQ(view_.StartStopCaption(), "启动");
-    EXPECT_FALSE(state_.rendererServer.IsRunning());
+    EXPECT_FALSE(state_.renderer.IsRunning());
 }
 
 TEST_F(SniffTest, DoubleClickCopiesTheSelectedAddress) {
@@ -343,18 +344,23 @@ TEST_F(SniffTest, DoubleClickCopiesTheSelectedAddress) {
               (std::vector<std::string>{"clipboard http://a/b?x=1&y=2", "message 已复制"}));
 }
 
+DeviceRecord Tv(const std::string& url, int avTransports) {
+    DeviceRecord tv;
+    tv.uuid = "tv";
+    tv.friendlyName = "TV";
+    tv.baseUrl = url;
+    for (int i = 1; i <= avTransports; ++i) {
+        tv.services.push_back(
+            {"urn:schemas-upnp-org:service:AVTransport:1", "", "/avt" + std::to_string(i), "", ""});
+    }
+    return tv;
+}
+
 // The active query against a renderer fixture that answers GetMediaInfo.
 class ActiveQueryTest : public SniffTest {
 protected:
     void Register(const std::string& url, int avTransports) {
-        KvList services;
-        for (int i = 1; i <= avTransports; ++i) {
-            services.AppendMap(CreateStoreMap("serviceType",
-                                              "urn:schemas-upnp-org:service:AVTransport:1",
-                                              "controlURL", "/avt" + std::to_string(i)));
-        }
-        state_.deviceList.AppendMap(
-            CreateStoreMap("uuid", "tv", "name", "TV", "url", url, "service", services));
+        state_.devices.Add(Tv(url, avTransports));
         view_.selectedIndex = 0;
         view_.selectedValue = 1;
     }
@@ -399,12 +405,7 @@ TEST_F(ActiveQueryTest, ListsWhatTheRendererPlays) {
         AppState state;
         testing::FakeView view;
         MainHandlers handlers(state, view);
-        KvList services;
-        services.AppendMap(CreateStoreMap(
-            "serviceType", "urn:schemas-upnp-org:service:AVTransport:1", "controlURL", "/avt"));
-        state.deviceList.AppendMap(CreateStoreMap("uuid", "tv", "name", "TV", "url",
-                                                  "http://127.0.0.1:" + std::to_string(tv.Port()),
-                                                  "service", services));
+        state.devices.Add(Tv("http://127.0.0.1:" + std::to_string(tv.Port()), 1));
         view.selectedIndex = 0;
         view.selectedValue = 1;
         handlers.OnFetchCurrentClicked();

@@ -50,11 +50,12 @@ TEST_F(StartupTest, AllTenPortsTakenStopsBeforeTheNetworkServices) {
     EXPECT_EQ(view_.Events(),
               (std::vector<std::string>{"clear-devices", Message(messages::kFileServerFailed)}));
     EXPECT_FALSE(state_.fileServer.IsRunning());
-    EXPECT_EQ(state_.fileServerPort, 0);
+    EXPECT_EQ(state_.fileServer.Port(), 0);
     EXPECT_EQ(discoveryStarts_, 0);
     // The steps before the port search still ran.
     EXPECT_TRUE(state_.dropTarget.IsEnabled());
-    EXPECT_TRUE(state_.socketErrorReporter);
+    EXPECT_FALSE(state_.ssdpSocket.Open({}, 0, true, "not-a-group"));
+    EXPECT_EQ(view_.Events().back().rfind("message 加入组播失败：", 0), 0u);
 }
 
 TEST_F(StartupTest, FileServerTakesTheFirstFreePortAndServesThePublishedFile) {
@@ -62,7 +63,6 @@ TEST_F(StartupTest, FileServerTakesTheFirstFreePortAndServesThePublishedFile) {
     RunStartup(state_, view_, steps_);
 
     EXPECT_EQ(view_.Events(), std::vector<std::string>{"clear-devices"});
-    EXPECT_EQ(state_.fileServerPort, 16790);
     EXPECT_EQ(state_.fileServer.Port(), 16790);
     EXPECT_EQ(discoveryStarts_, 1);
 
@@ -70,7 +70,7 @@ TEST_F(StartupTest, FileServerTakesTheFirstFreePortAndServesThePublishedFile) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("vantrel-startup-" + std::to_string(getpid()));
     std::ofstream(file) << "media bytes";
-    state_.publishedFilePath.Set(file.string());
+    state_.fileServer.Publish(file.string(), "http://127.0.0.1:49152");
     const auto response = testing::Exchange(16790, testing::Request("GET", "/1?1765432100"));
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, "media bytes");
@@ -81,7 +81,7 @@ TEST_F(StartupTest, PortThatLooksFreeButCannotBeBoundIsSkipped) {
     Occupy(16789, /*listen=*/false);
     RunStartup(state_, view_, steps_);
     EXPECT_EQ(view_.Events(), std::vector<std::string>{"clear-devices"});
-    EXPECT_EQ(state_.fileServerPort, 16790);
+    EXPECT_EQ(state_.fileServer.Port(), 16790);
     EXPECT_TRUE(state_.fileServer.IsRunning());
 }
 
@@ -108,7 +108,7 @@ TEST_F(StartupTest, SystemStepFailuresAreShownAndStartupGoesOn) {
         std::vector<std::string> expected{"clear-devices"};
         expected.insert(expected.end(), c.messages.begin(), c.messages.end());
         EXPECT_EQ(view.Events(), expected);
-        EXPECT_EQ(state.fileServerPort, 16789);
+        EXPECT_EQ(state.fileServer.Port(), 16789);
         EXPECT_EQ(discoveryStarts_, 1);
         ReleaseAll(state);
     }
@@ -138,32 +138,33 @@ TEST_F(StartupTest, SystemStepsReportRefusalsOfTheRealTools) {
         expected.insert(expected.end(), c.messages.begin(), c.messages.end());
         EXPECT_EQ(view.Events(), expected);
         EXPECT_GT(pumps, 0);                     // the window kept processing events meanwhile
-        EXPECT_EQ(state.fileServerPort, 16789);  // start-up went on
+        EXPECT_EQ(state.fileServer.Port(), 16789);  // start-up went on
         ReleaseAll(state);
     }
 }
 
 TEST_F(StartupTest, StoredCallbacksReachTheWindow) {
     RunStartup(state_, view_, steps_);
-    state_.socketErrorReporter("绑定失败");
+    EXPECT_FALSE(state_.ssdpSocket.Open({}, 0, true, "not-a-group"));
     state_.dropTarget.HandleDrop({"/media/a b.mp4", "/media/中文.mkv"});
-    EXPECT_EQ(view_.Events().back(), "message 绑定失败");
+    EXPECT_EQ(view_.Events().back(), "message 加入组播失败：Invalid argument");
     EXPECT_EQ(drops_, std::vector<std::string>{"/media/a b.mp4\r\n/media/中文.mkv"});
 }
 
 TEST_F(StartupTest, ReleaseStopsServersBeforeFreeingState) {
     RunStartup(state_, view_, steps_);
-    state_.deviceList.AppendMap(CreateStoreMap("uuid", "abcd"));
-    state_.publishedFilePath.Set("/tmp/x.mp4");
+    DeviceRecord record;
+    record.uuid = "abcd";
+    state_.devices.Add(record);
+    state_.fileServer.Publish("/tmp/x.mp4", "http://127.0.0.1:49152");
     ASSERT_TRUE(state_.fileServer.IsRunning());
 
     ReleaseAll(state_);
     EXPECT_FALSE(state_.fileServer.IsRunning());
-    EXPECT_FALSE(state_.rendererServer.IsRunning());
+    EXPECT_FALSE(state_.renderer.IsRunning());
     EXPECT_FALSE(testing::ConnectLoopback(16789).Valid());
     EXPECT_FALSE(state_.dropTarget.IsEnabled());
-    EXPECT_EQ(state_.deviceList.Count(), 0);
-    EXPECT_EQ(state_.publishedFilePath.Get(), "");
+    EXPECT_EQ(state_.devices.Count(), 0);
     ReleaseAll(state_);  // a second release is harmless
 }
 

@@ -3,11 +3,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "control/didl_lite.h"
-#include "control/local_file.h"
 #include "control/push.h"
 #include "helpers/capture_server.h"
-#include "platform/kv_list.h"
 
 namespace vantrel {
 namespace {
@@ -16,15 +13,17 @@ using testing::CaptureServer;
 
 const std::string kAvTransport = "urn:schemas-upnp-org:service:AVTransport:1";
 
-KvMap Service(const std::string& type, const std::string& control) {
-    return CreateStoreMap("serviceId", "id", "SCPDURL", "/scpd.xml", "serviceType", type,
-                          "controlURL", control);
+ServiceEntry Service(const std::string& type, const std::string& control) {
+    return {type, "id", control, "/event", "/scpd.xml"};
 }
 
-KvMap Record(const std::string& url, const std::vector<KvMap>& services) {
-    KvList list;
-    for (const KvMap& service : services) list.AppendMap(service);
-    return CreateStoreMap("uuid", "tv", "name", "TV", "url", url, "service", list);
+DeviceRecord Record(const std::string& url, const std::vector<ServiceEntry>& services) {
+    DeviceRecord record;
+    record.uuid = "tv";
+    record.friendlyName = "TV";
+    record.baseUrl = url;
+    record.services = services;
+    return record;
 }
 
 std::string Fault(int code, const std::string& description) {
@@ -59,7 +58,7 @@ std::string BodyOf(const std::string& request) {
 TEST(PushTest, SendsSetAVTransportURIThenPlayToTheAvTransportService) {
     CaptureServer renderer([](const std::string&) { return Ok(); });
     const std::string base = "http://127.0.0.1:" + std::to_string(renderer.Port());
-    const KvMap record =
+    const DeviceRecord record =
         Record(base, {Service("urn:schemas-upnp-org:service:ConnectionManager:1", "/cm"),
                       Service("urn:schemas-upnp-org:service:avtransport:1", "/lower"),
                       Service(kAvTransport, "/avt/control")});
@@ -98,32 +97,6 @@ TEST(PushTest, SendsSetAVTransportURIThenPlayToTheAvTransportService) {
     EXPECT_NE(
         requests[1].find("SOAPAction: \"urn:schemas-upnp-org:service:AVTransport:1#Play\"\r\n"),
         std::string::npos);
-}
-
-TEST(PushTest, ServicesMatchByNameThenByLaterVersion) {
-    const struct {
-        std::vector<std::string> types;
-        const char* control;
-    } cases[] = {
-        {{"urn:schemas-upnp-org:service:AVTransport:2", kAvTransport}, "/2"},  // exact first
-        {{"urn:schemas-upnp-org:service:AVTransport:2"}, "/1"},                // Rygel
-        {{"urn:schemas-upnp-org:service:AVTransport:3",
-          "urn:schemas-upnp-org:service:AVTransport:2"},
-         "/1"},
-        {{"urn:schemas-upnp-org:service:avtransport:2"}, ""},  // names compare with case
-        {{"urn:schemas-upnp-org:service:AVTransport:0"}, ""},
-        {{"urn:schemas-upnp-org:service:AVTransport:x"}, ""},
-        {{"urn:schemas-upnp-org:service:AVTransportX:2"}, ""},
-        {{}, ""},
-    };
-    for (const auto& c : cases) {
-        std::vector<KvMap> services;
-        for (size_t i = 0; i < c.types.size(); ++i) {
-            services.push_back(Service(c.types[i], "/" + std::to_string(i + 1)));
-        }
-        EXPECT_EQ(FindService(Record("http://tv", services), kAvTransport).controlPath, c.control)
-            << (c.types.empty() ? "" : c.types.front());
-    }
 }
 
 TEST(PushTest, ARendererWithoutAvTransportIsAskedAtItsBase) {
@@ -316,40 +289,6 @@ TEST(PushTest, RefusalsThatOneRetryResolves) {
     }
 }
 
-TEST(DidlLiteTest, DescribesTheAddressByItsExtension) {
-    EXPECT_EQ(DidlLiteFor("http://cdn/live/直播 1.m3u8?a=1&b=2"),
-              "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
-              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-              "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
-              "<item id=\"0\" parentID=\"-1\" restricted=\"1\">"
-              "<dc:title>直播 1.m3u8</dc:title><upnp:class>object.item.videoItem</upnp:class>"
-              "<res protocolInfo=\"http-get:*:application/vnd.apple.mpegurl:DLNA.ORG_OP=01;"
-              "DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000\">"
-              "http://cdn/live/直播 1.m3u8?a=1&amp;b=2</res></item></DIDL-Lite>");
-    const struct {
-        const char* address;
-        const char* title;
-        const char* type;
-        const char* upnpClass;
-    } cases[] = {
-        {"http://h/Song.MP3", "Song.MP3", ":audio/mpeg:", "object.item.audioItem.musicTrack"},
-        {"http://h/a/photo.jpg#x", "photo.jpg", ":image/jpeg:", "object.item.imageItem.photo"},
-        {"http://10.0.0.5:16789/1?1765500000", "1", ":*:", "object.item.videoItem"},
-        {"http://h/", "Vantrel", ":*:", "object.item.videoItem"},
-        {"http://h/<b>&.mp4", "&lt;b&gt;&amp;.mp4", ":video/mp4:", "object.item.videoItem"},
-    };
-    for (const auto& c : cases) {
-        const std::string didl = DidlLiteFor(c.address);
-        EXPECT_NE(didl.find(std::string("<dc:title>") + c.title + "</dc:title>"), std::string::npos)
-            << didl;
-        EXPECT_NE(didl.find(std::string("protocolInfo=\"http-get:*") + c.type), std::string::npos)
-            << didl;
-        EXPECT_NE(didl.find(std::string("<upnp:class>") + c.upnpClass + "</upnp:class>"),
-                  std::string::npos)
-            << didl;
-    }
-}
-
 TEST(PushTest, UnreachableAndSilentRenderersAreNamedAsSuch) {
     int closedPort = 0;
     {
@@ -369,30 +308,6 @@ TEST(PushTest, UnreachableAndSilentRenderersAreNamedAsSuch) {
                      "x");
     EXPECT_FALSE(timedOut.ok);
     EXPECT_EQ(timedOut.reason, "SetAVTransportURI：设备未在规定时间内应答");
-}
-
-TEST(LocalFileTest, AddressPartsAndTimestamps) {
-    // 2026-12-12 20:00:00 read as local time is 1765569600 seconds "since
-    // 1970-01-01 00:00:00"; the epoch is eight hours later.
-    EXPECT_EQ(TimestampTextFor(1765569600, 7), "1765540800");
-    EXPECT_EQ(TimestampTextFor(8 * 3600 + 999999999, 7),
-              "9999999990");  // nine digits: a millisecond digit follows
-    EXPECT_EQ(TimestampTextFor(8 * 3600 + 5, 42), "5042000000");
-    EXPECT_EQ(TimestampText().size(), 10u);
-    EXPECT_EQ(PublishedAddress("192.168.1.5", 16789, "1765540800"),
-              "http://192.168.1.5:16789/1?1765540800");
-
-    const struct {
-        const char* text;
-        const char* marker;
-        const char* after;
-    } cases[] = {
-        {"http://192.168.1.7:49152", "/", "192.168.1.7:49152"},
-        {"http://192.168.1.7:49152/", "/", ""},
-        {"no marker", "/", ""},
-        {"a//b", "//", "b"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(TextAfterLast(c.text, c.marker), c.after) << c.text;
 }
 
 }  // namespace

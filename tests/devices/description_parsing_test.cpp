@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "devices/device_registry.h"
-#include "devices/xml_path_reader.h"
-#include "platform/text_encoding.h"
+#include "devices/device_description.h"
 
 namespace vantrel {
 namespace {
@@ -12,60 +10,66 @@ constexpr const char* kDescription =
     "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
     "<URLBase></URLBase>"
     "<device><friendlyName>Tom &amp; Jerry &#x4E2D;</friendlyName>"
+    "<manufacturer>ACME</manufacturer><modelName>TV-1</modelName>"
     "<dlna:X_DLNADOC xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\">DMR-1.50</dlna:X_DLNADOC>"
     "<serviceList>"
-    "<service><serviceType>urn:a</serviceType><controlURL>/a</controlURL></service>"
+    "<service><serviceType>urn:a</serviceType><controlURL>/a</controlURL>"
+    "<eventSubURL>/a/event</eventSubURL><SCPDURL>/a.xml</SCPDURL><serviceId>id-a</serviceId>"
+    "</service>"
     "<!-- a comment is not an element -->"
     "<service><serviceType>urn:b</serviceType><controlURL><![CDATA[/b?x=1&y=2]]></controlURL></"
     "service>"
+    "<notAService><serviceType>urn:c</serviceType></notAService>"
     "</serviceList></device></root>";
 
-TEST(XmlPathReaderTest, FollowsExactNamesAndPositions) {
-    XmlPathReader reader;
-    ASSERT_TRUE(reader.Load(kDescription));
+TEST(DeviceDescriptionTest, ReadsTheDeviceAndItsServicesOnce) {
+    const DeviceDescription description = ParseDeviceDescription(kDescription);
+    EXPECT_EQ(description.friendlyName, "Tom & Jerry 中");
+    EXPECT_EQ(description.manufacturer, "ACME");
+    EXPECT_EQ(description.modelName, "TV-1");
+    EXPECT_EQ(description.dlnaDoc, "DMR-1.50");
+    EXPECT_EQ(description.urlBase, "");
+    // Every element of the list is a service, whatever its name; a comment is none.
+    ASSERT_EQ(description.services.size(), 3u);
+    const ServiceEntry& a = description.services[0];
+    EXPECT_EQ(a.type, "urn:a");
+    EXPECT_EQ(a.id, "id-a");
+    EXPECT_EQ(a.controlUrl, "/a");
+    EXPECT_EQ(a.eventUrl, "/a/event");
+    EXPECT_EQ(a.descriptionUrl, "/a.xml");
+    EXPECT_EQ(description.services[1].controlUrl, "/b?x=1&y=2");
+    EXPECT_EQ(description.services[1].eventUrl, "");
+    EXPECT_EQ(description.services[2].type, "urn:c");
+}
+
+TEST(DeviceDescriptionTest, NamesCompareExactlyPrefixAndCaseIncluded) {
     const struct {
-        const char* path;
-        const char* text;
-        int children;
+        std::string document;
+        std::string friendlyName;
+        std::string dlnaDoc;
     } cases[] = {
-        {"root/device/friendlyName", "Tom & Jerry 中", 0},
-        {"root/device/dlna:X_DLNADOC", "DMR-1.50", 0},
-        {"root/device/X_DLNADOC", "", 0},  // the prefix is part of the name
-        {"root/device/serviceList", "", 2},
-        {"root/device/serviceList/@1/serviceType", "urn:a", 0},
-        {"root/device/serviceList/@2/controlURL", "/b?x=1&y=2", 0},
-        {"root/device/serviceList/@3/controlURL", "", 0},
-        {"root/device/serviceList/@0/controlURL", "", 0},
-        {"root/device/serviceList/@x", "", 0},
-        {"root/URLBase", "", 0},
-        {"Root/device/friendlyName", "", 0},  // case-sensitive
-        {"device/friendlyName", "", 0},       // the first step is the root
-        {"root", "", 2},
-        {"", "", 0},
+        {"<root><device><friendlyName>TV</friendlyName><dlna:X_DLNADOC>DMR-1.50</dlna:X_DLNADOC>"
+         "</device></root>",
+         "TV", "DMR-1.50"},
+        // The prefix is part of the name.
+        {"<root><device><X_DLNADOC>DMR-1.50</X_DLNADOC></device></root>", "", ""},
+        {"<root><device><ns:X_DLNADOC xmlns:ns=\"urn:schemas-dlna-org:device-1-0\">DMR-1.50"
+         "</ns:X_DLNADOC></device></root>",
+         "", ""},
+        {"<Root><device><friendlyName>TV</friendlyName></device></Root>", "", ""},
+        {"<root><Device><friendlyName>TV</friendlyName></Device></root>", "", ""},
+        // The device is root's own child, not any descendant.
+        {"<root><x><device><friendlyName>TV</friendlyName></device></x></root>", "", ""},
+        {"<scpd><device><friendlyName>TV</friendlyName></device></scpd>", "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(reader.Text(c.path), c.text) << c.path;
-        EXPECT_EQ(reader.ChildCount(c.path), c.children) << c.path;
+        const DeviceDescription description = ParseDeviceDescription(c.document);
+        EXPECT_EQ(description.friendlyName, c.friendlyName) << c.document;
+        EXPECT_EQ(description.dlnaDoc, c.dlnaDoc) << c.document;
     }
 }
 
-TEST(XmlPathReaderTest, ChildrenAreTheElementsInOrderUpToTheLimit) {
-    XmlPathReader reader;
-    ASSERT_TRUE(reader.Load(kDescription));
-    const std::vector<XmlElement> services = reader.Children("root/device/serviceList", 10);
-    ASSERT_EQ(services.size(), 2u);  // the comment is no element
-    EXPECT_EQ(services[0].Name(), "service");
-    EXPECT_EQ(services[0].Text("serviceType"), "urn:a");
-    EXPECT_EQ(services[1].Text("controlURL"), "/b?x=1&y=2");
-    EXPECT_EQ(services[1].Text("@2"), "/b?x=1&y=2");  // positions count from each element
-    EXPECT_EQ(services[1].Text("missing"), "");
-    EXPECT_EQ(reader.Children("root/device/serviceList", 1).size(), 1u);
-    EXPECT_TRUE(reader.Children("root/nowhere", 10).empty());
-    EXPECT_EQ(reader.Children("root/device/friendlyName", 10).size(), 0u);
-    EXPECT_EQ(reader.Children("root", 10)[1].Text("friendlyName"), "Tom & Jerry 中");
-}
-
-TEST(XmlPathReaderTest, HostileOrBrokenDocumentsReadAsEmpty) {
+TEST(DeviceDescriptionTest, HostileOrBrokenDocumentsReadAsEmpty) {
     const char* documents[] = {
         "",
         "<root><device><friendlyName>cut",
@@ -76,28 +80,10 @@ TEST(XmlPathReaderTest, HostileOrBrokenDocumentsReadAsEmpty) {
         "<root><device><friendlyName>&b;</friendlyName></device></root>",
     };
     for (const char* document : documents) {
-        XmlPathReader reader;
-        reader.Load(document);
-        EXPECT_EQ(reader.Text("root/device/friendlyName").find("aaaa"), std::string::npos);
-        EXPECT_EQ(reader.ChildCount("root/device"), document[0] && document[1] == '?' ? 1 : 0);
+        const DeviceDescription description = ParseDeviceDescription(document);
+        EXPECT_EQ(description.friendlyName.find("aaaa"), std::string::npos) << document;
+        EXPECT_TRUE(description.services.empty()) << document;
     }
-}
-
-TEST(Utf8ToAnsiTest, KeepsValidTextAndReplacesTheRest) {
-    const struct {
-        std::string bytes;
-        std::string text;
-    } cases[] = {
-        {"", ""},
-        {"plain", "plain"},
-        {"客厅电视", "客厅电视"},
-        {"TV\xff", "TV\xEF\xBF\xBD"},
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong "/"
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
-        {"\xE4\xB8", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // cut short
-        {std::string("ab\0cd", 5), "ab"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(Utf8ToAnsi(c.bytes), c.text) << c.bytes;
 }
 
 TEST(DeriveUrlBaseTest, UsesUrlBaseElseTheLocationsHost) {

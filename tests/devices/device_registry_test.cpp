@@ -8,13 +8,12 @@
 #include <mutex>
 #include <sstream>
 
+#include "devices/announcement.h"
 #include "devices/announcement_workers.h"
-#include "devices/device_records.h"
 #include "devices/device_registry.h"
 #include "helpers/capture_server.h"
 #include "platform/app_server.h"
 #include "platform/limits.h"
-#include "support/json_document.h"
 
 namespace vantrel {
 namespace {
@@ -75,19 +74,12 @@ constexpr const char* kDlna =
 
 class DeviceRegistryTest : public ::testing::Test {
 protected:
-    DeviceRegistry Registry() { return {list_, lock_, generation_}; }
     void Announce(const std::string& datagram) {
-        AddDeviceFromAnnouncement(Registry(), datagram, [this](int n) { notified_.push_back(n); });
+        AddDeviceFromAnnouncement(registry_, datagram, [this](int n) { notified_.push_back(n); });
     }
-    KvMap Record(int n) {
-        KvMap record;
-        list_.GetMap(n, record);
-        return record;
-    }
+    DeviceRecord Record(int n) { return registry_.Copy(n).value_or(DeviceRecord{}); }
 
-    KvList list_;
-    SharedLock lock_;
-    uint64_t generation_ = 0;
+    DeviceRegistry registry_;
     std::vector<int> notified_;
 };
 
@@ -102,33 +94,22 @@ TEST_F(DeviceRegistryTest, RealPeersAreFilteredByTheDlnaElement) {
     Announce(Answer(peers.Url("/minidlna.xml"),
                     "uuid:4d696e69-444c-164e-9d41-b827eb000001::upnp:rootdevice"));
 
-    ASSERT_EQ(list_.Count(), 2);  // gmediarender carries no dlna:X_DLNADOC
+    ASSERT_EQ(registry_.Count(), 2);  // gmediarender carries no dlna:X_DLNADOC
     EXPECT_EQ(notified_, (std::vector<int>{1, 2}));
-    const KvMap rygel = Record(1);
-    EXPECT_EQ(rygel.GetKeys(), (std::vector<std::string>{"uuid", "name", "url", "service"}));
-    EXPECT_EQ(rygel.GetString("uuid"), "9858061e-163c-444f-a5f5-6d4bc6d5cdc1");
-    EXPECT_EQ(rygel.GetString("name"), "rygel-playbin-test");
-    EXPECT_EQ(rygel.GetString("url"), peers.Url(""));
-    ASSERT_EQ(rygel.Count("service"), 3);
-    EXPECT_EQ(rygel.GetString("//service[1].serviceType"),
-              "urn:schemas-upnp-org:service:ConnectionManager:2");
-    EXPECT_EQ(rygel.GetString("//service[1].controlURL"),
-              "/Control/Playbin/RygelSinkConnectionManager");
-    const std::string avt = "urn:schemas-upnp-org:service:AVTransport:2";
-    bool hasAvTransport = false;
-    for (int i = 1; i <= 3; ++i) {
-        hasAvTransport |=
-            rygel.GetString("//service[" + std::to_string(i) + "].serviceType") == avt;
-    }
-    EXPECT_TRUE(hasAvTransport);
-    EXPECT_EQ(Record(2).GetString("name"), "minidlna-test");
-
-    // The compact JSON keeps the member order and reads back through a document.
-    JsonDocument document;
-    ASSERT_TRUE(document.Load(DeviceRecordToJson(Registry(), 1)));
-    EXPECT_EQ(document.GetText("name"), "rygel-playbin-test");
-    EXPECT_EQ(DeviceRecordToJson(Registry(), 1).rfind("{\"uuid\":\"9858061e", 0), 0u);
-    EXPECT_EQ(DeviceRecordToJson(Registry(), 9), "{}");
+    const DeviceRecord rygel = Record(1);
+    EXPECT_EQ(rygel.uuid, "9858061e-163c-444f-a5f5-6d4bc6d5cdc1");
+    EXPECT_EQ(rygel.friendlyName, "rygel-playbin-test");
+    EXPECT_EQ(rygel.baseUrl, peers.Url(""));
+    EXPECT_EQ(rygel.location, peers.Url("/rygel.xml"));
+    ASSERT_EQ(rygel.services.size(), 3u);
+    EXPECT_EQ(rygel.services[0].type, "urn:schemas-upnp-org:service:ConnectionManager:2");
+    EXPECT_EQ(rygel.services[0].controlUrl, "/Control/Playbin/RygelSinkConnectionManager");
+    const ServiceAddress avt = FindService(rygel, "urn:schemas-upnp-org:service:AVTransport:1");
+    EXPECT_TRUE(avt.found);
+    EXPECT_EQ(avt.controlPath, "/Control/Playbin/RygelAVTransport");
+    EXPECT_EQ(avt.eventPath, "/Event/Playbin/RygelAVTransport");
+    EXPECT_EQ(Record(2).friendlyName, "minidlna-test");
+    EXPECT_FALSE(registry_.Copy(9).has_value());
 }
 
 TEST_F(DeviceRegistryTest, DatagramsThatAddNothing) {
@@ -174,7 +155,7 @@ TEST_F(DeviceRegistryTest, DatagramsThatAddNothing) {
         }
     }
     EXPECT_EQ(server.Requests("/tv.xml"), 0);
-    EXPECT_EQ(list_.Count(), 0);
+    EXPECT_EQ(registry_.Count(), 0);
     EXPECT_TRUE(notified_.empty());
 }
 
@@ -195,14 +176,14 @@ TEST_F(DeviceRegistryTest, KnownDevicesAreNeitherFetchedNorAddedAgain) {
 
     EXPECT_EQ(server.Requests("/tv.xml"), 1);
     EXPECT_EQ(notified_, (std::vector<int>{1, 2}));
-    EXPECT_EQ(Record(1).GetString("url"), "http://192.168.1.5:49152/");  // URLBase as written
-    EXPECT_EQ(Record(1).Count("service"), 0);                            // no serviceList
-    EXPECT_EQ(Record(2).GetString("name"), "Box");
+    EXPECT_EQ(Record(1).baseUrl, "http://192.168.1.5:49152/");  // URLBase as written
+    EXPECT_TRUE(Record(1).services.empty());                    // no serviceList
+    EXPECT_EQ(Record(2).friendlyName, "Box");
 
     // After emptying, the same device is a new one again.
-    EXPECT_EQ(ClearDeviceRegistry(Registry()), 1u);
+    EXPECT_EQ(registry_.ClearForNewSearch(), 1u);
     Announce(tv);
-    EXPECT_EQ(list_.Count(), 1);
+    EXPECT_EQ(registry_.Count(), 1);
     EXPECT_EQ(notified_.back(), 1);
 }
 
@@ -213,16 +194,16 @@ TEST_F(DeviceRegistryTest, AFullListTakesNoMoreDevices) {
         Description(std::string("<friendlyName>Made up</friendlyName>") + kDlna);
     auto announce = [&](int n) {
         AddDeviceFromAnnouncement(
-            Registry(), Answer("http://h/d.xml", "uuid:made-up-" + std::to_string(n) + "::x"),
+            registry_, Answer("http://h/d.xml", "uuid:made-up-" + std::to_string(n) + "::x"),
             [this](int count) { notified_.push_back(count); },
             [&description](const std::string&) { return description; });
     };
     for (int n = 0; n <= limits::kMaxListedDevices; ++n) announce(n);
-    EXPECT_EQ(list_.Count(), limits::kMaxListedDevices);
+    EXPECT_EQ(registry_.Count(), limits::kMaxListedDevices);
     EXPECT_EQ(notified_.size(), static_cast<size_t>(limits::kMaxListedDevices));
-    ClearDeviceRegistry(Registry());
+    registry_.ClearForNewSearch();
     announce(-1);
-    EXPECT_EQ(list_.Count(), 1);
+    EXPECT_EQ(registry_.Count(), 1);
 }
 
 // Some devices advertise a loopback location; from here it names the
@@ -248,20 +229,22 @@ TEST_F(DeviceRegistryTest, ALoopbackLocationOrUrlBaseStandsForTheSender) {
          "http://127.0.0.1.example:5000/d.xml", "http://127.0.0.1.example:5000"},
     };
     for (const auto& c : cases) {
-        list_.Clear();
+        registry_.Clear();
         std::string fetched;
         const std::string description =
             Description(std::string("<friendlyName>TV</friendlyName>") + kDlna, c.urlBase);
         AddDeviceFromAnnouncement(
-            Registry(), Answer(c.location, "uuid:tv::x"), nullptr,
+            registry_, Answer(c.location, "uuid:tv::x"), nullptr,
             [&](const std::string& location) {
                 fetched = location;
                 return description;
             },
             c.sender);
         EXPECT_EQ(fetched, c.fetched) << c.location << " from " << c.sender;
-        ASSERT_EQ(list_.Count(), 1) << c.location;
-        EXPECT_EQ(Record(1).GetString("url"), c.url) << c.location << " from " << c.sender;
+        ASSERT_EQ(registry_.Count(), 1) << c.location;
+        EXPECT_EQ(Record(1).baseUrl, c.url) << c.location << " from " << c.sender;
+        EXPECT_EQ(Record(1).location, c.fetched) << c.location << " from " << c.sender;
+        EXPECT_EQ(Record(1).heardFrom, c.sender) << c.location;
     }
 }
 
@@ -274,14 +257,13 @@ TEST_F(DeviceRegistryTest, WorkersFetchALoopbackLocationFromTheSender) {
         return testing::CaptureServer::Answer(200, description);
     });
     const std::string port = std::to_string(server.Port());
-    const std::function<void(int)> notifier = [this](int count) { notified_.push_back(count); };
     AnnouncementWorkers workers;
-    workers.Start(Registry(), notifier);
+    workers.Start(registry_, [this](int count) { notified_.push_back(count); });
     workers.Submit(Answer("http://127.0.0.9:" + port + "/d.xml", "uuid:tv::x"), "127.0.0.1");
     ASSERT_TRUE(workers.WaitIdle(std::chrono::seconds(5)));
     workers.Stop();
-    ASSERT_EQ(list_.Count(), 1);
-    EXPECT_EQ(Record(1).GetString("url"), "http://127.0.0.1:" + port);
+    ASSERT_EQ(registry_.Count(), 1);
+    EXPECT_EQ(Record(1).baseUrl, "http://127.0.0.1:" + port);
     EXPECT_EQ(notified_, std::vector<int>{1});
 }
 
@@ -298,16 +280,14 @@ TEST_F(DeviceRegistryTest, AServiceListFillingTheBodyCapIsReadQuicklyAndBounded)
         Description(std::string("<friendlyName>Many</friendlyName>") + kDlna + "<serviceList>" +
                     services + "</serviceList>");
     const auto started = std::chrono::steady_clock::now();
-    AddDeviceFromAnnouncement(Registry(), Answer("http://h/d.xml", "uuid:many::x"), nullptr,
+    AddDeviceFromAnnouncement(registry_, Answer("http://h/d.xml", "uuid:many::x"), nullptr,
                               [&description](const std::string&) { return description; });
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    ASSERT_EQ(list_.Count(), 1);
-    const KvMap record = Record(1);
-    EXPECT_EQ(record.Count("service"), static_cast<int>(limits::kMaxServicesPerDevice));
-    EXPECT_EQ(record.GetString("//service[1].serviceType"), "t1");
-    EXPECT_EQ(record.GetString("//service[" + std::to_string(limits::kMaxServicesPerDevice) +
-                               "].serviceType"),
-              "t" + std::to_string(limits::kMaxServicesPerDevice));
+    ASSERT_EQ(registry_.Count(), 1);
+    const DeviceRecord record = Record(1);
+    ASSERT_EQ(record.services.size(), limits::kMaxServicesPerDevice);
+    EXPECT_EQ(record.services.front().type, "t1");
+    EXPECT_EQ(record.services.back().type, "t" + std::to_string(limits::kMaxServicesPerDevice));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     vantrel::MainWindow window(state.dropTarget);
     vantrel::QtMainView view(window);
     vantrel::MainHandlers handlers(state, view);
-    vantrel::DeviceCombo combo(state, view);
+    vantrel::DeviceCombo combo(state.devices, view);
     window.ConnectHandlers(handlers);
     window.show();
     vantrel::StartupSteps steps;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "helpers/raw_http.h"
-#include "renderer/renderer_documents.h"
+#include "renderer/renderer_identity.h"
 
 namespace vantrel::testing {
 

@@ -22,7 +22,7 @@ FakeRenderer::FakeRenderer(Options options) : options_(std::move(options)) {
         },
         std::string(AppServer::kCatchAllPath));
     if (!server_.Start(CreateStoreMap(AppServer::kPortKey, 0))) return;
-    if (!listener_.Open("239.255.255.250", 1900, false, true, "239.255.255.250")) return;
+    if (!listener_.Open("239.255.255.250", 1900, true, "239.255.255.250")) return;
     if (!sender_.Open({}, 0)) return;
     thread_ = std::thread([this] { Serve(); });
     ready_ = true;

@@ -194,13 +194,13 @@ TEST(HttpRequestTest, RedirectsFollowedUnlessAskedNotTo) {
     EXPECT_EQ(HttpRequest(redirector.Url("/old")), "moved here");
     EXPECT_EQ(target.Requests().size(), 1u);
 
-    std::string responseHeaders;
+    HttpOutcome outcome;
     HttpRequestParams params;
     params.noRedirect = true;
-    params.responseHeadersOut = &responseHeaders;
+    params.outcome = &outcome;
     EXPECT_EQ(HttpRequest(redirector.Url("/old"), params), "see other");
     EXPECT_EQ(target.Requests().size(), 1u);
-    EXPECT_EQ(responseHeaders.rfind("HTTP/1.1 302", 0), 0u) << responseHeaders;
+    EXPECT_EQ(outcome.status, 302);
 }
 
 TEST(HttpRequestTest, EnvironmentProxyIsNotUsed) {
@@ -214,24 +214,16 @@ TEST(HttpRequestTest, EnvironmentProxyIsNotUsed) {
     EXPECT_EQ(body, "direct");
 }
 
-TEST(HttpRequestTest, ReceivedCookiesAreParsedAndMergedWithSentOnes) {
+TEST(HttpRequestTest, GivenCookiesAreSentAsTheyStand) {
     CaptureServer server(
         Always(CaptureServer::Answer(200, "", "set-cookie: a=1; Path=/\r\nSET-COOKIE: b=2\r\n")));
-    std::string cookiesOut;
-    std::string responseHeaders;
     HttpRequestParams params;
-    params.cookiesOut = &cookiesOut;
-    params.responseHeadersOut = &responseHeaders;
-    HttpRequest(server.Url(), params);
-    EXPECT_EQ(cookiesOut, "a=1; b=2");
-    EXPECT_NE(responseHeaders.find("Set-Cookie: a=1; Path=/\r\nSet-Cookie: b=2\r\n"),
-              std::string::npos)
-        << responseHeaders;
-
     params.cookies = "a=0; c=3";
     HttpRequest(server.Url(), params);
-    EXPECT_EQ(cookiesOut, "a=1; b=2; c=3");
-    EXPECT_NE(server.Requests().back().find("\r\nCookie: a=0; c=3\r\n"), std::string::npos);
+    HttpRequest(server.Url(), params);
+    // Received cookies do not ride along: the given ones replace the store.
+    EXPECT_NE(server.Requests().back().find("\r\nCookie: a=0; c=3\r\n"), std::string::npos)
+        << server.Requests().back();
 }
 
 TEST(HttpRequestTest, ProcessCookieStoreKeepsCookiesBetweenRequests) {
@@ -281,7 +273,7 @@ TEST(HttpRequestTest, PostSendsPostTextWhenNoBytesAndNeverExpectsContinue) {
     CaptureServer server(Always(CaptureServer::Answer(200, "posted")));
     std::string bytes;
     HttpRequestParams params;
-    params.method = 1;
+    params.method = HttpMethod::Post;
     params.postText = std::string(5000, 'p');  // large enough for curl to want 100-continue
     params.postBytes = &bytes;
     EXPECT_EQ(HttpRequest(server.Url("/form"), params), "posted");
@@ -290,10 +282,6 @@ TEST(HttpRequestTest, PostSendsPostTextWhenNoBytesAndNeverExpectsContinue) {
     EXPECT_EQ(wire.rfind("POST /form HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(wire.find("Expect:"), std::string::npos);
     EXPECT_EQ(wire.substr(wire.size() - 5000), params.postText);
-
-    params.method = 7;  // out of range: GET
-    HttpRequest(server.Url("/form"), params);
-    EXPECT_EQ(server.Requests().back().rfind("GET /form HTTP/1.1\r\n", 0), 0u);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <pugixml.hpp>
 #include <set>
 
-#include "renderer/renderer_documents.h"
-#include "renderer/renderer_endpoints.h"
+#include "renderer/documents.h"
+#include "renderer/emulated_renderer.h"
 
 namespace vantrel {
 namespace {
@@ -92,7 +92,7 @@ uint64_t Fnv1a(std::string_view bytes) {
 
 TEST(RendererDocumentsTest, EveryServiceDescriptionDeclaresWhatItsActionsUse) {
     for (std::string_view description :
-         {renderer::kServiceDescription, renderer::kConnectionManagerDescription,
+         {renderer::kAvTransportDescription, renderer::kConnectionManagerDescription,
           renderer::kRenderingControlDescription}) {
         pugi::xml_document document;
         ASSERT_TRUE(document.load_buffer(description.data(), description.size()));
@@ -109,16 +109,16 @@ TEST(RendererDocumentsTest, EveryServiceDescriptionDeclaresWhatItsActionsUse) {
 }
 
 TEST(RendererDocumentsTest, ServiceDescriptionIsTheFixedOneAndConsistent) {
-    EXPECT_EQ(renderer::kServiceDescription.size(), 24578u);
-    EXPECT_EQ(Fnv1a(renderer::kServiceDescription), 0x608121fae8f92ee0ULL);
-    EXPECT_TRUE(renderer::kServiceDescription.ends_with("</scpd>\n"));
-    EXPECT_EQ(renderer::kServiceDescription.find('\r'), std::string_view::npos);
+    EXPECT_EQ(renderer::kAvTransportDescription.size(), 24578u);
+    EXPECT_EQ(Fnv1a(renderer::kAvTransportDescription), 0x608121fae8f92ee0ULL);
+    EXPECT_TRUE(renderer::kAvTransportDescription.ends_with("</scpd>\n"));
+    EXPECT_EQ(renderer::kAvTransportDescription.find('\r'), std::string_view::npos);
 
     // Every argument's related state variable is declared: some controllers
     // drop a renderer whose description is not.
     pugi::xml_document document;
-    ASSERT_TRUE(document.load_buffer(renderer::kServiceDescription.data(),
-                                     renderer::kServiceDescription.size()));
+    ASSERT_TRUE(document.load_buffer(renderer::kAvTransportDescription.data(),
+                                     renderer::kAvTransportDescription.size()));
     std::set<std::string> variables;
     for (auto variable : document.select_nodes("/scpd/serviceStateTable/stateVariable")) {
         variables.insert(variable.node().child_value("name"));
@@ -132,13 +132,13 @@ TEST(RendererDocumentsTest, ServiceDescriptionIsTheFixedOneAndConsistent) {
 
 TEST(RendererDocumentsTest, SoapAnswersAreByteExact) {
     const std::string tail = "   </s:Body>\n</s:Envelope>";
-    EXPECT_EQ(renderer::kSetResponse, kEnvelopeHead +
+    EXPECT_EQ(renderer::kSetUriAnswer, kEnvelopeHead +
                                           "      <u:SetAVTransportURIResponse "
                                           "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
                                           "</u:SetAVTransportURIResponse>\n" +
                                           tail);
-    EXPECT_EQ(renderer::kSetResponse.size(), 321u);
-    EXPECT_EQ(renderer::kTransportInfoResponse,
+    EXPECT_EQ(renderer::kSetUriAnswer.size(), 321u);
+    EXPECT_EQ(renderer::kCatchAllAnswer,
               kEnvelopeHead +
                   "      <u:GetTransportInfoResponse "
                   "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">\n"
@@ -147,81 +147,7 @@ TEST(RendererDocumentsTest, SoapAnswersAreByteExact) {
                   "         <CurrentSpeed>1</CurrentSpeed>\n"
                   "      </u:GetTransportInfoResponse>\n" +
                   tail);
-    EXPECT_EQ(renderer::kTransportInfoResponse.size(), 491u);
-    EXPECT_EQ(renderer::kMediaInfoResponseTemplate,
-              kEnvelopeHead +
-                  "      <u:GetMediaInfoResponse "
-                  "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">\n"
-                  "         <NrTracks>0</NrTracks>\n"
-                  "         <MediaDuration>00:00:00</MediaDuration>\n"
-                  "         <CurrentURI>[URI]</CurrentURI>\n"
-                  "         <CurrentURIMetaData></CurrentURIMetaData>\n"
-                  "         <NextURI>NOT_IMPLEMENTED</NextURI>\n"
-                  "         <NextURIMetaData>NOT_IMPLEMENTED</NextURIMetaData>\n"
-                  "         <PlayMedium>NONE</PlayMedium>\n"
-                  "         <RecordMedium>NOT_IMPLEMENTED</RecordMedium>\n"
-                  "         <WriteStatus>NOT_IMPLEMENTED</WriteStatus>\n"
-                  "      </u:GetMediaInfoResponse>\n" +
-                  tail + "\n");
-    EXPECT_EQ(renderer::kMediaInfoResponseTemplate.size(), 740u);
-}
-
-TEST(ParseRendererRequestTest, FindsActionAndAddressWhateverThePrefixes) {
-    const struct {
-        const char* label;
-        std::string body;
-        const char* action;
-        const char* uri;
-    } cases[] = {
-        {"usual",
-         "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-         "<s:Body><u:SetAVTransportURI xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
-         "<InstanceID>0</InstanceID><CurrentURI>http://192.168.1.9/live.m3u8?a=1&amp;b=2</"
-         "CurrentURI>"
-         "<CurrentURIMetaData>&lt;DIDL-Lite/&gt;</CurrentURIMetaData></u:SetAVTransportURI></"
-         "s:Body></s:Envelope>",
-         "SetAVTransportURI", "http://192.168.1.9/live.m3u8?a=1&b=2"},
-        {"SOAP-ENV and m prefixes, line break before xmlns",
-         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">\r\n"
-         "<SOAP-ENV:Body>\r\n<m:SetAVTransportURI\r\nxmlns:m=\"urn:schemas-upnp-org:service:"
-         "AVTransport:1\">"
-         "<InstanceID>0</InstanceID><CurrentURI>\n  "
-         "http://v/1.mp4</CurrentURI></m:SetAVTransportURI>"
-         "</SOAP-ENV:Body></SOAP-ENV:Envelope>",
-         "SetAVTransportURI", "\n  http://v/1.mp4"},
-        {"default namespace, no prefix",
-         "<Envelope xmlns=\"http://schemas.xmlsoap.org/soap/envelope/\"><Body>"
-         "<SetAVTransportURI "
-         "xmlns=\"urn:schemas-upnp-org:service:AVTransport:1\"><CurrentURI>http://v/2.ts"
-         "</CurrentURI></SetAVTransportURI></Body></Envelope>",
-         "SetAVTransportURI", "http://v/2.ts"},
-        {"missing CurrentURI",
-         "<s:Envelope xmlns:s=\"x\"><s:Body><u:SetAVTransportURI "
-         "xmlns:u=\"y\"><InstanceID>0</InstanceID>"
-         "</u:SetAVTransportURI></s:Body></s:Envelope>",
-         "SetAVTransportURI", ""},
-        {"CDATA address",
-         "<s:Envelope xmlns:s=\"x\"><s:Body><u:SetAVTransportURI "
-         "xmlns:u=\"y\"><CurrentURI><![CDATA[http://a/b?x=1&y=2]]>"
-         "</CurrentURI></u:SetAVTransportURI></s:Body></s:Envelope>",
-         "SetAVTransportURI", "http://a/b?x=1&y=2"},
-        {"Play",
-         "<s:Envelope xmlns:s=\"x\"><s:Body><u:Play "
-         "xmlns:u=\"y\"><Speed>1</Speed></u:Play></s:Body></s:Envelope>",
-         "Play", ""},
-        {"not XML: read by text",
-         "<s:Envelope><s:Body><u:SetAVTransportURI "
-         "xmlns:u=\"y\"><CurrentURI>http://a/b?x=1&amp;y=2</CurrentURI>"
-         "<broken></s:Body>",
-         "SetAVTransportURI", "http://a/b?x=1&y=2"},
-        {"no action", "", "", ""},
-        {"no envelope", "<root><SetAVTransportURI/></root>", "", ""},
-    };
-    for (const auto& c : cases) {
-        const RendererRequest parsed = ParseRendererRequest(c.body);
-        EXPECT_EQ(parsed.action, c.action) << c.label;
-        EXPECT_EQ(parsed.currentUri, c.uri) << c.label;
-    }
+    EXPECT_EQ(renderer::kCatchAllAnswer.size(), 491u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "helpers/advertised_renderer.h"
 #include "ssdp/ssdp_announcer.h"
 
 namespace vantrel {
@@ -7,8 +8,10 @@ namespace {
 
 using Status = UdpMulticastSocket::Datagram::Status;
 
+using testing::kAdvertisedRenderer;
+
 TEST(SsdpAnnouncerTest, MessagesAreByteExact) {
-    const auto alive = SsdpAnnouncer::Messages(true, "10.0.0.5", 18889);
+    const auto alive = SsdpAnnouncer::Messages(kAdvertisedRenderer, true, "10.0.0.5");
     ASSERT_EQ(alive.size(), 6u);
     EXPECT_EQ(alive[2],
               "NOTIFY * HTTP/1.1\r\n"
@@ -20,7 +23,7 @@ TEST(SsdpAnnouncerTest, MessagesAreByteExact) {
               "NTS: ssdp:alive\r\n"
               "USN: uuid:KMTZKMTZKMTZ::urn:schemas-upnp-org:device:MediaRenderer:1\r\n"
               "\r\n");
-    EXPECT_EQ(SsdpAnnouncer::Messages(false, "10.0.0.5", 18889)[1],
+    EXPECT_EQ(SsdpAnnouncer::Messages(kAdvertisedRenderer, false, "10.0.0.5")[1],
               "NOTIFY * HTTP/1.1\r\n"
               "HOST: 239.255.255.250:1900\r\n"
               "NT: uuid:KMTZKMTZKMTZ\r\n"
@@ -33,9 +36,9 @@ TEST(SsdpAnnouncerTest, MessagesAreByteExact) {
 // announcements sent on loopback.
 TEST(SsdpAnnouncerTest, AnnouncesThreeRoundsAtStartAndByebyeAtStop) {
     UdpMulticastSocket listener;
-    ASSERT_TRUE(listener.Open({}, 1900, false, true, "239.255.255.250"));
+    ASSERT_TRUE(listener.Open({}, 1900, true, "239.255.255.250"));
     SsdpAnnouncer announcer;
-    ASSERT_TRUE(announcer.Start(18889));
+    ASSERT_TRUE(announcer.Start(kAdvertisedRenderer));
     int alive = 0;
     for (auto datagram = listener.Receive(2000); datagram.status == Status::Received && alive < 18;
          datagram = listener.Receive(2000)) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "helpers/advertised_renderer.h"
 #include "ssdp/local_addresses.h"
 #include "ssdp/ssdp_engine.h"
 #include "ssdp/ssdp_messages.h"
@@ -13,6 +14,25 @@ namespace vantrel {
 namespace {
 
 using Status = UdpMulticastSocket::Datagram::Status;
+
+using testing::kAdvertisedRenderer;
+
+// The answer as it must go on the wire, written out here rather than built
+// by the code under test.
+std::string GoldenReply(const std::string& st, const std::string& usn) {
+    return "HTTP/1.1 200 OK\r\n"
+           "Content-Type: text/html; charset=\"utf-8\"\r\n"
+           "Server: Linux/3.4.0-perf-g321a2b0 UPnP/1.0 CyberLinkJava/1.8\r\n"
+           "Content-Length: 0\r\n"
+           "Cache-Control: max-age=1800\r\n"
+           "EXT: \r\n"
+           "ST: " + st + "\r\n"
+           "USN: " + usn + "\r\n"
+           "Location: http://127.0.0.1:18889/description.xml\r\n"
+           "\r\n";
+}
+const std::string kRootReply =
+    GoldenReply("upnp:rootdevice", "uuid:KMTZKMTZKMTZ::upnp:rootdevice");
 
 // Runs in a private network namespace: the engine owns port 1900 there.
 class SsdpEngineTest : public ::testing::Test {
@@ -23,9 +43,11 @@ protected:
             std::lock_guard lock(mutex_);
             handed_.push_back(text);
         };
-        hooks.isRendererRunning = [this] { return rendererRunning_.load(); };
-        hooks.rendererPort = [] { return 18889; };
-        hooks.onRendererHostPort = [this](const std::string& hostPort) {
+        hooks.advertised = [this]() -> std::optional<AdvertisedDevice> {
+            if (!rendererRunning_) return std::nullopt;
+            return kAdvertisedRenderer;
+        };
+        hooks.onAnswered = [this](const std::string& hostPort) {
             std::lock_guard lock(mutex_);
             hostPort_ = hostPort;
         };
@@ -68,9 +90,9 @@ TEST_F(SsdpEngineTest, AnswersEachSearchOnceWhileTheRendererRuns) {
     const auto answer = controller_.Receive(2000);
     ASSERT_EQ(answer.status, Status::Received);
     // The searcher's ST is echoed (Platinum discards other answers).
-    EXPECT_EQ(answer.data, SsdpEngine::SearchReply(
-                               "127.0.0.1:18889", "urn:schemas-upnp-org:device:MediaRenderer:1",
-                               "uuid:KMTZKMTZKMTZ::urn:schemas-upnp-org:device:MediaRenderer:1"));
+    EXPECT_EQ(answer.data,
+              GoldenReply("urn:schemas-upnp-org:device:MediaRenderer:1",
+                          "uuid:KMTZKMTZKMTZ::urn:schemas-upnp-org:device:MediaRenderer:1"));
     EXPECT_EQ(answer.senderPort, 1900);
     EXPECT_EQ(controller_.Receive(300).status, Status::TimedOut);  // exactly one
     {
@@ -109,16 +131,14 @@ TEST_F(SsdpEngineTest, EachSearchTargetGetsItsOwnAnswers) {
             answers.push_back(answer.data);
         }
         if (c.sts.empty()) {
-            EXPECT_EQ(answers, std::vector<std::string>{SsdpEngine::SearchReply("127.0.0.1:18889")})
-                << c.target;
+            EXPECT_EQ(answers, std::vector<std::string>{kRootReply}) << c.target;
             continue;
         }
         ASSERT_EQ(answers.size(), c.sts.size()) << c.target;
         for (size_t i = 0; i < answers.size(); ++i) {
             const std::string usn =
                 c.sts[i] == "uuid:KMTZKMTZKMTZ" ? c.sts[i] : "uuid:KMTZKMTZKMTZ::" + c.sts[i];
-            EXPECT_EQ(answers[i], SsdpEngine::SearchReply("127.0.0.1:18889", c.sts[i], usn))
-                << c.target;
+            EXPECT_EQ(answers[i], GoldenReply(c.sts[i], usn)) << c.target;
         }
     }
 }
@@ -149,7 +169,7 @@ TEST_F(SsdpEngineTest, BadDatagramsDoNotEndReceiving) {
 
 TEST_F(SsdpEngineTest, SearchGoesToTheGroupAndStopJoinsPromptly) {
     UdpMulticastSocket listener;  // another SSDP stack sharing port 1900
-    ASSERT_TRUE(listener.Open({}, 1900, false, true, "239.255.255.250"));
+    ASSERT_TRUE(listener.Open({}, 1900, true, "239.255.255.250"));
     ASSERT_TRUE(engine_.SendSearch());
     const auto search = listener.Receive(2000);
     ASSERT_EQ(search.status, Status::Received);

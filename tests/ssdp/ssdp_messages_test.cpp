@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "ssdp/ssdp_engine.h"
 #include "ssdp/ssdp_messages.h"
 
 namespace vantrel {
@@ -21,7 +20,6 @@ TEST(SsdpMessagesTest, SearchRequestIsByteExact) {
 }
 
 TEST(SsdpMessagesTest, SearchReplyIsByteExact) {
-    EXPECT_EQ(ssdp::kSearchReplyTemplate.size(), 279u);
     const std::string hostPort = "192.168.1.5:18889";
     const std::string expected =
         "HTTP/1.1 200 OK\r\n"
@@ -34,7 +32,8 @@ TEST(SsdpMessagesTest, SearchReplyIsByteExact) {
         "USN: uuid:KMTZKMTZKMTZ::upnp:rootdevice\r\n"
         "Location: http://192.168.1.5:18889/description.xml\r\n"
         "\r\n";
-    const std::string reply = SsdpEngine::SearchReply(hostPort);
+    const std::string reply =
+        ssdp::SearchReply(hostPort, "upnp:rootdevice", "uuid:KMTZKMTZKMTZ::upnp:rootdevice");
     EXPECT_EQ(reply, expected);
     EXPECT_EQ(reply.size(), 275u + hostPort.size());
 }

@@ -41,7 +41,7 @@ TEST(UdpMulticastSocketTest, OpensSendsAndReceivesWithTheSendersPort) {
 
 TEST(UdpMulticastSocketTest, MulticastLoopsBackToTheGroup) {
     UdpMulticastSocket member;
-    ASSERT_TRUE(member.Open({}, 19000, false, true, "239.255.255.250"));
+    ASSERT_TRUE(member.Open({}, 19000, true, "239.255.255.250"));
     EXPECT_TRUE(member.SendTo("to the group", "239.255.255.250", 19000));
     const auto datagram = member.Receive(2000);
     EXPECT_EQ(datagram.status, Status::Received);
@@ -60,7 +60,7 @@ TEST(UdpMulticastSocketTest, SetupFailuresAreReportedOnce) {
     EXPECT_FALSE(socket.IsOpen());
 
     reports.clear();
-    EXPECT_FALSE(socket.Open({}, 19002, false, true, "not-a-group"));
+    EXPECT_FALSE(socket.Open({}, 19002, true, "not-a-group"));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports.front().rfind("加入组播失败：", 0), 0u) << reports.front();
 

@@ -16,31 +16,25 @@ TEST(JsonDocumentTest, ReadsMembersAsScriptText) {
     const struct {
         const char* path;
         const char* text;
-        int type;
     } cases[] = {
-        {"name", "客厅 \"TV\" \\ 1", JsonDocument::kString},
-        {"url", "http://10.0.0.2:49152", JsonDocument::kString},
-        {"data.CurrentURI", "http://a/b?x=1&y=2", JsonDocument::kString},
-        {"service[0].controlURL", "/ctl", JsonDocument::kString},
-        {"service[1].controlURL", "", JsonDocument::kNull},
-        {"count", "3", JsonDocument::kNumber},
-        {"ratio", "1.5", JsonDocument::kNumber},
-        {"big", "1e+21", JsonDocument::kNumber},
-        {"flag", "true", JsonDocument::kBoolean},
-        {"none", "", JsonDocument::kNull},
-        {"missing", "", JsonDocument::kNull},
-        {"missing.deeper", "", JsonDocument::kNull},
-        {"data", "[object Object]", JsonDocument::kObject},
-        {"service", "[object Object]", JsonDocument::kArray},
-        {"data[\"CurrentURI\"]", "http://a/b?x=1&y=2", JsonDocument::kString},
+        {"name", "客厅 \"TV\" \\ 1"},
+        {"url", "http://10.0.0.2:49152"},
+        {"data.CurrentURI", "http://a/b?x=1&y=2"},
+        {"service[0].controlURL", "/ctl"},
+        {"service[1].controlURL", ""},
+        {"count", "3"},
+        {"ratio", "1.5"},
+        {"big", "1e+21"},
+        {"flag", "true"},
+        {"none", ""},
+        {"missing", ""},
+        {"missing.deeper", ""},
+        {"data", "[object Object]"},
+        {"service", "[object Object]"},
+        {"data[\"CurrentURI\"]", "http://a/b?x=1&y=2"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(document.GetText(c.path), c.text) << c.path;
-        EXPECT_EQ(document.TypeOf(c.path), c.type) << c.path;
-    }
+    for (const auto& c : cases) EXPECT_EQ(document.GetText(c.path), c.text) << c.path;
     EXPECT_EQ(document.GetText("data", true), R"({"CurrentURI":"http://a/b?x=1&y=2"})");
-    EXPECT_EQ(document.GetNumber("ratio"), 1.5);
-    EXPECT_EQ(document.GetNumber("name"), 0.0);
 }
 
 TEST(JsonDocumentTest, LoadAcceptsJsonOnly) {

@@ -7,17 +7,15 @@
 #include "app/cli/command_line.h"
 #include "app/cli/console_view.h"
 #include "app/discovery.h"
-#include "app/file_publishing.h"
 #include "app/messages.h"
-#include "app/ports.h"
 #include "app/startup.h"
 #include "control/local_file.h"
 #include "control/media_query.h"
-#include "control/port_search.h"
 #include "control/push.h"
-#include "devices/device_records.h"
+#include "platform/kv_list.h"
+#include "platform/kv_map.h"
 #include "platform/text_search.h"
-#include "renderer/renderer_documents.h"
+#include "renderer/renderer_identity.h"
 
 namespace vantrel {
 namespace {
@@ -37,26 +35,32 @@ void PrintLine(FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
-// The registry's records, read under the shared lock.
-std::vector<KvMap> Records(AppState& state) {
-    std::vector<KvMap> records;
-    SharedLock::ReadScope read(state.deviceListLock);
-    for (int i = 1; i <= state.deviceList.Count(); ++i) {
-        KvMap record;
-        state.deviceList.GetMap(i, record);
-        records.push_back(record);
-    }
-    return records;
+std::string DeviceLine(int number, const DeviceRecord& record) {
+    return std::to_string(number) + ", " + record.friendlyName + ", " + record.uuid + ", " +
+           record.baseUrl;
 }
 
-std::string DeviceLine(int number, const KvMap& record) {
-    return std::to_string(number) + ", " + record.GetString("name") + ", " +
-           record.GetString("uuid") + ", " + record.GetString("url");
+// One renderer as the JSON object scripts read: uuid, name, url, and the
+// services as the description lists them.
+std::string DeviceJson(const DeviceRecord& record) {
+    KvList services;
+    for (const ServiceEntry& service : record.services) {
+        services.AppendMap(CreateStoreMap("serviceId", service.id, "SCPDURL",
+                                          service.descriptionUrl, "serviceType", service.type,
+                                          "controlURL", service.controlUrl));
+    }
+    return CreateStoreMap("uuid", record.uuid, "name", record.friendlyName, "url", record.baseUrl,
+                          "service", services)
+        .ToJSON(false);
+}
+
+bool Names(const DeviceRecord& record, const std::string& device) {
+    return record.uuid == device || record.friendlyName == device;
 }
 
 // The record DEVICE names: a list number, a uuid, an exact friendly name, or
 // a part of exactly one friendly name in any case. 0 when none (or several).
-int ResolveDevice(const std::vector<KvMap>& records, const std::string& device) {
+int ResolveDevice(const std::vector<DeviceRecord>& records, const std::string& device) {
     const int count = static_cast<int>(records.size());
     if (!device.empty() && std::all_of(device.begin(), device.end(), ::isdigit) &&
         device.size() < 6) {
@@ -64,12 +68,11 @@ int ResolveDevice(const std::vector<KvMap>& records, const std::string& device) 
         return number >= 1 && number <= count ? number : 0;
     }
     for (int i = 1; i <= count; ++i) {
-        const KvMap& record = records[static_cast<size_t>(i - 1)];
-        if (record.GetString("uuid") == device || record.GetString("name") == device) return i;
+        if (Names(records[static_cast<size_t>(i - 1)], device)) return i;
     }
     int found = 0;
     for (int i = 1; i <= count; ++i) {
-        if (FindIgnoringCase(records[static_cast<size_t>(i - 1)].GetString("name"), device) !=
+        if (FindIgnoringCase(records[static_cast<size_t>(i - 1)].friendlyName, device) !=
             std::string::npos) {
             if (found != 0) return 0;  // not unique
             found = i;
@@ -78,10 +81,9 @@ int ResolveDevice(const std::vector<KvMap>& records, const std::string& device) 
     return found;
 }
 
-bool ExactlyNamed(const std::vector<KvMap>& records, const std::string& device) {
-    return std::any_of(records.begin(), records.end(), [&](const KvMap& record) {
-        return record.GetString("uuid") == device || record.GetString("name") == device;
-    });
+bool ExactlyNamed(const std::vector<DeviceRecord>& records, const std::string& device) {
+    return std::any_of(records.begin(), records.end(),
+                       [&](const DeviceRecord& record) { return Names(record, device); });
 }
 
 // Everything a command shares: the process-wide state, the console, and
@@ -89,7 +91,8 @@ bool ExactlyNamed(const std::vector<KvMap>& records, const std::string& device) 
 class Session {
 public:
     explicit Session(bool json) : view_(json) {
-        state_.socketErrorReporter = [this](const std::string& text) { view_.ShowMessage(text); };
+        state_.ssdpSocket.SetErrorReporter(
+            [this](const std::string& text) { view_.ShowMessage(text); });
     }
     ~Session() { ReleaseAll(state_); }
 
@@ -101,14 +104,14 @@ public:
     // names a renderer exactly. False when interrupted.
     bool Listen(double seconds, const std::string& device = {}) {
         const bool interrupted = view_.Wait(Milliseconds(seconds), [&] {
-            return !device.empty() && ExactlyNamed(Records(state_), device);
+            return !device.empty() && ExactlyNamed(state_.devices.All(), device);
         });
         return !interrupted;
     }
 
     // The record DEVICE names, or nothing after listing what was found.
-    std::optional<KvMap> Resolve(const std::string& device) {
-        const std::vector<KvMap> records = Records(state_);
+    std::optional<DeviceRecord> Resolve(const std::string& device) {
+        const std::vector<DeviceRecord> records = state_.devices.All();
         const int number = ResolveDevice(records, device);
         if (number > 0) return records[static_cast<size_t>(number - 1)];
         PrintLine(stderr, "\"" + device + "\" names no renderer found. Found:");
@@ -130,9 +133,9 @@ int Devices(const CommandLine& command) {
     Session session(command.json);
     if (!session.Discover()) return kExitFailed;
     session.Listen(command.waitSeconds);
-    const std::vector<KvMap> records = Records(session.State());
+    const std::vector<DeviceRecord> records = session.State().devices.All();
     for (size_t i = 0; i < records.size(); ++i) {
-        PrintLine(stdout, command.json ? records[i].ToJSON(false)
+        PrintLine(stdout, command.json ? DeviceJson(records[i])
                                        : DeviceLine(static_cast<int>(i + 1), records[i]));
     }
     return kExitDone;
@@ -148,19 +151,16 @@ int Push(const CommandLine& command) {
     }
     if (!session.Discover()) return kExitFailed;
     if (!session.Listen(command.waitSeconds, command.device)) return kExitFailed;
-    const std::optional<KvMap> record = session.Resolve(command.device);
+    const std::optional<DeviceRecord> record = session.Resolve(command.device);
     if (!record) return kExitNoSuchDevice;
 
     std::string mediaAddress = command.address;
     if (isFile) {
-        BindPublishedFile(state);
-        const int port = StartOnFreePort(state.fileServer, kFileServerFirstPort);
-        if (port == -1) {
+        if (!state.fileServer.Start()) {
             session.View().ShowMessage(std::string(messages::kFileServerFailed));
             return kExitFailed;
         }
-        state.fileServerPort = port;
-        mediaAddress = PublishForRenderer(state, *record, command.address);
+        mediaAddress = state.fileServer.Publish(command.address, record->baseUrl);
     }
     const PushResult result = PushToRecord(*record, mediaAddress);
     if (!result.ok) {
@@ -179,7 +179,7 @@ int NowPlaying(const CommandLine& command) {
     Session session(false);
     if (!session.Discover()) return kExitFailed;
     if (!session.Listen(command.waitSeconds, command.device)) return kExitFailed;
-    const std::optional<KvMap> record = session.Resolve(command.device);
+    const std::optional<DeviceRecord> record = session.Resolve(command.device);
     if (!record) return kExitNoSuchDevice;
     const std::string playing = FetchCurrentMedia(*record);
     if (!playing.empty()) PrintLine(stdout, playing);
@@ -191,18 +191,18 @@ int Sniff(const CommandLine& command) {
     AppState& state = session.State();
     // Searches are answered through the SSDP engine, so it runs too.
     if (!session.Discover()) return kExitFailed;
-    CaptureList captures(state, session.View());
-    if (!StartEmulatedRenderer(state,
-                               [&captures](const std::string& url, const std::string& controller) {
-                                   captures.OnMediaCaptured(url, controller);
-                               })) {
+    CaptureList captures(session.View());
+    if (!state.renderer.Start(std::string(renderer::kFriendlyName),
+                              [&captures](const std::string& url, const std::string& controller) {
+                                  captures.OnMediaCaptured(url, controller);
+                              })) {
         session.View().ShowMessage(std::string(messages::kFileServerFailed));
         return kExitFailed;
     }
     session.View().ShowMessage(std::string(renderer::kFriendlyName) + " 已在端口 " +
-                               std::to_string(state.rendererPort) + " 上运行，按 Ctrl-C 结束");
+                               std::to_string(state.renderer.Port()) + " 上运行，按 Ctrl-C 结束");
     session.View().Wait(std::chrono::hours(24 * 365));
-    StopEmulatedRenderer(state);  // answered captures are already printed or queued
+    state.renderer.Stop();  // answered captures are already printed or queued
     session.View().Wait(std::chrono::milliseconds(0));
     return kExitDone;
 }

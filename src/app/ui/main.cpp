@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     vantrel::MainWindow window(state.dropTarget);
     vantrel::QtMainView view(window);
     vantrel::MainHandlers handlers(state, view);
-    vantrel::DeviceCombo deviceCombo(state, view);
+    vantrel::DeviceCombo deviceCombo(state.devices, view);
     handlers.rediscover = [&] { deviceCombo.OnEmptied(vantrel::Rediscover(state)); };
     window.ConnectHandlers(handlers);
 

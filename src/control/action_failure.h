@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "control/service_client.h"
+
+namespace vantrel {
+
+// Why `action` failed, in the user's words and naming the action:
+// "SetAVTransportURI：HTTP 500", "Play：UPnP错误 701 Transition not available",
+// "Stop：设备未在规定时间内应答".
+std::string FailureReason(const std::string& action, const ActionFailure& failure);
+
+}  // namespace vantrel

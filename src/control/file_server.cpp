@@ -1,0 +1,35 @@
+#include "control/file_server.h"
+
+#include "control/local_file.h"
+#include "control/port_search.h"
+#include "control/published_file.h"
+#include "platform/url_parts.h"
+#include "ssdp/local_addresses.h"
+
+namespace vantrel {
+
+bool FileServer::Start() {
+    server_.RegistPathFunc(
+        [this](const ServerRequest& request, ServerResponse& response) {
+            return ServePublishedFile(publishedPath_, request, response);
+        },
+        "/1");
+    const int port = StartOnFreePort(server_, kFileServerFirstPort);
+    if (port == -1) return false;
+    port_ = port;
+    return true;
+}
+
+void FileServer::Stop() {
+    server_.Stop();
+}
+
+std::string FileServer::Publish(const std::string& path, const std::string& rendererUrl) {
+    publishedPath_.Set(path);
+    // The renderer's host, not the text after the base address's last "/":
+    // a URLBase ending in "/" would leave nothing to match our address by.
+    const std::string local = PickLocalAddress(UrlHost(rendererUrl, false));
+    return PublishedAddress(local, port_, TimestampText());
+}
+
+}  // namespace vantrel

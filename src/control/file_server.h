@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "platform/app_server.h"
+#include "platform/synced_text.h"
+
+namespace vantrel {
+
+// The file server takes the first free port of ten from here, so that
+// firewall rules and users can rely on a small known range.
+inline constexpr int kFileServerFirstPort = 16789;
+
+// The HTTP server that serves the one published local file at "/1", to
+// renderers that were pushed its address. The window and the command line
+// start it the same way.
+//
+// Threads: Start, Stop and Publish run on the caller's thread; the server's
+// own threads read the published path.
+class FileServer {
+public:
+    // Binds "/1" and starts on the first of the ten ports from
+    // kFileServerFirstPort that is free and can be bound. False when none.
+    bool Start();
+    // Waits for requests in progress, then stops.
+    void Stop();
+    bool IsRunning() const { return server_.IsRunning(); }
+    // The port it listens on; 0 before it has started.
+    int Port() const { return port_; }
+
+    // Serves `path` at "/1" from now on and returns the address at which the
+    // renderer at `rendererUrl` can fetch it: our address on the renderer's
+    // network, the port, and a time stamp ("http://192.168.1.2:16789/1?1700000000").
+    std::string Publish(const std::string& path, const std::string& rendererUrl);
+    // The file served now; empty before the first publication.
+    std::string PublishedPath() const { return publishedPath_.Get(); }
+
+private:
+    AppServer server_;
+    SyncedText publishedPath_;
+    std::atomic<int> port_{0};
+};
+
+}  // namespace vantrel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "devices/device_description.h"
+#include "devices/device_registry.h"
+
+namespace vantrel {
+
+// Fetches a device description: the response body, or empty bytes.
+using DescriptionFetcher = std::function<std::string(const std::string& location)>;
+
+// The program's fetch: one plain GET with the HTTP client.
+std::string FetchDescription(const std::string& location);
+
+// Whether a described device belongs in the list: a DLNA device
+// (root/device/dlna:X_DLNADOC is not empty).
+bool IsListedDevice(const DeviceDescription& description);
+
+// Handles one SSDP datagram (a search answer or an announcement): a device
+// whose uuid (from USN) is new and that IsListedDevice is appended, then
+// `notifier` is called with the new count, outside the lock. Everything else
+// is dropped silently. The description is fetched without holding the lock,
+// so emptying the list never waits for a slow device. With `sender`, the
+// datagram's source address, a loopback host in the location or URLBase
+// stands for the sender: some devices advertise http://127.0.0.1:PORT/...,
+// which from here would name this machine.
+void AddDeviceFromAnnouncement(DeviceRegistry& registry, std::string_view message,
+                               const std::function<void(int count)>& notifier,
+                               const DescriptionFetcher& fetch = FetchDescription,
+                               const std::string& sender = {});
+
+}  // namespace vantrel

@@ -1,0 +1,159 @@
+#include "renderer/av_transport_service.h"
+
+#include <array>
+
+#include "renderer/documents.h"
+#include "renderer/renderer_identity.h"
+#include "renderer/soap_answers.h"
+
+namespace vantrel {
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+ActionReply Answer(const ActionContext& context, const Values& values = {}) {
+    return {SoapAnswer(renderer::kAvTransportType, context.request.action, values)};
+}
+
+ActionReply Changed(const ActionContext& context) {
+    ActionReply reply = Answer(context);
+    reply.stateChanged = true;
+    return reply;
+}
+
+std::string TransportActions(const std::string& state) {
+    if (state == "PLAYING") return "Pause,Stop,Seek";
+    if (state == "PAUSED_PLAYBACK") return "Play,Stop,Seek";
+    return "Play";
+}
+
+std::string TrackCount(const RendererSession& session) {
+    return session.Uri().empty() ? "0" : "1";
+}
+
+ActionReply SetAVTransportURI(const ActionContext& context) {
+    if (context.capture) context.capture(context.request.currentUri, context.controller);
+    context.session.SetUri(context.request.currentUri);
+    return {std::string(renderer::kSetUriAnswer), 200, true};
+}
+
+ActionReply Play(const ActionContext& context) {
+    context.session.Play();
+    return Changed(context);
+}
+
+ActionReply Pause(const ActionContext& context) {
+    context.session.Pause();
+    return Changed(context);
+}
+
+ActionReply Stop(const ActionContext& context) {
+    context.session.Stop();
+    return Changed(context);
+}
+
+ActionReply Seek(const ActionContext& context) {
+    context.session.Seek(SeekSeconds(context.request.Argument("Target")));
+    return Changed(context);
+}
+
+ActionReply GetTransportInfo(const ActionContext& context) {
+    return Answer(context, {{"CurrentTransportState", context.session.TransportState()},
+                            {"CurrentTransportStatus", "OK"},
+                            {"CurrentSpeed", "1"}});
+}
+
+ActionReply GetMediaInfo(const ActionContext& context) {
+    // An empty MediaDuration is an error to some apps: "0:00:00".
+    return Answer(context, {{"NrTracks", TrackCount(context.session)},
+                            {"MediaDuration", "0:00:00"},
+                            {"CurrentURI", context.session.Uri()},
+                            {"CurrentURIMetaData", ""},
+                            {"NextURI", "NOT_IMPLEMENTED"},
+                            {"NextURIMetaData", "NOT_IMPLEMENTED"},
+                            {"PlayMedium", "NETWORK"},
+                            {"RecordMedium", "NOT_IMPLEMENTED"},
+                            {"WriteStatus", "NOT_IMPLEMENTED"}});
+}
+
+ActionReply GetPositionInfo(const ActionContext& context) {
+    const std::string position = RendererSession::TimeText(context.session.Position());
+    return Answer(context, {{"Track", TrackCount(context.session)},
+                            {"TrackDuration", "0:00:00"},
+                            {"TrackMetaData", ""},
+                            {"TrackURI", context.session.Uri()},
+                            {"RelTime", position},
+                            {"AbsTime", position},
+                            {"RelCount", "2147483647"},
+                            {"AbsCount", "2147483647"}});
+}
+
+ActionReply GetTransportSettings(const ActionContext& context) {
+    return Answer(context, {{"PlayMode", "NORMAL"}, {"RecQualityMode", "NOT_IMPLEMENTED"}});
+}
+
+ActionReply GetCurrentTransportActions(const ActionContext& context) {
+    return Answer(context, {{"Actions", TransportActions(context.session.TransportState())}});
+}
+
+ActionReply GetDeviceCapabilities(const ActionContext& context) {
+    return Answer(context, {{"PlayMedia", "NETWORK"},
+                            {"RecMedia", "NOT_IMPLEMENTED"},
+                            {"RecQualityModes", "NOT_IMPLEMENTED"}});
+}
+
+// Actions a player of one network stream has nothing to do for; answered
+// so that controllers that send them carry on.
+ActionReply Accept(const ActionContext& context) {
+    return Answer(context);
+}
+
+constexpr std::array kActions{
+    ActionEntry{"SetAVTransportURI", SetAVTransportURI},
+    ActionEntry{"Play", Play},
+    ActionEntry{"Pause", Pause},
+    ActionEntry{"Stop", Stop},
+    ActionEntry{"Seek", Seek},
+    ActionEntry{"GetTransportInfo", GetTransportInfo},
+    ActionEntry{"GetMediaInfo", GetMediaInfo},
+    ActionEntry{"GetPositionInfo", GetPositionInfo},
+    ActionEntry{"GetTransportSettings", GetTransportSettings},
+    ActionEntry{"GetCurrentTransportActions", GetCurrentTransportActions},
+    ActionEntry{"GetDeviceCapabilities", GetDeviceCapabilities},
+    ActionEntry{"Next", Accept},
+    ActionEntry{"Previous", Accept},
+    ActionEntry{"SetPlayMode", Accept},
+    ActionEntry{"SetNextAVTransportURI", Accept},
+    ActionEntry{"Record", Accept},
+    ActionEntry{"SetRecordQualityMode", Accept},
+};
+
+}  // namespace
+
+const ServiceActions kAvTransportActions{renderer::kAvTransportType, kActions};
+
+std::string AvTransportEvent(const RendererSession& session) {
+    return EventPropertySet({{"LastChange", session.AvTransportLastChange()}});
+}
+
+int SeekSeconds(const std::string& text) {
+    int total = 0;
+    int part = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            part = part * 10 + (c - '0');
+            if (part > 1000000) return 0;
+        } else if (c == ':') {
+            total = total * 60 + part;
+            if (total > 1000000) return 0;  // hostile "999999:999999:..." would overflow
+            part = 0;
+        } else if (c == '.') {
+            break;
+        } else {
+            return 0;
+        }
+    }
+    return total * 60 + part;
+}
+
+}  // namespace vantrel

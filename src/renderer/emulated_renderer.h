@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "platform/app_server.h"
+#include "platform/synced_text.h"
+#include "renderer/event_publisher.h"
+#include "renderer/renderer_session.h"
+#include "renderer/service_actions.h"
+#include "ssdp/advertised_device.h"
+#include "ssdp/ssdp_announcer.h"
+
+namespace vantrel {
+
+// The program's pretended media renderer: an HTTP server with its
+// description, three services and their events, a pretended player, and
+// NOTIFY announcements while it runs. Every media address a controller casts
+// goes to the capture sink.
+//
+// Threads: Start and Stop run on the caller's thread (the window's, or the
+// command line's); the server's threads call HandleRequest; the SSDP receive
+// thread reads Advertised and reports OnSearchAnswered. Stop waits for
+// requests in progress and joins the event and announcement threads.
+class EmulatedRenderer {
+public:
+    EmulatedRenderer() = default;
+    ~EmulatedRenderer() { Stop(); }
+    EmulatedRenderer(const EmulatedRenderer&) = delete;
+    EmulatedRenderer& operator=(const EmulatedRenderer&) = delete;
+
+    // Starts the server on the first of the ten ports from
+    // renderer::kFirstPort that it can bind, then its events and
+    // announcements. False (and nothing running) when none can be started.
+    bool Start(std::string friendlyName, CaptureSink capture);
+    // Says byebye, answers requests in progress, and stops.
+    void Stop();
+    bool IsRunning() const { return server_.IsRunning(); }
+    // The port it serves on; that of the last start once stopped.
+    int Port() const { return port_; }
+
+    // What SSDP answers searches with: nothing while it is stopped.
+    std::optional<AdvertisedDevice> Advertised() const;
+    // The SSDP side answered a search with this "address:port".
+    void OnSearchAnswered(const std::string& hostPort) { lastAnsweredHostPort_.Set(hostPort); }
+
+    // Answers one request: the description, a service description, a SOAP
+    // action, SUBSCRIBE/UNSUBSCRIBE, or the catch-all answer for anything
+    // else. No request is refused.
+    bool HandleRequest(const ServerRequest& request, ServerResponse& response);
+
+    RendererSession& Session() { return session_; }
+
+private:
+    void Eventing(const std::string& service, const ServerRequest& request,
+                  ServerResponse& response);
+    void AnswerAction(const ServiceActions& service, const std::string& eventService,
+                      const ServerRequest& request, ServerResponse& response);
+    std::string EventFor(const std::string& service) const;
+
+    AppServer server_;
+    RendererSession session_;
+    EventPublisher events_;
+    SsdpAnnouncer announcer_;
+    std::atomic<int> port_{0};
+    SyncedText lastAnsweredHostPort_;
+    std::string friendlyName_;  // written only while the server is stopped
+    CaptureSink capture_;       // written only while the server is stopped
+};
+
+// The description as served: [ip] and [NAME] filled in.
+std::string RendererDescription(const std::string& hostPort, const std::string& friendlyName);
+
+}  // namespace vantrel

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "control/didl_lite.h"
+
+namespace vantrel {
+namespace {
+
+TEST(DidlLiteTest, DescribesTheAddressByItsExtension) {
+    EXPECT_EQ(DidlLiteFor("http://cdn/live/直播 1.m3u8?a=1&b=2"),
+              "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+              "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
+              "<item id=\"0\" parentID=\"-1\" restricted=\"1\">"
+              "<dc:title>直播 1.m3u8</dc:title><upnp:class>object.item.videoItem</upnp:class>"
+              "<res protocolInfo=\"http-get:*:application/vnd.apple.mpegurl:DLNA.ORG_OP=01;"
+              "DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000\">"
+              "http://cdn/live/直播 1.m3u8?a=1&amp;b=2</res></item></DIDL-Lite>");
+    const struct {
+        const char* address;
+        const char* title;
+        const char* type;
+        const char* upnpClass;
+    } cases[] = {
+        {"http://h/Song.MP3", "Song.MP3", ":audio/mpeg:", "object.item.audioItem.musicTrack"},
+        {"http://h/a/photo.jpg#x", "photo.jpg", ":image/jpeg:", "object.item.imageItem.photo"},
+        {"http://10.0.0.5:16789/1?1765500000", "1", ":*:", "object.item.videoItem"},
+        {"http://h/", "Vantrel", ":*:", "object.item.videoItem"},
+        {"http://h/<b>&.mp4", "&lt;b&gt;&amp;.mp4", ":video/mp4:", "object.item.videoItem"},
+    };
+    for (const auto& c : cases) {
+        const std::string didl = DidlLiteFor(c.address);
+        EXPECT_NE(didl.find(std::string("<dc:title>") + c.title + "</dc:title>"), std::string::npos)
+            << didl;
+        EXPECT_NE(didl.find(std::string("protocolInfo=\"http-get:*") + c.type), std::string::npos)
+            << didl;
+        EXPECT_NE(didl.find(std::string("<upnp:class>") + c.upnpClass + "</upnp:class>"),
+                  std::string::npos)
+            << didl;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
