@@ -12,13 +12,11 @@ namespace {
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 ActionReply Answer(const ActionContext& context, const Values& values = {}) {
-    return {SoapAnswer(renderer::kAvTransportType, context.request.action, values)};
+    return Reply(renderer::kAvTransportType, context, values);
 }
 
 ActionReply Changed(const ActionContext& context) {
-    ActionReply reply = Answer(context);
-    reply.stateChanged = true;
-    return reply;
+    return Reply(renderer::kAvTransportType, context, {}, true);
 }
 
 std::string TransportActions(const std::string& state) {

@@ -9,22 +9,16 @@
 namespace vantrel {
 namespace {
 
-using Values = std::vector<std::pair<std::string, std::string>>;
-
-ActionReply Answer(const ActionContext& context, const Values& values) {
-    return {SoapAnswer(renderer::kConnectionManagerType, context.request.action, values)};
-}
-
 ActionReply GetProtocolInfo(const ActionContext& context) {
-    return Answer(context, {{"Source", ""}, {"Sink", std::string(renderer::kSinkProtocolInfo)}});
+    return Reply(renderer::kConnectionManagerType, context, {{"Source", ""}, {"Sink", std::string(renderer::kSinkProtocolInfo)}});
 }
 
 ActionReply GetCurrentConnectionIDs(const ActionContext& context) {
-    return Answer(context, {{"ConnectionIDs", "0"}});
+    return Reply(renderer::kConnectionManagerType, context, {{"ConnectionIDs", "0"}});
 }
 
 ActionReply GetCurrentConnectionInfo(const ActionContext& context) {
-    return Answer(context, {{"RcsID", "0"},
+    return Reply(renderer::kConnectionManagerType, context, {{"RcsID", "0"},
                             {"AVTransportID", "0"},
                             {"ProtocolInfo", ""},
                             {"PeerConnectionManager", ""},

@@ -9,10 +9,13 @@
 namespace vantrel {
 namespace {
 
-using Values = std::vector<std::pair<std::string, std::string>>;
+ActionReply Answer(const ActionContext& context,
+                   const std::vector<std::pair<std::string, std::string>>& values = {}) {
+    return Reply(renderer::kRenderingControlType, context, values);
+}
 
-ActionReply Answer(const ActionContext& context, const Values& values = {}) {
-    return {SoapAnswer(renderer::kRenderingControlType, context.request.action, values)};
+ActionReply Changed(const ActionContext& context) {
+    return Reply(renderer::kRenderingControlType, context, {}, true);
 }
 
 ActionReply GetVolume(const ActionContext& context) {
@@ -30,17 +33,13 @@ ActionReply SetVolume(const ActionContext& context) {
         return FaultReply(UpnpError::InvalidArgs);
     }
     context.session.SetVolume(std::stoi(volume));
-    ActionReply reply = Answer(context);
-    reply.stateChanged = true;
-    return reply;
+    return Changed(context);
 }
 
 ActionReply SetMute(const ActionContext& context) {
     const std::string mute = AsciiLower(context.request.Argument("DesiredMute"));
     context.session.SetMute(mute == "1" || mute == "true" || mute == "yes");
-    ActionReply reply = Answer(context);
-    reply.stateChanged = true;
-    return reply;
+    return Changed(context);
 }
 
 ActionReply ListPresets(const ActionContext& context) {

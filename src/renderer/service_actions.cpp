@@ -11,6 +11,12 @@ std::optional<ActionReply> Dispatch(const ServiceActions& service, const ActionC
     return std::nullopt;
 }
 
+ActionReply Reply(std::string_view serviceType, const ActionContext& context,
+                  const std::vector<std::pair<std::string, std::string>>& values,
+                  bool stateChanged) {
+    return {SoapAnswer(serviceType, context.request.action, values), 200, stateChanged};
+}
+
 ActionReply FaultReply(UpnpError error) {
     return {SoapFaultAnswer(error), 500, false};
 }

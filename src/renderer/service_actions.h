@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "renderer/renderer_session.h"
 #include "renderer/soap_request.h"
@@ -49,6 +51,12 @@ struct ServiceActions {
 // Runs the handler of the action `context.request` names; nothing when the
 // service has no such action (the caller gives the catch-all answer).
 std::optional<ActionReply> Dispatch(const ServiceActions& service, const ActionContext& context);
+
+// The service's answer to the action of `context`, with `values` (escaped
+// here) as its output arguments.
+ActionReply Reply(std::string_view serviceType, const ActionContext& context,
+                  const std::vector<std::pair<std::string, std::string>>& values = {},
+                  bool stateChanged = false);
 
 // A UPnP error answer of the service, sent with HTTP status 500.
 ActionReply FaultReply(UpnpError error);
