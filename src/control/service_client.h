@@ -58,9 +58,6 @@ public:
     // message, or why the action failed.
     ActionResult<SoapMessage> Call(const std::string& action, const SoapArguments& arguments) const;
 
-    const ServiceAddress& Address() const { return address_; }
-    const std::string& ServiceType() const { return serviceType_; }
-
 private:
     ServiceAddress address_;
     std::string serviceType_;
