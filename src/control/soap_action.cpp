@@ -1,6 +1,7 @@
 #include "control/soap_action.h"
 
 #include "control/soap_templates.h"
+#include "platform/url_parts.h"
 #include "support/placeholders.h"
 
 namespace vantrel {
@@ -21,8 +22,10 @@ std::string InvokeAction(const std::string& baseUrl, const std::string& controlP
                          const SoapArguments& arguments, HttpOutcome* outcome,
                          const std::atomic<bool>* cancel) {
     std::string body = BuildSoapEnvelope(serviceType, action, arguments);
-    const std::string address =
-        baseUrl + (controlPath.starts_with("/") ? controlPath : "/" + controlPath);
+    // gmediarender (libupnp) answers "//upnp/control/..." with a malformed
+    // status line: its URLBase ends with "/" and its control paths begin
+    // with one.
+    const std::string address = JoinUrlPath(baseUrl, controlPath);
     std::string headers =
         ReplacePlaceholders(soap::kHeaderTemplate, {{"[type]", serviceType}, {"[fs]", action}});
     HttpRequestParams post;

@@ -13,8 +13,8 @@ namespace vantrel {
 // they are to stand in the XML (the caller escapes them).
 using SoapArguments = std::vector<std::pair<std::string, std::string>>;
 
-// Posts one UPnP action to baseUrl + controlPath ("/" put in front of a path
-// without one; nothing else is joined or resolved) and returns the answer's
+// Posts one UPnP action to baseUrl joined with controlPath (JoinUrlPath: one
+// "/" between them, nothing else resolved) and returns the answer's
 // body as received, SOAP faults included; empty when the request failed.
 // `outcome` receives how the exchange ended; a raised `cancel` ends it at
 // once. Blocks the caller for the whole exchange.

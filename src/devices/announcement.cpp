@@ -12,9 +12,14 @@ std::string FetchDescription(const std::string& location) {
     return HttpRequest(location);
 }
 
-bool IsListedDevice(const DeviceDescription& description) {
-    return !description.dlnaDoc.empty();
+namespace {
+
+// "uuid:abcd" gives "abcd"; a UDN without the prefix is taken as written.
+std::string UuidOf(const std::string& udn) {
+    return udn.starts_with("uuid:") ? udn.substr(5) : udn;
 }
+
+}  // namespace
 
 void AddDeviceFromAnnouncement(DeviceRegistry& registry, std::string_view message,
                                const std::function<void(int count)>& notifier,
@@ -28,20 +33,31 @@ void AddDeviceFromAnnouncement(DeviceRegistry& registry, std::string_view messag
     // A device announces itself again and again: known ones cost nothing.
     if (!registry.WouldAdd(uuid)) return;
 
-    DeviceDescription description = ParseDeviceDescription(Utf8ToAnsi(fetch(location)));
-    if (!IsListedDevice(description)) return;
-
-    DeviceRecord record;
-    record.uuid = uuid;
-    record.friendlyName = std::move(description.friendlyName);
-    record.manufacturer = std::move(description.manufacturer);
-    record.modelName = std::move(description.modelName);
-    record.baseUrl = WithHostForLoopback(DeriveUrlBase(description.urlBase, location), sender);
-    record.location = location;
-    record.heardFrom = sender;
-    record.services = std::move(description.services);
-    const int count = registry.Add(std::move(record));
-    if (count > 0 && notifier) notifier(count);
+    const DeviceDescription description = ParseDeviceDescription(Utf8ToAnsi(fetch(location)));
+    if (description.devices.empty()) return;
+    // The datagram names the root or one of its embedded devices; a root
+    // without a UDN is known by the datagram's uuid.
+    const std::string rootUdn = UuidOf(description.devices.front().udn);
+    const std::string rootUuid = rootUdn.empty() ? uuid : rootUdn;
+    const std::string baseUrl =
+        WithHostForLoopback(DeriveUrlBase(description.urlBase, location), sender);
+    for (size_t i = 0; i < description.devices.size(); ++i) {
+        const DescribedDevice& device = description.devices[i];
+        if (!IsRenderer(device)) continue;
+        DeviceRecord record;
+        record.uuid = i == 0 ? rootUuid : UuidOf(device.udn);
+        if (record.uuid.empty()) continue;  // an embedded device without a UDN
+        record.rootUuid = rootUuid;
+        record.friendlyName = device.friendlyName;
+        record.manufacturer = device.manufacturer;
+        record.modelName = device.modelName;
+        record.baseUrl = baseUrl;
+        record.location = location;
+        record.heardFrom = sender;
+        record.services = device.services;
+        const int count = registry.Add(std::move(record));
+        if (count > 0 && notifier) notifier(count);
+    }
 }
 
 }  // namespace vantrel

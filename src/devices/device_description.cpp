@@ -27,7 +27,31 @@ ServiceEntry ServiceFrom(const pugi::xml_node& service) {
             TextOf(service, "SCPDURL")};
 }
 
+DescribedDevice DeviceFrom(const pugi::xml_node& device) {
+    DescribedDevice described;
+    described.udn = TextOf(device, "UDN");
+    described.deviceType = TextOf(device, "deviceType");
+    described.friendlyName = TextOf(device, "friendlyName");
+    described.manufacturer = TextOf(device, "manufacturer");
+    described.modelName = TextOf(device, "modelName");
+    described.dlnaDoc = TextOf(device, "dlna:X_DLNADOC");
+    for (pugi::xml_node service = Child(device, "serviceList").first_child();
+         service && described.services.size() < limits::kMaxServicesPerDevice;
+         service = service.next_sibling()) {
+        if (service.type() == pugi::node_element) described.services.push_back(ServiceFrom(service));
+    }
+    return described;
+}
+
 }  // namespace
+
+bool IsRenderer(const DescribedDevice& device) {
+    for (const ServiceEntry& service : device.services) {
+        if (IsSameServiceAtLeastVersion(service.type, "urn:schemas-upnp-org:service:AVTransport:0"))
+            return true;
+    }
+    return false;
+}
 
 DeviceDescription ParseDeviceDescription(std::string_view utf8) {
     DeviceDescription description;
@@ -37,16 +61,22 @@ DeviceDescription ParseDeviceDescription(std::string_view utf8) {
     if (!document.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8))
         return description;
     const pugi::xml_node root = Child(document, "root");
-    const pugi::xml_node device = Child(root, "device");
     description.urlBase = TextOf(root, "URLBase");
-    description.friendlyName = TextOf(device, "friendlyName");
-    description.manufacturer = TextOf(device, "manufacturer");
-    description.modelName = TextOf(device, "modelName");
-    description.dlnaDoc = TextOf(device, "dlna:X_DLNADOC");
-    for (pugi::xml_node service = Child(device, "serviceList").first_child();
-         service && description.services.size() < limits::kMaxServicesPerDevice;
-         service = service.next_sibling()) {
-        if (service.type() == pugi::node_element) description.services.push_back(ServiceFrom(service));
+    // Depth first without recursion: a hostile nesting costs only its bound.
+    std::vector<pugi::xml_node> pending;
+    if (const pugi::xml_node device = Child(root, "device")) pending.push_back(device);
+    while (!pending.empty() && description.devices.size() < limits::kMaxDevicesPerDescription) {
+        const pugi::xml_node device = pending.back();
+        pending.pop_back();
+        description.devices.push_back(DeviceFrom(device));
+        std::vector<pugi::xml_node> embedded;
+        for (pugi::xml_node child = Child(device, "deviceList").first_child();
+             child && embedded.size() < limits::kMaxDevicesPerDescription;
+             child = child.next_sibling()) {
+            if (child.type() == pugi::node_element && std::string_view(child.name()) == "device")
+                embedded.push_back(child);
+        }
+        pending.insert(pending.end(), embedded.rbegin(), embedded.rend());
     }
     return description;
 }

@@ -8,10 +8,10 @@
 
 namespace vantrel {
 
-// What the program reads of a device description (root/device and
-// root/URLBase), element names compared exactly, namespace prefix included.
-struct DeviceDescription {
-    std::string urlBase;
+// One device of a description: the root device or one embedded in it.
+struct DescribedDevice {
+    std::string udn;  // "uuid:..."
+    std::string deviceType;
     std::string friendlyName;
     std::string manufacturer;
     std::string modelName;
@@ -21,10 +21,24 @@ struct DeviceDescription {
     std::vector<ServiceEntry> services;
 };
 
+// What the program reads of a device description, element names compared
+// exactly, namespace prefix included.
+struct DeviceDescription {
+    std::string urlBase;  // root/URLBase
+    // root/device first, then the devices of its deviceList and theirs,
+    // depth first in document order, up to limits::kMaxDevicesPerDescription.
+    // Empty when the document has no root/device.
+    std::vector<DescribedDevice> devices;
+};
+
 // Reads a description; a document that is not well-formed XML, or whose root
 // element is not "root", reads as an empty description. Entities are
 // decoded; DTD entity declarations are never expanded.
 DeviceDescription ParseDeviceDescription(std::string_view utf8);
+
+// Whether `device` can be pushed to: it offers AVTransport, in any version.
+// Media servers, routers and the like do not.
+bool IsRenderer(const DescribedDevice& device);
 
 // The base address for a device's relative URLs: URLBase as written when it
 // is not empty, else the location cut before its first "/" from the tenth

@@ -17,7 +17,8 @@ struct ServiceEntry {
 
 // One known device, parsed once from its description.
 struct DeviceRecord {
-    std::string uuid;  // from the USN, without "uuid:"
+    std::string uuid;      // its UDN without "uuid:"
+    std::string rootUuid;  // the root device it belongs to; `uuid` for a root device
     std::string friendlyName;
     std::string manufacturer;
     std::string modelName;

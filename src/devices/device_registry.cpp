@@ -7,7 +7,7 @@ namespace vantrel {
 bool DeviceRegistry::TakesLocked(const std::string& uuid) const {
     if (records_.size() >= static_cast<size_t>(limits::kMaxListedDevices)) return false;
     for (const DeviceRecord& record : records_) {
-        if (record.uuid == uuid) return false;
+        if (record.uuid == uuid || record.rootUuid == uuid) return false;
     }
     return true;
 }

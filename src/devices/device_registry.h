@@ -32,11 +32,13 @@ public:
     Snapshot SnapshotOf(int n) const;
     std::vector<DeviceRecord> All() const;
 
-    // Whether a device with `uuid` would be added now: it is not listed yet
-    // and the list has room (limits::kMaxListedDevices).
+    // Whether a device with `uuid` would be added now: neither it nor a
+    // device embedded in it is listed yet, and the list has room
+    // (limits::kMaxListedDevices).
     bool WouldAdd(const std::string& uuid) const;
-    // Appends `record` when WouldAdd(record.uuid) still holds; returns the
-    // new count, or 0 when it was not added.
+    // Appends `record` when WouldAdd(record.uuid) still holds and no record
+    // of that uuid is listed; returns the new count, or 0 when it was not
+    // added.
     int Add(DeviceRecord record);
 
     // Empties the list for a new search and starts a new generation; returns it.

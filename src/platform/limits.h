@@ -29,6 +29,11 @@ inline constexpr int kMaxListedDevices = 1024;
 // body cap) from bloating its record and every lookup in it.
 inline constexpr size_t kMaxServicesPerDevice = 64;
 
+// Devices read from one description, the root and those embedded in it: a
+// TV lists a handful; a hostile description cannot make the list or the walk
+// grow past this.
+inline constexpr size_t kMaxDevicesPerDescription = 16;
+
 // Threads fetching descriptions: a few silent or slow locations cannot hold
 // up the rest, and a flood of locations cannot start a thread each.
 inline constexpr int kDescriptionFetchers = 8;

@@ -56,4 +56,12 @@ std::string WithHostForLoopback(const std::string& url, const std::string& host)
            (hostEnd == std::string::npos ? "" : url.substr(hostEnd));
 }
 
+std::string JoinUrlPath(std::string_view base, std::string_view path) {
+    if (base.ends_with('/') && path.starts_with('/')) base.remove_suffix(1);
+    std::string joined(base);
+    if (!base.ends_with('/') && !path.starts_with('/')) joined += '/';
+    joined.append(path);
+    return joined;
+}
+
 }  // namespace vantrel

@@ -16,6 +16,11 @@ int UrlPort(std::string_view url);
 // address has none.
 std::string UrlPath(std::string_view url);
 
+// `base` and `path` with exactly one "/" between them: "/" put in front of a
+// path without one, and a base's trailing "/" not doubled. Nothing else is
+// joined or resolved.
+std::string JoinUrlPath(std::string_view base, std::string_view path);
+
 // `url` with a loopback host (127.x.x.x, localhost) replaced by `host`, the
 // address of the peer that sent it: a loopback address from another machine
 // means that machine. Anything else, and any url when `host` is empty, comes

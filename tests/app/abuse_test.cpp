@@ -54,8 +54,8 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
             "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
             "\"&a;&a;&a;&a;&a;\">"
             "<!ENTITY c \"&b;&b;&b;&b;&b;\">]><root><device><friendlyName>&c;</friendlyName>"
-            "<dlna:X_DLNADOC "
-            "xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\">DMR</dlna:X_DLNADOC></device></root>");
+            "<serviceList><service><serviceType>urn:schemas-upnp-org:service:AVTransport:1"
+            "</serviceType></service></serviceList></device></root>");
     });
     AppState state;
     testing::FakeView view;

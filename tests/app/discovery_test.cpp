@@ -19,12 +19,12 @@ namespace {
 using testing::FakeRenderer;
 
 FakeRenderer::Options Renderers(int count, const std::string& name, const std::string& uuidPrefix,
-                                bool dlna = true) {
+                                bool renderer = true) {
     FakeRenderer::Options options;
     options.count = count;
     options.name = name;
     options.uuidPrefix = uuidPrefix;
-    options.dlna = dlna;
+    options.renderer = renderer;
     return options;
 }
 
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(DiscoveryTest, RenderersAnsweringTheSearchFillTheComboBox) {
     FakeRenderer renderers(Renderers(2, "客厅电视", "living-room"));
-    FakeRenderer router(Renderers(1, "Router", "router", /*dlna=*/false));
+    FakeRenderer router(Renderers(1, "Router", "router", /*renderer=*/false));
     ASSERT_TRUE(renderers.Ready() && router.Ready());
     ASSERT_TRUE(Start());
     ASSERT_TRUE(view_.RunPostedUntil(3));
@@ -78,7 +78,7 @@ TEST_F(DiscoveryTest, RenderersAnsweringTheSearchFillTheComboBox) {
     view_.RunPosted();
     // Descriptions are fetched in parallel: the devices come in either order.
     EXPECT_EQ(Shown(view_.Events()), (std::vector<std::string>{"客厅电视", "客厅电视 2"}))
-        << "the router has no dlna:X_DLNADOC";
+        << "the router offers no AVTransport";
 
     // "N" twice: the box empties each time and fills again from 1.
     for (int press = 0; press < 2; ++press) {

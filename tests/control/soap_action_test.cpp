@@ -100,7 +100,11 @@ TEST(SoapActionTest, ControlPathIsJoinedToTheBaseAsWritten) {
         {base, "", "POST / HTTP/1.1"},
         {base, "AVTransport/control", "POST /AVTransport/control HTTP/1.1"},
         {base, "/upnp/control/rendertransport1", "POST /upnp/control/rendertransport1 HTTP/1.1"},
-        {base + "/", "/ctl", "POST //ctl HTTP/1.1"},  // no normalising
+        // gmediarender's URLBase ends with "/": one slash, not two.
+        {base + "/", "/ctl", "POST /ctl HTTP/1.1"},
+        {base + "/", "ctl", "POST /ctl HTTP/1.1"},
+        {base, "//ctl", "POST //ctl HTTP/1.1"},  // nothing else normalised
+        {base + "/a/", "b/../c", "POST /a/b/../c HTTP/1.1"},
     };
     for (const auto& c : cases) {
         // A SOAP fault comes back as the body, for the caller to read.

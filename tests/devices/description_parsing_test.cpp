@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/device_description.h"
+#include "platform/limits.h"
 
 namespace vantrel {
 namespace {
@@ -23,12 +24,14 @@ constexpr const char* kDescription =
     "</serviceList></device></root>";
 
 TEST(DeviceDescriptionTest, ReadsTheDeviceAndItsServicesOnce) {
-    const DeviceDescription description = ParseDeviceDescription(kDescription);
+    const DeviceDescription parsed = ParseDeviceDescription(kDescription);
+    EXPECT_EQ(parsed.urlBase, "");
+    ASSERT_EQ(parsed.devices.size(), 1u);
+    const DescribedDevice& description = parsed.devices.front();
     EXPECT_EQ(description.friendlyName, "Tom & Jerry 中");
     EXPECT_EQ(description.manufacturer, "ACME");
     EXPECT_EQ(description.modelName, "TV-1");
     EXPECT_EQ(description.dlnaDoc, "DMR-1.50");
-    EXPECT_EQ(description.urlBase, "");
     // Every element of the list is a service, whatever its name; a comment is none.
     ASSERT_EQ(description.services.size(), 3u);
     const ServiceEntry& a = description.services[0];
@@ -64,8 +67,10 @@ TEST(DeviceDescriptionTest, NamesCompareExactlyPrefixAndCaseIncluded) {
     };
     for (const auto& c : cases) {
         const DeviceDescription description = ParseDeviceDescription(c.document);
-        EXPECT_EQ(description.friendlyName, c.friendlyName) << c.document;
-        EXPECT_EQ(description.dlnaDoc, c.dlnaDoc) << c.document;
+        const DescribedDevice root =
+            description.devices.empty() ? DescribedDevice{} : description.devices.front();
+        EXPECT_EQ(root.friendlyName, c.friendlyName) << c.document;
+        EXPECT_EQ(root.dlnaDoc, c.dlnaDoc) << c.document;
     }
 }
 
@@ -81,8 +86,54 @@ TEST(DeviceDescriptionTest, HostileOrBrokenDocumentsReadAsEmpty) {
     };
     for (const char* document : documents) {
         const DeviceDescription description = ParseDeviceDescription(document);
-        EXPECT_EQ(description.friendlyName.find("aaaa"), std::string::npos) << document;
-        EXPECT_TRUE(description.services.empty()) << document;
+        for (const DescribedDevice& device : description.devices)
+            EXPECT_EQ(device.friendlyName.find("aaaa"), std::string::npos) << document;
+    }
+}
+
+// Embedded devices come after their parent, depth first, and a description
+// nesting devices without end yields a bounded list.
+TEST(DeviceDescriptionTest, EmbeddedDevicesAreReadDepthFirstAndBounded) {
+    const DeviceDescription nested = ParseDeviceDescription(
+        "<root><device><UDN>uuid:r</UDN><deviceList>"
+        "<device><UDN>uuid:a</UDN><deviceList><device><UDN>uuid:a1</UDN></device></deviceList>"
+        "</device><notADevice><UDN>uuid:x</UDN></notADevice><device><UDN>uuid:b</UDN></device>"
+        "</deviceList></device></root>");
+    std::vector<std::string> udns;
+    for (const DescribedDevice& device : nested.devices) udns.push_back(device.udn);
+    EXPECT_EQ(udns, (std::vector<std::string>{"uuid:r", "uuid:a", "uuid:a1", "uuid:b"}));
+
+    std::string deep = "<root>";
+    for (int i = 0; i < 5000; ++i) deep += "<device><deviceList>";
+    for (int i = 0; i < 5000; ++i) deep += "</deviceList></device>";
+    EXPECT_EQ(ParseDeviceDescription(deep + "</root>").devices.size(),
+              limits::kMaxDevicesPerDescription);
+    std::string wide = "<root><device><deviceList>";
+    for (int i = 0; i < 5000; ++i) wide += "<device/>";
+    EXPECT_EQ(ParseDeviceDescription(wide + "</deviceList></device></root>").devices.size(),
+              limits::kMaxDevicesPerDescription);
+}
+
+TEST(DeviceDescriptionTest, ARendererOffersAvTransportInAnyVersion) {
+    const struct {
+        std::vector<std::string> types;
+        bool renderer;
+    } cases[] = {
+        {{"urn:schemas-upnp-org:service:AVTransport:1"}, true},
+        {{"urn:schemas-upnp-org:service:ConnectionManager:2",
+          "urn:schemas-upnp-org:service:AVTransport:3"},
+         true},
+        {{"urn:schemas-upnp-org:service:ContentDirectory:1",
+          "urn:schemas-upnp-org:service:ConnectionManager:1"},
+         false},
+        {{"urn:schemas-upnp-org:service:avtransport:1"}, false},
+        {{"urn:schemas-upnp-org:service:AVTransport"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        DescribedDevice device;
+        for (const std::string& type : c.types) device.services.push_back({type, "", "", "", ""});
+        EXPECT_EQ(IsRenderer(device), c.renderer) << (c.types.empty() ? "" : c.types.back());
     }
 }
 

@@ -72,6 +72,15 @@ std::string Description(const std::string& device, const std::string& urlBase = 
 constexpr const char* kDlna =
     "<dlna:X_DLNADOC xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\">DMR-1.50</dlna:X_DLNADOC>";
 
+std::string Service(const std::string& type) {
+    return "<service><serviceType>" + type + "</serviceType><controlURL>/" + type +
+           "</controlURL></service>";
+}
+
+// What makes a device a renderer: an AVTransport service.
+const std::string kAvTransport =
+    "<serviceList>" + Service("urn:schemas-upnp-org:service:AVTransport:1") + "</serviceList>";
+
 class DeviceRegistryTest : public ::testing::Test {
 protected:
     void Announce(const std::string& datagram) {
@@ -83,7 +92,7 @@ protected:
     std::vector<int> notified_;
 };
 
-TEST_F(DeviceRegistryTest, RealPeersAreFilteredByTheDlnaElement) {
+TEST_F(DeviceRegistryTest, RealPeersAreListedWhenTheyOfferAvTransport) {
     DescriptionServer peers({{"/rygel.xml", Fixture("rygel-playbin-description.xml")},
                              {"/gmr.xml", Fixture("gmediarender-description.xml")},
                              {"/minidlna.xml", Fixture("minidlna-description.xml")}});
@@ -94,7 +103,9 @@ TEST_F(DeviceRegistryTest, RealPeersAreFilteredByTheDlnaElement) {
     Announce(Answer(peers.Url("/minidlna.xml"),
                     "uuid:4d696e69-444c-164e-9d41-b827eb000001::upnp:rootdevice"));
 
-    ASSERT_EQ(registry_.Count(), 2);  // gmediarender carries no dlna:X_DLNADOC
+    // gmediarender carries no dlna:X_DLNADOC but plays; minidlna serves media
+    // and plays nothing.
+    ASSERT_EQ(registry_.Count(), 2);
     EXPECT_EQ(notified_, (std::vector<int>{1, 2}));
     const DeviceRecord rygel = Record(1);
     EXPECT_EQ(rygel.uuid, "9858061e-163c-444f-a5f5-6d4bc6d5cdc1");
@@ -108,23 +119,22 @@ TEST_F(DeviceRegistryTest, RealPeersAreFilteredByTheDlnaElement) {
     EXPECT_TRUE(avt.found);
     EXPECT_EQ(avt.controlPath, "/Control/Playbin/RygelAVTransport");
     EXPECT_EQ(avt.eventPath, "/Event/Playbin/RygelAVTransport");
-    EXPECT_EQ(Record(2).friendlyName, "minidlna-test");
+    EXPECT_EQ(Record(2).friendlyName, "gmr-test");
+    EXPECT_EQ(Record(2).uuid, "11111111-2222-3333-4444-555555555555");
     EXPECT_FALSE(registry_.Copy(9).has_value());
 }
 
 TEST_F(DeviceRegistryTest, DatagramsThatAddNothing) {
-    const std::string tv = Description(std::string("<friendlyName>TV</friendlyName>") + kDlna +
-                                       "<serviceList><service><serviceType>urn:x</serviceType>"
-                                       "</service></serviceList>");
+    const std::string tv = Description("<friendlyName>TV</friendlyName>" + kAvTransport);
     DescriptionServer server({
         {"/tv.xml", tv},
         {"/other-prefix.xml",
          Description("<friendlyName>X</friendlyName><ns:X_DLNADOC xmlns:ns=\"urn:schemas-dlna-org:"
                      "device-1-0\">DMR-1.50</ns:X_DLNADOC>")},
         {"/empty-dlna.xml", Description("<friendlyName>X</friendlyName><dlna:X_DLNADOC/>")},
-        {"/not-root.xml", "<scpd><device>" + std::string(kDlna) + "</device></scpd>"},
+        {"/not-root.xml", "<scpd><device>" + kAvTransport + "</device></scpd>"},
         {"/broken.xml", tv.substr(0, tv.size() / 2)},
-        {"/huge.xml", Description(kDlna + std::string(5 * 1024 * 1024, ' '))},
+        {"/huge.xml", Description(kAvTransport + std::string(5 * 1024 * 1024, ' '))},
     });
     const struct {
         std::string datagram;
@@ -161,9 +171,9 @@ TEST_F(DeviceRegistryTest, DatagramsThatAddNothing) {
 
 TEST_F(DeviceRegistryTest, KnownDevicesAreNeitherFetchedNorAddedAgain) {
     DescriptionServer server(
-        {{"/tv.xml", Description(std::string("<friendlyName>TV</friendlyName>") + kDlna,
+        {{"/tv.xml", Description("<friendlyName>TV</friendlyName>" + kAvTransport,
                                  "http://192.168.1.5:49152/")},
-         {"/box.xml", Description(std::string("<friendlyName>Box</friendlyName>") + kDlna)}});
+         {"/box.xml", Description("<friendlyName>Box</friendlyName>" + kAvTransport)}});
     const std::string tv = Answer(server.Url("/tv.xml"), "uuid:tv-1::upnp:rootdevice");
     const std::string tvAlive =
         "NOTIFY * HTTP/1.1\r\nLOCATION: " + server.Url("/tv.xml") +
@@ -177,7 +187,7 @@ TEST_F(DeviceRegistryTest, KnownDevicesAreNeitherFetchedNorAddedAgain) {
     EXPECT_EQ(server.Requests("/tv.xml"), 1);
     EXPECT_EQ(notified_, (std::vector<int>{1, 2}));
     EXPECT_EQ(Record(1).baseUrl, "http://192.168.1.5:49152/");  // URLBase as written
-    EXPECT_TRUE(Record(1).services.empty());                    // no serviceList
+    EXPECT_EQ(Record(1).services.size(), 1u);
     EXPECT_EQ(Record(2).friendlyName, "Box");
 
     // After emptying, the same device is a new one again.
@@ -187,11 +197,81 @@ TEST_F(DeviceRegistryTest, KnownDevicesAreNeitherFetchedNorAddedAgain) {
     EXPECT_EQ(notified_.back(), 1);
 }
 
+// Renderers are the devices that offer AVTransport, whether or not they
+// carry dlna:X_DLNADOC, and whether they are the root device or embedded.
+TEST_F(DeviceRegistryTest, RenderersAreTheDevicesOfferingAvTransport) {
+    const std::string avt2 = "<serviceList>" +
+                             Service("urn:schemas-upnp-org:service:ConnectionManager:2") +
+                             Service("urn:schemas-upnp-org:service:AVTransport:2") +
+                             "</serviceList>";
+    const std::string server =
+        "<serviceList>" + Service("urn:schemas-upnp-org:service:ContentDirectory:1") +
+        Service("urn:schemas-upnp-org:service:ConnectionManager:1") + "</serviceList>";
+    const struct {
+        const char* label;
+        std::string device;  // inside root/device
+        std::vector<std::string> listed;  // "uuid name"
+    } cases[] = {
+        {"DLNA media server", "<friendlyName>NAS</friendlyName>" + std::string(kDlna) + server, {}},
+        {"renderer without X_DLNADOC", "<friendlyName>gmr</friendlyName>" + kAvTransport,
+         {"root gmr"}},
+        {"AVTransport:2 only", "<friendlyName>Rygel</friendlyName>" + avt2, {"root Rygel"}},
+        {"AVTransport without a version number",
+         "<friendlyName>X</friendlyName><serviceList>" +
+             Service("urn:schemas-upnp-org:service:AVTransport:x") + "</serviceList>",
+         {}},
+        {"router", "<friendlyName>Router</friendlyName><serviceList>" +
+                       Service("urn:schemas-upnp-org:service:WANIPConnection:1") + "</serviceList>",
+         {}},
+        {"renderer embedded in a media server",
+         "<friendlyName>Box</friendlyName><UDN>uuid:root</UDN>" + server +
+             "<deviceList><device><friendlyName>Box player</friendlyName><UDN>uuid:player</UDN>" +
+             kAvTransport +
+             "</device><device><friendlyName>Box tuner</friendlyName><UDN>uuid:tuner</UDN>"
+             "</device></deviceList>",
+         {"player Box player"}},
+        {"root and embedded renderers, nested",
+         "<friendlyName>Hub</friendlyName><UDN>uuid:root</UDN>" + kAvTransport +
+             "<deviceList><device><UDN>uuid:a</UDN><deviceList><device><friendlyName>Deep"
+             "</friendlyName><UDN>uuid:deep</UDN>" +
+             avt2 + "</device></deviceList></device></deviceList>",
+         {"root Hub", "deep Deep"}},
+        {"embedded renderer without a UDN",
+         "<friendlyName>Box</friendlyName><deviceList><device>" + kAvTransport +
+             "</device></deviceList>",
+         {}},
+    };
+    for (const auto& c : cases) {
+        registry_.Clear();
+        const std::string description = Description(c.device);
+        AddDeviceFromAnnouncement(registry_, Answer("http://h/d.xml", "uuid:root::upnp:rootdevice"),
+                                  nullptr, [&](const std::string&) { return description; });
+        std::vector<std::string> listed;
+        for (const DeviceRecord& record : registry_.All()) {
+            listed.push_back(record.uuid + " " + record.friendlyName);
+            EXPECT_EQ(record.rootUuid, "root") << c.label;
+        }
+        EXPECT_EQ(listed, c.listed) << c.label;
+    }
+    // Once an embedded renderer is listed, its root's datagrams fetch nothing.
+    int fetches = 0;
+    const std::string box = Description("<UDN>uuid:box</UDN><deviceList><device><UDN>uuid:in-box"
+                                        "</UDN>" + kAvTransport + "</device></deviceList>");
+    for (int i = 0; i < 3; ++i) {
+        AddDeviceFromAnnouncement(registry_, Answer("http://h/box.xml", "uuid:box::upnp:rootdevice"),
+                                  nullptr, [&](const std::string&) {
+                                      ++fetches;
+                                      return box;
+                                  });
+    }
+    EXPECT_EQ(fetches, 1);
+}
+
 // A host that makes up devices without end cannot grow the list past its
 // bound; emptying it ("N") makes room again.
 TEST_F(DeviceRegistryTest, AFullListTakesNoMoreDevices) {
     const std::string description =
-        Description(std::string("<friendlyName>Made up</friendlyName>") + kDlna);
+        Description("<friendlyName>Made up</friendlyName>" + kAvTransport);
     auto announce = [&](int n) {
         AddDeviceFromAnnouncement(
             registry_, Answer("http://h/d.xml", "uuid:made-up-" + std::to_string(n) + "::x"),
@@ -232,7 +312,7 @@ TEST_F(DeviceRegistryTest, ALoopbackLocationOrUrlBaseStandsForTheSender) {
         registry_.Clear();
         std::string fetched;
         const std::string description =
-            Description(std::string("<friendlyName>TV</friendlyName>") + kDlna, c.urlBase);
+            Description("<friendlyName>TV</friendlyName>" + kAvTransport, c.urlBase);
         AddDeviceFromAnnouncement(
             registry_, Answer(c.location, "uuid:tv::x"), nullptr,
             [&](const std::string& location) {
@@ -252,7 +332,7 @@ TEST_F(DeviceRegistryTest, ALoopbackLocationOrUrlBaseStandsForTheSender) {
 // description server listens on 127.0.0.1 only, so 127.0.0.9 is refused.
 TEST_F(DeviceRegistryTest, WorkersFetchALoopbackLocationFromTheSender) {
     const std::string description =
-        Description(std::string("<friendlyName>TV</friendlyName>") + kDlna);
+        Description("<friendlyName>TV</friendlyName>" + kAvTransport);
     testing::CaptureServer server([&description](const std::string&) {
         return testing::CaptureServer::Answer(200, description);
     });
@@ -277,8 +357,9 @@ TEST_F(DeviceRegistryTest, AServiceListFillingTheBodyCapIsReadQuicklyAndBounded)
         services += "<service><serviceType>t" + std::to_string(i) + "</serviceType></service>";
     }
     const std::string description =
-        Description(std::string("<friendlyName>Many</friendlyName>") + kDlna + "<serviceList>" +
-                    services + "</serviceList>");
+        Description("<friendlyName>Many</friendlyName><serviceList>" +
+                    Service("urn:schemas-upnp-org:service:AVTransport:1") + services +
+                    "</serviceList>");
     const auto started = std::chrono::steady_clock::now();
     AddDeviceFromAnnouncement(registry_, Answer("http://h/d.xml", "uuid:many::x"), nullptr,
                               [&description](const std::string&) { return description; });
@@ -286,8 +367,8 @@ TEST_F(DeviceRegistryTest, AServiceListFillingTheBodyCapIsReadQuicklyAndBounded)
     ASSERT_EQ(registry_.Count(), 1);
     const DeviceRecord record = Record(1);
     ASSERT_EQ(record.services.size(), limits::kMaxServicesPerDevice);
-    EXPECT_EQ(record.services.front().type, "t1");
-    EXPECT_EQ(record.services.back().type, "t" + std::to_string(limits::kMaxServicesPerDevice));
+    EXPECT_EQ(record.services[1].type, "t1");
+    EXPECT_EQ(record.services.back().type, "t" + std::to_string(limits::kMaxServicesPerDevice - 1));
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ class Network:
         os.makedirs(os.path.join(self.work, "www"))
         write_tone(os.path.join(self.work, "www", "tone.wav"))
         write_tone(os.path.join(self.work, "www", "second.wav"))
+        write_tone(os.path.join(self.work, "www", "gmr-tone.wav"))
         write_tone(os.path.join(self.work, "local tone.wav"))
         self.media_log = os.path.join(self.work, "media.log")
         open(self.media_log, "w").close()
@@ -152,25 +153,32 @@ class Network:
         with open(self.media_log) as log:
             return log.read().splitlines()
 
-    def rygel(self):
-        """Rygel's record as `vantrel devices --json` prints it; asked once,
+    def records(self):
+        """The renderers as `vantrel devices --json` prints them; asked once,
         while no other instance of the program shares port 1900."""
-        if getattr(self, "rygel_record", None):
-            return self.rygel_record
-        listing = self.vantrel_run("devices", "--wait", WAIT, "--json")
-        for line in listing.stdout.splitlines():
-            record = json.loads(line)
-            if record["name"] == "rygel-playbin-test":
-                self.rygel_record = record
-                return record
-        raise Failure("Rygel not listed:\n" + listing.stdout + listing.stderr)
+        if not getattr(self, "listed", None):
+            listing = self.vantrel_run("devices", "--wait", WAIT, "--json")
+            self.listed = {}
+            for line in listing.stdout.splitlines():
+                record = json.loads(line)
+                self.listed[record["name"]] = record
+        return self.listed
+
+    def record(self, name):
+        record = self.records().get(name)
+        if not record:
+            raise Failure("%s not listed: %s" % (name, sorted(self.records())))
+        return record
+
+    def rygel(self):
+        return self.record("rygel-playbin-test")
 
 
 def av_transport_control(record):
     for service in record["service"]:
         if ":service:AVTransport:" in service["serviceType"]:
-            return record["url"] + service["controlURL"]
-    raise Failure("Rygel lists no AVTransport")
+            return record["url"].rstrip("/") + "/" + service["controlURL"].lstrip("/")
+    raise Failure("%s lists no AVTransport" % record["name"])
 
 
 def scenario_discovery(net):
@@ -178,12 +186,14 @@ def scenario_discovery(net):
     names = [line.split(", ")[1] for line in listing.stdout.splitlines()]
     check(listing.returncode == 0, "devices failed: " + listing.stderr)
     check("rygel-playbin-test" in names, "Rygel not listed: %s" % names)
-    check("minidlna-test" in names, "minidlna not listed: %s" % names)
-    check("gmr-test" not in names, "gmediarender (no dlna:X_DLNADOC) listed: %s" % names)
+    # gmediarender plays without carrying dlna:X_DLNADOC; minidlna serves
+    # media and plays none.
+    check("gmr-test" in names, "gmediarender not listed: %s" % names)
+    check("minidlna-test" not in names, "minidlna (a media server) listed: %s" % names)
     window = run([os.path.join(net.build, "tests", "e2e", "e2e_window_probe"), WAIT], timeout=60)
     items = window.stdout.splitlines()
     check(sorted(items) == sorted(names), "window lists %s, command line %s" % (items, names))
-    net.rygel()  # kept for the scenarios that run while the program holds port 1900
+    net.records()  # kept for the scenarios that run while the program holds port 1900
 
 
 def scenario_push(net):
@@ -200,6 +210,18 @@ def scenario_push(net):
     state = wait_for(lambda: element(soap(control, "GetTransportInfo"), "CurrentTransportState") == "PLAYING",
                      10, "Rygel is not PLAYING")
     return state
+
+
+def scenario_push_to_gmediarender(net):
+    address = "http://%s:8000/gmr-tone.wav" % APP_ADDRESS
+    pushed = net.vantrel_run("push", "gmr-test", address, "--wait", WAIT)
+    check(pushed.returncode == 0 and "完成" in pushed.stderr, "push: %d %s" % (pushed.returncode, pushed.stderr))
+    wait_for(lambda: any(r.startswith("GET /gmr-tone.wav") for r in net.media_requests()), 10,
+             "gmediarender sent no GET: %s" % net.media_requests())
+    control = av_transport_control(net.record("gmr-test"))
+    wait_for(lambda: element(soap(control, "GetTransportInfo"), "CurrentTransportState") == "PLAYING",
+             10, "gmediarender is not PLAYING")
+    soap(control, "Stop")
 
 
 def scenario_now_playing(net):
@@ -319,6 +341,7 @@ def scenario_every_kind_of_controller(net):
 SCENARIOS = [
     ("discovery", scenario_discovery),
     ("push", scenario_push),
+    ("push to gmediarender", scenario_push_to_gmediarender),
     ("now playing", scenario_now_playing),
     ("push while playing", scenario_push_while_playing),
     ("honest failure", scenario_honest_failure),

@@ -44,12 +44,12 @@ std::string FakeRenderer::Description(int i) const {
            "<deviceType>urn:schemas-upnp-org:device:MediaRenderer:1</deviceType>"
            "<friendlyName>" +
            Name(i) + "</friendlyName>" +
-           (options_.dlna ? "<dlna:X_DLNADOC xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\">"
-                            "DMR-1.50</dlna:X_DLNADOC>"
-                          : "") +
-           "<UDN>uuid:" + Uuid(i) +
-           "</UDN><serviceList><service>"
-           "<serviceType>urn:schemas-upnp-org:service:AVTransport:1</serviceType>"
+           "<dlna:X_DLNADOC xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\">DMR-1.50"
+           "</dlna:X_DLNADOC><UDN>uuid:" +
+           Uuid(i) + "</UDN><serviceList><service><serviceType>" +
+           (options_.renderer ? "urn:schemas-upnp-org:service:AVTransport:1"
+                              : "urn:schemas-upnp-org:service:WANIPConnection:1") +
+           "</serviceType>"
            "<serviceId>urn:upnp-org:serviceId:AVTransport</serviceId>"
            "<SCPDURL>/dev/" +
            std::to_string(i) +

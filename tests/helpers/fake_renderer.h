@@ -14,7 +14,7 @@
 
 namespace vantrel::testing {
 
-// Simulated DLNA renderers for discovery tests: `count` devices behind one
+// Simulated renderers for discovery tests: `count` devices behind one
 // HTTP server, each with its own uuid and description, answering every
 // M-SEARCH with one unicast reply per device. The SSDP socket is bound to
 // the group address, so that it hears searches but never takes the unicast
@@ -25,7 +25,7 @@ public:
         int count = 1;
         std::string name = "Fake TV";  // device i > 1 is named name + " " + i
         std::string uuidPrefix = "fake-renderer";
-        bool dlna = true;  // carry dlna:X_DLNADOC
+        bool renderer = true;  // offer AVTransport (else only a WANIPConnection, as a router)
         // Called on the renderer's thread after device i's answer was sent.
         std::function<void(int i, std::chrono::steady_clock::time_point sent)> onAnswer;
     };
