@@ -11,6 +11,10 @@ namespace vantrel {
 // in the kernel's order with loopback addresses last. Empty when none.
 std::vector<std::string> GetLocalAddresses();
 
+// The IPv4 addresses of the interfaces a search goes out on: up, able to
+// multicast, not loopback; in the kernel's order. Empty when there are none.
+std::vector<std::string> GetMulticastInterfaceAddresses();
+
 // The local address the kernel would use to reach `peerAddress` (a dotted
 // address, without port), or empty text when it has no route.
 std::string RouteSourceAddress(const std::string& peerAddress);

@@ -1,9 +1,19 @@
 #include "ssdp/ssdp_engine.h"
 
 #include "ssdp/header_map.h"
+#include "ssdp/local_addresses.h"
 #include "ssdp/ssdp_messages.h"
 
 namespace vantrel {
+namespace {
+
+// When the follow-up searches go out after the first: soon, so that a device
+// that honours MX 1 is listed within about a second, and once more, so that
+// one lost datagram on Wi-Fi costs nothing.
+constexpr std::chrono::milliseconds kFollowUpDelays[] = {std::chrono::milliseconds(100),
+                                                         std::chrono::milliseconds(600)};
+
+}  // namespace
 
 bool SsdpEngine::Start(Hooks hooks) {
     Stop();
@@ -12,15 +22,73 @@ bool SsdpEngine::Start(Hooks hooks) {
         return false;
     }
     thread_ = std::thread([this] { ReceiveLoop(); });
+    {
+        std::lock_guard lock(searchMutex_);
+        searching_ = true;
+    }
+    searcher_ = std::thread([this] { SearchLoop(); });
     return true;
 }
 
+bool SsdpEngine::Multicast(const std::string& datagram) {
+    const std::string group(ssdp::kMulticastGroup);
+    std::lock_guard lock(sendMutex_);
+    // A search out of the default route's interface only never reaches the
+    // home network while a VPN holds that route, or behind a second card.
+    const std::vector<std::string> interfaces = GetMulticastInterfaceAddresses();
+    if (interfaces.empty()) {
+        socket_.SetMulticastInterface("0.0.0.0");
+        return socket_.SendTo(datagram, group, ssdp::kPort);
+    }
+    bool sent = false;
+    for (const std::string& address : interfaces) {
+        if (socket_.SetMulticastInterface(address) && socket_.SendTo(datagram, group, ssdp::kPort))
+            sent = true;
+    }
+    return sent;
+}
+
 bool SsdpEngine::SendSearch() {
-    return socket_.SendTo(std::string(ssdp::kSearchRequest), std::string(ssdp::kMulticastGroup),
-                          ssdp::kPort);
+    const bool sent = Multicast(std::string(ssdp::kSearchRequest));
+    {
+        std::lock_guard lock(searchMutex_);
+        if (!searching_) return sent;
+        const auto now = std::chrono::steady_clock::now();
+        followUps_.clear();  // a new search starts the follow-ups over
+        for (const auto delay : kFollowUpDelays) followUps_.push_back(now + delay);
+    }
+    searchWake_.notify_all();
+    return sent;
+}
+
+void SsdpEngine::SearchLoop() {
+    std::unique_lock lock(searchMutex_);
+    while (searching_) {
+        if (followUps_.empty()) {
+            searchWake_.wait(lock);
+            continue;
+        }
+        const auto due = followUps_.front();
+        if (std::chrono::steady_clock::now() < due) {
+            searchWake_.wait_until(lock, due);
+            continue;
+        }
+        followUps_.pop_front();
+        lock.unlock();
+        for (std::string_view target : ssdp::kFollowUpSearchTargets)
+            Multicast(ssdp::FollowUpSearch(target));
+        lock.lock();
+    }
 }
 
 void SsdpEngine::Stop() {
+    {
+        std::lock_guard lock(searchMutex_);
+        searching_ = false;
+        followUps_.clear();
+    }
+    searchWake_.notify_all();
+    if (searcher_.joinable()) searcher_.join();
     socket_.Close();
     if (thread_.joinable()) thread_.join();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,13 +16,13 @@
 namespace vantrel {
 
 // The program's SSDP side on UDP port 1900 in the group 239.255.255.250:
-// sends the search for root devices, answers searches for the device it is
-// told to advertise, and hands every other datagram to `onDatagram`.
+// searches for devices, answers searches for the device it is told to
+// advertise, and hands every other datagram to `onDatagram`.
 //
 // Threads: Start and SendSearch run on the caller's thread (the window's);
-// the one receive thread runs ReceiveLoop and the hooks. The engine owns the
-// thread: Stop (or the destructor) closes the socket, which wakes the
-// thread, and joins it before returning.
+// the receive thread runs ReceiveLoop and the hooks; the search thread sends
+// the follow-up searches when they are due. The engine owns both: Stop (or
+// the destructor) wakes them, closes the socket and joins them.
 class SsdpEngine {
 public:
     struct Hooks {
@@ -42,7 +46,9 @@ public:
     // Opens the socket and starts the receive thread; false (no thread) when
     // the socket cannot be opened; the socket has reported why.
     bool Start(Hooks hooks);
-    // Multicasts the search once; false when it could not be sent.
+    // Multicasts the search for root devices out of every interface at once,
+    // then the follow-ups (MX 1) twice within the next second. False when
+    // the first search could not be sent anywhere.
     bool SendSearch();
     void Stop();
     bool IsRunning() const { return thread_.joinable(); }
@@ -55,11 +61,23 @@ public:
 
 private:
     void ReceiveLoop();
+    void SearchLoop();
+    // Multicasts `datagram` out of every interface that can
+    // (GetMulticastInterfaceAddresses), else out of the default one; true
+    // when it went out at least once.
+    bool Multicast(const std::string& datagram);
     void Answer(const UdpMulticastSocket::Datagram& search, const AdvertisedDevice& device);
 
     UdpMulticastSocket& socket_;
     Hooks hooks_;
     std::thread thread_;
+
+    std::mutex sendMutex_;  // one multicast send (interface choice and datagram) at a time
+    std::mutex searchMutex_;
+    std::condition_variable searchWake_;
+    bool searching_ = false;  // guarded by searchMutex_: the search thread runs
+    std::deque<std::chrono::steady_clock::time_point> followUps_;  // guarded by searchMutex_
+    std::thread searcher_;
 };
 
 }  // namespace vantrel

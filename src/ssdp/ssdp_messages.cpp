@@ -15,6 +15,10 @@ PlaceholderOptions Exact() {
 
 }  // namespace
 
+std::string FollowUpSearch(std::string_view st) {
+    return ReplacePlaceholders(kFollowUpSearchTemplate, {{"[st]", st}}, Exact());
+}
+
 std::string SearchReply(std::string_view hostPort, std::string_view st, std::string_view usn) {
     return ReplacePlaceholders(kSearchReplyTemplate,
                                {{"[st]", st}, {"[usn]", usn}, {"[ip]", hostPort}}, Exact());

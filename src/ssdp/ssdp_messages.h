@@ -26,6 +26,24 @@ inline constexpr std::string_view kSearchRequest =
     "Host: 239.255.255.250:1900\r\n"
     "\r\n";
 
+// The searches that follow the first one, once and again, for the targets of
+// kFollowUpSearchTargets: the same lines but MX 1, so that a device that
+// waits a random moment within MX before it answers (Rygel, most TVs) answers
+// within a second, and one lost datagram costs nothing. [st] is the target.
+inline constexpr std::string_view kFollowUpSearchTemplate =
+    "M-SEARCH * HTTP/1.1\r\n"
+    "MX: 1\r\n"
+    "ST: [st]\r\n"
+    "MAN: \"ssdp:discover\"\r\n"
+    "User-Agent: UPnP/1.0 DLNADOC/1.50 Platinum/1.0.5.13\r\n"
+    "Connection: close\r\n"
+    "Host: 239.255.255.250:1900\r\n"
+    "\r\n";
+inline constexpr std::string_view kFollowUpSearchTargets[] = {
+    "upnp:rootdevice",
+    "urn:schemas-upnp-org:device:MediaRenderer:1",
+};
+
 // The answer to a search: nine lines, each ended by CR LF, then the empty
 // line that ends an HTTP message. [st] is the target answered, [usn] its
 // USN, [ip] the local address and the device's port. gssdp
@@ -67,6 +85,7 @@ inline constexpr std::string_view kNotifyByebyeTemplate =
     "\r\n";
 
 // The templates filled in.
+std::string FollowUpSearch(std::string_view st);
 std::string SearchReply(std::string_view hostPort, std::string_view st, std::string_view usn);
 std::string NotifyAlive(std::string_view hostPort, std::string_view nt, std::string_view usn);
 std::string NotifyByebye(std::string_view nt, std::string_view usn);

@@ -92,7 +92,30 @@ TEST_F(DiscoveryTest, RenderersAnsweringTheSearchFillTheComboBox) {
         EXPECT_EQ(Shown({events.end() - 3, events.end()}),
                   (std::vector<std::string>{"客厅电视", "客厅电视 2"}));
     }
-    EXPECT_EQ(renderers.SearchesSeen(), 3);
+    // One search at start and one per "N", each followed by searches with MX 1.
+    const std::vector<std::string> searches = renderers.Searches();
+    EXPECT_EQ(std::count(searches.begin(), searches.end(), "5 upnp:rootdevice"), 3);
+    EXPECT_GE(std::count(searches.begin(), searches.end(),
+                         "1 urn:schemas-upnp-org:device:MediaRenderer:1"),
+              3);
+}
+
+// A renderer that never heard the first search (a lost datagram on Wi-Fi)
+// answers a follow-up, and is listed within about a second.
+TEST_F(DiscoveryTest, ALostFirstSearchCostsNothing) {
+    FakeRenderer::Options options = Renderers(1, "Lossy TV", "lossy");
+    options.lostSearches = 1;
+    FakeRenderer lossy(options);
+    ASSERT_TRUE(lossy.Ready());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(view_.RunPostedUntil(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device Lossy TV 1", "select 0"}));
+    const std::vector<std::string> searches = lossy.Searches();
+    ASSERT_GE(searches.size(), 2u);
+    EXPECT_EQ(searches[0], "5 upnp:rootdevice");
+    EXPECT_EQ(searches[1], "1 upnp:rootdevice");
 }
 
 TEST_F(DiscoveryTest, AnnouncementsOfNewDevicesAddThem) {

@@ -2,6 +2,7 @@
 
 #include "platform/html_escape.h"
 #include "platform/text_search.h"
+#include "ssdp/header_map.h"
 #include "ssdp/local_addresses.h"
 
 namespace vantrel::testing {
@@ -90,7 +91,15 @@ void FakeRenderer::Serve() {
         const auto datagram = listener_.Receive();
         if (datagram.status == Status::Closed) return;
         if (datagram.status != Status::Received || !datagram.data.starts_with("M-SEARCH")) continue;
-        ++searches_;
+        HeaderMap headers;
+        headers.Parse(datagram.data);
+        size_t seen = 0;
+        {
+            std::lock_guard lock(mutex_);
+            searches_.push_back(headers.Get("MX") + " " + headers.Get("ST"));
+            seen = searches_.size();
+        }
+        if (static_cast<int>(seen) <= options_.lostSearches) continue;
         const std::string local = PickLocalAddress(datagram.senderAddress);
         for (int i = 1; i <= options_.count; ++i) {
             sender_.SendTo(Reply(i, local), datagram.senderAddress, datagram.senderPort);
@@ -102,6 +111,11 @@ void FakeRenderer::Serve() {
 }  // namespace vantrel::testing
 
 namespace vantrel::testing {
+
+std::vector<std::string> FakeRenderer::Searches() const {
+    std::lock_guard lock(mutex_);
+    return searches_;
+}
 
 std::vector<std::string> FakeRenderer::Actions() const {
     std::lock_guard lock(mutex_);

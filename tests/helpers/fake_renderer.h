@@ -26,6 +26,7 @@ public:
         std::string name = "Fake TV";  // device i > 1 is named name + " " + i
         std::string uuidPrefix = "fake-renderer";
         bool renderer = true;  // offer AVTransport (else only a WANIPConnection, as a router)
+        int lostSearches = 0;  // the first searches never arrive (a lossy Wi-Fi)
         // Called on the renderer's thread after device i's answer was sent.
         std::function<void(int i, std::chrono::steady_clock::time_point sent)> onAnswer;
     };
@@ -41,7 +42,8 @@ public:
     std::string Name(int i) const;
     // Multicasts ssdp:alive for every device, from `localAddress`.
     void Announce(const std::string& localAddress);
-    int SearchesSeen() const { return searches_; }
+    // The searches that arrived, lost ones included, as "MX ST" ("5 upnp:rootdevice").
+    std::vector<std::string> Searches() const;
     // The SOAP actions the devices received, as "i Action", in order.
     std::vector<std::string> Actions() const;
     // The address device i was last told to play, entities decoded.
@@ -58,7 +60,7 @@ private:
     UdpMulticastSocket listener_;
     UdpMulticastSocket sender_;
     std::atomic<bool> ready_{false};
-    std::atomic<int> searches_{0};
+    std::vector<std::string> searches_;  // guarded by mutex_
     mutable std::mutex mutex_;
     std::vector<std::string> actions_;
     std::map<int, std::string> currentUris_;

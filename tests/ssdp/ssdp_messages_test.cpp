@@ -19,6 +19,24 @@ TEST(SsdpMessagesTest, SearchRequestIsByteExact) {
     EXPECT_EQ(ssdp::kSearchRequest.size(), 173u);
 }
 
+TEST(SsdpMessagesTest, FollowUpSearchesAreByteExact) {
+    for (std::string_view target : ssdp::kFollowUpSearchTargets) {
+        EXPECT_EQ(ssdp::FollowUpSearch(target),
+                  "M-SEARCH * HTTP/1.1\r\n"
+                  "MX: 1\r\n"
+                  "ST: " + std::string(target) + "\r\n"
+                  "MAN: \"ssdp:discover\"\r\n"
+                  "User-Agent: UPnP/1.0 DLNADOC/1.50 Platinum/1.0.5.13\r\n"
+                  "Connection: close\r\n"
+                  "Host: 239.255.255.250:1900\r\n"
+                  "\r\n");
+    }
+    EXPECT_EQ(std::vector<std::string_view>(std::begin(ssdp::kFollowUpSearchTargets),
+                                            std::end(ssdp::kFollowUpSearchTargets)),
+              (std::vector<std::string_view>{"upnp:rootdevice",
+                                             "urn:schemas-upnp-org:device:MediaRenderer:1"}));
+}
+
 TEST(SsdpMessagesTest, SearchReplyIsByteExact) {
     const std::string hostPort = "192.168.1.5:18889";
     const std::string expected =
