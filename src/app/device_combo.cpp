@@ -12,17 +12,34 @@ void DeviceCombo::OnDeviceFound(int n) {
     view_.PostToUi([this, generation, n, uuid, name] { Show(generation, n, uuid, name); });
 }
 
+void DeviceCombo::OnDeviceRemoved(int n) {
+    const uint64_t generation = devices_.Generation();
+    view_.PostToUi([this, generation, n] { Hide(generation, n); });
+}
+
 void DeviceCombo::OnEmptied(uint64_t generation) {
     shownGeneration_ = generation;
     shownUuids_.clear();
+    shownNumbers_.clear();
 }
 
 void DeviceCombo::Show(uint64_t generation, int n, const std::string& uuid,
                        const std::string& name) {
     if (generation != shownGeneration_) return;
     if (!shownUuids_.insert(uuid).second) return;
+    const bool first = shownNumbers_.empty() && shownUuids_.size() == 1;
+    shownNumbers_[n] = uuid;
     view_.AddDeviceItem(name, n);
-    if (shownUuids_.size() == 1) view_.SelectDevice(0);
+    if (first) view_.SelectDevice(0);
+}
+
+void DeviceCombo::Hide(uint64_t generation, int n) {
+    if (generation != shownGeneration_) return;
+    const auto shown = shownNumbers_.find(n);
+    if (shown == shownNumbers_.end()) return;
+    shownUuids_.erase(shown->second);
+    shownNumbers_.erase(shown);
+    view_.RemoveDeviceItem(n);
 }
 
 }  // namespace vantrel

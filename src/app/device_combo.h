@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -18,20 +19,24 @@ class DeviceCombo {
 public:
     DeviceCombo(const DeviceRegistry& devices, MainView& view) : devices_(devices), view_(view) {}
 
-    // Receive thread: record `n` was appended.
+    // Worker thread: record `n` was listed.
     void OnDeviceFound(int n);
+    // Worker or receive thread: record `n` was unlisted; its item goes.
+    void OnDeviceRemoved(int n);
     // User-interface thread: the box was emptied and the list is now at
     // `generation`.
     void OnEmptied(uint64_t generation);
 
 private:
     void Show(uint64_t generation, int n, const std::string& uuid, const std::string& name);
+    void Hide(uint64_t generation, int n);
 
     const DeviceRegistry& devices_;
     MainView& view_;
     // User-interface thread only.
     uint64_t shownGeneration_ = 0;
     std::set<std::string> shownUuids_;
+    std::map<int, std::string> shownNumbers_;  // item value to uuid
 };
 
 }  // namespace vantrel

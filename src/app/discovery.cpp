@@ -5,11 +5,12 @@
 
 namespace vantrel {
 
-bool StartDiscovery(AppState& state, MainView& view, std::function<void(int count)> notifier) {
+bool StartDiscovery(AppState& state, MainView& view, std::function<void(int number)> added,
+                    std::function<void(int number)> removed) {
     // No receive thread exists yet, and the combo box was emptied with the
     // list: the generation stays.
     state.devices.Clear();
-    state.announcementWorkers.Start(state.devices, std::move(notifier));
+    state.announcementWorkers.Start(state.devices, {std::move(added), std::move(removed)});
 
     SsdpEngine::Hooks hooks;
     hooks.onDatagram = [&state](const std::string& text, const std::string& sender) {
@@ -30,6 +31,7 @@ bool StartDiscovery(AppState& state, MainView& view, std::function<void(int coun
 
 uint64_t Rediscover(AppState& state) {
     const uint64_t generation = state.devices.ClearForNewSearch();
+    state.announcementWorkers.ForgetFailures();
     state.ssdpEngine.SendSearch();  // a failure here is not shown
     return generation;
 }

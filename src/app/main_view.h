@@ -17,6 +17,9 @@ public:
     // The device combo box: item text and value, positions from 0.
     virtual void ClearDeviceCombo() = 0;
     virtual void AddDeviceItem(const std::string& name, int value) = 0;
+    // Removes the item with that value; when it was the current one, no
+    // item is current afterwards. Another current item stays current.
+    virtual void RemoveDeviceItem(int value) = 0;
     virtual void SelectDevice(int position) = 0;
     // The current item's position, or -1 when none is selected.
     virtual int SelectedDeviceIndex() const = 0;

@@ -1,5 +1,7 @@
 #include "devices/announcement.h"
 
+#include <algorithm>
+
 #include "platform/http_client.h"
 #include "platform/text_encoding.h"
 #include "platform/text_search.h"
@@ -12,6 +14,21 @@ std::string FetchDescription(const std::string& location) {
     return HttpRequest(location);
 }
 
+std::chrono::seconds Lifetime::Of(std::string_view cacheControl) const {
+    const size_t at = FindIgnoringCase(cacheControl, "max-age");
+    if (at == std::string_view::npos) return fallback + grace;
+    size_t digit = cacheControl.find_first_not_of(" =", at + 7);
+    long long seconds = 0;
+    bool any = false;
+    for (; digit < cacheControl.size() && cacheControl[digit] >= '0' && cacheControl[digit] <= '9';
+         ++digit) {
+        seconds = std::min<long long>(seconds * 10 + (cacheControl[digit] - '0'), longest.count());
+        any = true;
+    }
+    if (!any) return fallback + grace;
+    return std::clamp(std::chrono::seconds(seconds), shortest, longest) + grace;
+}
+
 namespace {
 
 // "uuid:abcd" gives "abcd"; a UDN without the prefix is taken as written.
@@ -22,8 +39,9 @@ std::string UuidOf(const std::string& udn) {
 }  // namespace
 
 void AddDeviceFromAnnouncement(DeviceRegistry& registry, std::string_view message,
-                               const std::function<void(int count)>& notifier,
-                               const DescriptionFetcher& fetch, const std::string& sender) {
+                               const std::function<void(int number)>& notifier,
+                               const DescriptionFetcher& fetch, const std::string& sender,
+                               const Lifetime& lifetime) {
     HeaderMap headers;
     headers.Parse(message);
     const std::string location = WithHostForLoopback(headers.Get("location"), sender);
@@ -31,7 +49,7 @@ void AddDeviceFromAnnouncement(DeviceRegistry& registry, std::string_view messag
     const std::string uuid = TextBetween(headers.Get("usn"), ":", ":");
     if (uuid.empty()) return;
     // A device announces itself again and again: known ones cost nothing.
-    if (!registry.WouldAdd(uuid)) return;
+    if (!registry.NeedsFetch(uuid, location)) return;
 
     const DeviceDescription description = ParseDeviceDescription(Utf8ToAnsi(fetch(location)));
     if (description.devices.empty()) return;
@@ -55,8 +73,8 @@ void AddDeviceFromAnnouncement(DeviceRegistry& registry, std::string_view messag
         record.location = location;
         record.heardFrom = sender;
         record.services = device.services;
-        const int count = registry.Add(std::move(record));
-        if (count > 0 && notifier) notifier(count);
+        const int number = registry.Add(std::move(record), lifetime.Of(headers.Get("cache-control")));
+        if (number > 0 && notifier) notifier(number);
     }
 }
 

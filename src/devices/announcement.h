@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,19 +16,30 @@ using DescriptionFetcher = std::function<std::string(const std::string& location
 // The program's fetch: one plain GET with the HTTP client.
 std::string FetchDescription(const std::string& location);
 
+// How long a listed device is kept without a word from it before it is
+// checked: the max-age its datagrams announce, within bounds, plus grace.
+struct Lifetime {
+    std::chrono::seconds grace{30};
+    std::chrono::seconds shortest{60};  // a max-age below this counts as this
+    std::chrono::seconds longest{86400};
+    std::chrono::seconds fallback{1800};  // without a max-age, and after a check it passed
+
+    // The lifetime a CACHE-CONTROL header ("max-age=1800") gives.
+    std::chrono::seconds Of(std::string_view cacheControl) const;
+};
+
 // Handles one SSDP datagram (a search answer or an announcement): each
 // renderer of the description it names (the root device or one embedded in
 // it, IsRenderer) whose uuid is new is appended, then `notifier` is called
-// with the new count, outside the lock. A datagram whose USN names a listed
-// device, or the root of one, is not fetched at all. Everything else is
-// dropped silently. The description is fetched without holding the lock,
+// with its number, outside the lock. A renderer listed already is refreshed
+// in place (a new location). Everything else is dropped silently. The description is fetched without holding the lock,
 // so emptying the list never waits for a slow device. With `sender`, the
 // datagram's source address, a loopback host in the location or URLBase
 // stands for the sender: some devices advertise http://127.0.0.1:PORT/...,
 // which from here would name this machine.
 void AddDeviceFromAnnouncement(DeviceRegistry& registry, std::string_view message,
-                               const std::function<void(int count)>& notifier,
+                               const std::function<void(int number)>& notifier,
                                const DescriptionFetcher& fetch = FetchDescription,
-                               const std::string& sender = {});
+                               const std::string& sender = {}, const Lifetime& lifetime = {});
 
 }  // namespace vantrel

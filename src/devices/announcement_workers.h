@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,54 +17,72 @@
 
 namespace vantrel {
 
-// Takes SSDP datagrams off the receive thread and fetches the descriptions
-// they name on a few worker threads, so that a device that never answers,
-// or a flood of announcements pointing at one, cannot stop the program from
-// answering searches or from listing the devices that do answer.
+// Keeps the device list true to what the network says: takes SSDP datagrams
+// off the receive thread, fetches the descriptions they name on a few
+// worker threads (so that a device that never answers, or a flood of
+// announcements pointing at one, cannot stop the program from answering
+// searches or from listing the devices that do answer), unlists a device on
+// its byebye, and checks once, by fetching its description again, a device
+// not heard from within its max-age, unlisting it when that fails.
 //
-// A datagram is dropped at once when it names no location or uuid, a known
-// uuid, a uuid or location already being fetched, a location that failed in
-// the last minute, or when the queue is full.
+// A datagram is not fetched when it names no location or uuid, a listed
+// device at the location it is listed at (that only extends its
+// lifetime), a uuid or location already being fetched, a location that
+// failed in the last minute (until ForgetFailures), or when the queue is
+// full.
 //
-// Threads: Submit runs on the receive thread; Start and Stop on the caller's.
-// Stop cancels the fetches under way and joins the workers.
+// Threads: Submit runs on the receive thread; Start, Stop and
+// ForgetFailures on the caller's. The callbacks run on a worker thread, or
+// on the receive thread for a byebye. Stop cancels the fetches under way
+// and joins the workers.
 class AnnouncementWorkers {
 public:
+    struct Callbacks {
+        std::function<void(int number)> added;    // record `number` was listed
+        std::function<void(int number)> removed;  // record `number` was unlisted
+    };
+
     AnnouncementWorkers() = default;
     ~AnnouncementWorkers() { Stop(); }
     AnnouncementWorkers(const AnnouncementWorkers&) = delete;
     AnnouncementWorkers& operator=(const AnnouncementWorkers&) = delete;
 
-    // `notifier` is called with the new count after each addition, on a
-    // worker thread. The registry outlives the workers.
-    void Start(DeviceRegistry& registry, std::function<void(int count)> notifier);
+    // The registry outlives the workers.
+    void Start(DeviceRegistry& registry, Callbacks callbacks, Lifetime lifetime = {});
     void Stop();
     // `sender`: the datagram's source address, which stands in for a
     // loopback host in its location.
     void Submit(const std::string& datagram, const std::string& sender);
+    // Locations that failed are fetched again at their next datagram: a TV
+    // that was still booting can appear after "N".
+    void ForgetFailures();
 
     // For tests: waits until nothing is queued or being fetched.
     bool WaitIdle(std::chrono::milliseconds timeout);
 
 private:
     struct Job {
-        std::string datagram;
+        std::string datagram;  // empty for a check of a listed device
         std::string sender;
         std::string uuid;
         std::string location;
     };
     void Work();
+    // Queues the checks of devices whose max-age ran out; under mutex_.
+    void QueueDueChecksLocked();
+    void Fetched(const Job& job, const std::string& description);
 
     std::mutex mutex_;
-    // Held while a fetched description is added: additions and their
+    // Held while the list changes and the change is told: changes and their
     // notifications keep one order, so the n-th item shown is record n.
-    std::mutex additionMutex_;
+    std::mutex changeMutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
     bool running_ = false;
     std::atomic<bool> cancel_{false};
     DeviceRegistry* registry_ = nullptr;
-    std::function<void(int)> notifier_;  // set while no worker runs
+    Callbacks callbacks_;  // set while no worker runs
+    Lifetime lifetime_;    // set while no worker runs
     std::deque<Job> queue_;
     std::set<std::string> busyUuids_;
     std::set<std::string> busyLocations_;

@@ -4,17 +4,13 @@
 
 namespace vantrel {
 
-bool DeviceRegistry::TakesLocked(const std::string& uuid) const {
-    if (records_.size() >= static_cast<size_t>(limits::kMaxListedDevices)) return false;
-    for (const DeviceRecord& record : records_) {
-        if (record.uuid == uuid || record.rootUuid == uuid) return false;
-    }
-    return true;
+bool DeviceRegistry::Names(const Slot& slot, const std::string& uuid) {
+    return slot.record.uuid == uuid || slot.record.rootUuid == uuid;
 }
 
 int DeviceRegistry::Count() const {
     SharedLock::ReadScope read(lock_);
-    return static_cast<int>(records_.size());
+    return static_cast<int>(slots_.size());
 }
 
 std::optional<DeviceRecord> DeviceRegistry::Copy(int n) const {
@@ -25,38 +21,93 @@ DeviceRegistry::Snapshot DeviceRegistry::SnapshotOf(int n) const {
     SharedLock::ReadScope read(lock_);
     Snapshot snapshot;
     snapshot.generation = generation_;
-    if (n >= 1 && static_cast<size_t>(n) <= records_.size())
-        snapshot.record = records_[static_cast<size_t>(n - 1)];
+    if (n >= 1 && static_cast<size_t>(n) <= slots_.size() && slots_[n - 1].listed)
+        snapshot.record = slots_[n - 1].record;
     return snapshot;
 }
 
 std::vector<DeviceRecord> DeviceRegistry::All() const {
     SharedLock::ReadScope read(lock_);
-    return records_;
+    std::vector<DeviceRecord> records;
+    for (const Slot& slot : slots_) {
+        if (slot.listed) records.push_back(slot.record);
+    }
+    return records;
 }
 
-bool DeviceRegistry::WouldAdd(const std::string& uuid) const {
+uint64_t DeviceRegistry::Generation() const {
     SharedLock::ReadScope read(lock_);
-    return TakesLocked(uuid);
+    return generation_;
 }
 
-int DeviceRegistry::Add(DeviceRecord record) {
+bool DeviceRegistry::NeedsFetch(const std::string& uuid, const std::string& location) const {
+    SharedLock::ReadScope read(lock_);
+    bool known = false;
+    for (const Slot& slot : slots_) {
+        if (!Names(slot, uuid)) continue;
+        if (slot.listed && slot.record.location == location) return false;
+        known = true;
+    }
+    return known || slots_.size() < static_cast<size_t>(limits::kMaxListedDevices);
+}
+
+int DeviceRegistry::Add(DeviceRecord record, Clock::duration maxAge) {
     SharedLock::WriteScope write(lock_);
-    // Checked again: the list may have been emptied or filled meanwhile.
-    if (!TakesLocked(record.uuid)) return 0;
-    records_.push_back(std::move(record));
-    return static_cast<int>(records_.size());
+    const Clock::time_point expires = Clock::now() + maxAge;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = slots_[i];
+        if (slot.record.uuid != record.uuid) continue;
+        const bool returning = !slot.listed;
+        slot = Slot{std::move(record), true, false, expires};
+        return returning ? static_cast<int>(i + 1) : 0;
+    }
+    if (slots_.size() >= static_cast<size_t>(limits::kMaxListedDevices)) return 0;
+    slots_.push_back(Slot{std::move(record), true, false, expires});
+    return static_cast<int>(slots_.size());
+}
+
+void DeviceRegistry::Touch(const std::string& uuid, Clock::duration maxAge) {
+    SharedLock::WriteScope write(lock_);
+    const Clock::time_point expires = Clock::now() + maxAge;
+    for (Slot& slot : slots_) {
+        if (!slot.listed || !Names(slot, uuid)) continue;
+        slot.expires = expires;
+        slot.checking = false;
+    }
+}
+
+std::vector<int> DeviceRegistry::Remove(const std::string& uuid) {
+    SharedLock::WriteScope write(lock_);
+    std::vector<int> removed;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        if (!slots_[i].listed || !Names(slots_[i], uuid)) continue;
+        slots_[i].listed = false;
+        removed.push_back(static_cast<int>(i + 1));
+    }
+    return removed;
+}
+
+std::vector<DeviceRegistry::Due> DeviceRegistry::TakeDue(Clock::time_point now) {
+    SharedLock::WriteScope write(lock_);
+    std::vector<Due> due;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = slots_[i];
+        if (!slot.listed || slot.checking || slot.expires > now) continue;
+        slot.checking = true;
+        due.push_back({static_cast<int>(i + 1), slot.record.uuid, slot.record.location});
+    }
+    return due;
 }
 
 uint64_t DeviceRegistry::ClearForNewSearch() {
     SharedLock::WriteScope write(lock_);
-    records_.clear();
+    slots_.clear();
     return ++generation_;
 }
 
 void DeviceRegistry::Clear() {
     SharedLock::WriteScope write(lock_);
-    records_.clear();
+    slots_.clear();
 }
 
 }  // namespace vantrel

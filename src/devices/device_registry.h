@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,36 +11,58 @@
 
 namespace vantrel {
 
-// The shared list of known devices, numbered from 1 in the order found.
+// The shared list of known devices, numbered from 1 in the order found. A
+// number stays with its device: a device that leaves (byebye, or silent past
+// its max-age) leaves a gap, and gets its old number back when it returns.
 // Every change happens under the exclusive side of its lock, every read
 // under the shared side; readers get copies. The generation counts the
 // emptyings for a new search, so that a reader can tell a record of an
 // earlier list.
 //
-// Threads: the description fetch workers add, the user-interface thread
-// empties, anyone reads.
+// Threads: the description fetch workers and the SSDP receive thread add,
+// refresh and remove; the user-interface thread empties; anyone reads.
 class DeviceRegistry {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // Record n together with the generation it belongs to, read in one go.
     struct Snapshot {
         uint64_t generation = 0;
         std::optional<DeviceRecord> record;
     };
+    // A listed device whose max-age has run out, to be checked once.
+    struct Due {
+        int number = 0;
+        std::string uuid;
+        std::string location;
+    };
 
+    // The numbers given out so far (listed or not).
     int Count() const;
-    // Record n (from 1), or nothing.
+    // Record n (from 1) while it is listed, or nothing.
     std::optional<DeviceRecord> Copy(int n) const;
     Snapshot SnapshotOf(int n) const;
+    // The listed records, in number order.
     std::vector<DeviceRecord> All() const;
+    uint64_t Generation() const;
 
-    // Whether a device with `uuid` would be added now: neither it nor a
-    // device embedded in it is listed yet, and the list has room
-    // (limits::kMaxListedDevices).
-    bool WouldAdd(const std::string& uuid) const;
-    // Appends `record` when WouldAdd(record.uuid) still holds and no record
-    // of that uuid is listed; returns the new count, or 0 when it was not
-    // added.
-    int Add(DeviceRecord record);
+    // Whether a datagram naming `uuid` at `location` is worth fetching the
+    // description for: no listed device (nor one embedded in it) has that
+    // uuid at that location, and the list has room for a new one.
+    bool NeedsFetch(const std::string& uuid, const std::string& location) const;
+    // Lists `record`, good for `maxAge`: a device of that uuid already
+    // listed is refreshed in place (a new location, a new name); one that
+    // left gets its number back; else it is appended while there is room
+    // (limits::kMaxListedDevices). The number newly listed, or 0 (refreshed
+    // or no room).
+    int Add(DeviceRecord record, Clock::duration maxAge = std::chrono::seconds(1800));
+    // The device (or a device embedded in it) was heard from again.
+    void Touch(const std::string& uuid, Clock::duration maxAge);
+    // Unlists the device of `uuid` and those embedded in it; their numbers.
+    std::vector<int> Remove(const std::string& uuid);
+    // The listed devices whose max-age ran out by `now`; each is returned
+    // once until it is touched or added again.
+    std::vector<Due> TakeDue(Clock::time_point now);
 
     // Empties the list for a new search and starts a new generation; returns it.
     uint64_t ClearForNewSearch();
@@ -47,11 +70,17 @@ public:
     void Clear();
 
 private:
-    bool TakesLocked(const std::string& uuid) const;
+    struct Slot {
+        DeviceRecord record;
+        bool listed = false;
+        bool checking = false;  // handed out by TakeDue, not heard from since
+        Clock::time_point expires;
+    };
+    static bool Names(const Slot& slot, const std::string& uuid);
 
     mutable SharedLock lock_;
-    std::vector<DeviceRecord> records_;  // guarded by lock_
-    uint64_t generation_ = 0;            // guarded by lock_
+    std::vector<Slot> slots_;  // guarded by lock_
+    uint64_t generation_ = 0;  // guarded by lock_
 };
 
 }  // namespace vantrel

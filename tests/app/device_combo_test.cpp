@@ -52,6 +52,33 @@ TEST_F(DeviceComboTest, NothingFromAnEmptiedListReappears) {
               (std::vector<std::string>{"clear-devices", "add-device New TV 1", "select 0"}));
 }
 
+TEST_F(DeviceComboTest, ARemovedDeviceLeavesAndMayComeBackUnderItsNumber) {
+    Append("a", "TV");
+    combo_.OnDeviceFound(1);
+    Append("b", "Box");
+    combo_.OnDeviceFound(2);
+    devices_.Remove("a");
+    combo_.OnDeviceRemoved(1);
+    combo_.OnDeviceRemoved(1);  // told twice: removed once
+    Append("a", "TV");          // back, under its old number
+    combo_.OnDeviceFound(1);
+    view_.RunPosted();
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"add-device TV 1", "select 0", "add-device Box 2",
+                                        "remove-device 1", "add-device TV 1"}));
+}
+
+TEST_F(DeviceComboTest, ARemovalFromAnEmptiedListIsIgnored) {
+    Append("a", "TV");
+    combo_.OnDeviceFound(1);
+    view_.RunPosted();
+    combo_.OnDeviceRemoved(1);  // read before "N", shown after it
+    PressN();
+    view_.RunPosted();
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"add-device TV 1", "select 0", "clear-devices"}));
+}
+
 TEST_F(DeviceComboTest, ALateNotificationOfAReplacedRecordIsShownOnce) {
     PressN();
     // Record 1 was replaced by another device before its notification read

@@ -59,7 +59,9 @@ protected:
     ~DiscoveryTest() override { ReleaseAll(state_); }
 
     bool Start() {
-        return StartDiscovery(state_, view_, [this](int n) { combo_.OnDeviceFound(n); });
+        return StartDiscovery(
+            state_, view_, [this](int n) { combo_.OnDeviceFound(n); },
+            [this](int n) { combo_.OnDeviceRemoved(n); });
     }
 
     AppState state_;
@@ -118,7 +120,7 @@ TEST_F(DiscoveryTest, ALostFirstSearchCostsNothing) {
     EXPECT_EQ(searches[1], "1 upnp:rootdevice");
 }
 
-TEST_F(DiscoveryTest, AnnouncementsOfNewDevicesAddThem) {
+TEST_F(DiscoveryTest, AnnouncementsAddDevicesAndAByebyeTakesItsItemAway) {
     ASSERT_TRUE(Start());
     FakeRenderer late(Renderers(1, "Late TV", "late"));
     ASSERT_TRUE(late.Ready());
@@ -129,6 +131,16 @@ TEST_F(DiscoveryTest, AnnouncementsOfNewDevicesAddThem) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     view_.RunPosted();
     EXPECT_EQ(view_.Events().size(), 2u);
+
+    UdpMulticastSocket tv;
+    ASSERT_TRUE(tv.Open({}, 0));
+    ASSERT_TRUE(tv.SendTo("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+                          "NT: urn:schemas-upnp-org:device:MediaRenderer:1\r\nNTS: ssdp:byebye\r\n"
+                          "USN: uuid:" + late.Uuid(1) +
+                              "::urn:schemas-upnp-org:device:MediaRenderer:1\r\n\r\n",
+                          "239.255.255.250", 1900));
+    ASSERT_TRUE(view_.RunPostedUntil(3));
+    EXPECT_EQ(view_.Events().back(), "remove-device 1");
 }
 
 TEST_F(DiscoveryTest, PortHeldWithoutSharingIsReportedAndNothingStarts) {

@@ -19,6 +19,7 @@ public:
     void AddDeviceItem(const std::string& name, int value) override {
         Record("add-device " + name + " " + std::to_string(value));
     }
+    void RemoveDeviceItem(int value) override { Record("remove-device " + std::to_string(value)); }
     void SelectDevice(int position) override { Record("select " + std::to_string(position)); }
     int SelectedDeviceIndex() const override { return selectedIndex; }
     int SelectedDeviceValue() const override { return selectedValue; }

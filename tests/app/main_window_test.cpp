@@ -148,6 +148,27 @@ TEST_F(MainWindowTest, RediscoverButtonEmptiesTheDeviceList) {
     EXPECT_EQ(searches, 1);
 }
 
+// A renderer that leaves takes its item along; the user's choice is never
+// moved to another renderer behind their back.
+TEST_F(MainWindowTest, ARemovedRendererLeavesTheSelectionWhereItWasOrEmpty) {
+    QtMainView view(window_);
+    auto* combo = Find<QComboBox>("组合框1");
+    for (int n = 1; n <= 3; ++n) view.AddDeviceItem("TV " + std::to_string(n), n);
+    QApplication::processEvents();
+    combo->setCurrentIndex(1);  // "TV 2"
+    view.RemoveDeviceItem(1);
+    QApplication::processEvents();
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("TV 2"));
+    EXPECT_EQ(view.SelectedDeviceValue(), 2);
+    view.RemoveDeviceItem(2);
+    view.RemoveDeviceItem(9);  // not shown: nothing happens
+    QApplication::processEvents();
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(view.SelectedDeviceValue(), -1);
+}
+
 void DropFiles(QWidget& target, const QList<QUrl>& urls) {
     QMimeData mime;
     mime.setUrls(urls);

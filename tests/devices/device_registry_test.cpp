@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "devices/announcement.h"
 #include "devices/announcement_workers.h"
@@ -338,7 +339,7 @@ TEST_F(DeviceRegistryTest, WorkersFetchALoopbackLocationFromTheSender) {
     });
     const std::string port = std::to_string(server.Port());
     AnnouncementWorkers workers;
-    workers.Start(registry_, [this](int count) { notified_.push_back(count); });
+    workers.Start(registry_, {[this](int number) { notified_.push_back(number); }, {}});
     workers.Submit(Answer("http://127.0.0.9:" + port + "/d.xml", "uuid:tv::x"), "127.0.0.1");
     ASSERT_TRUE(workers.WaitIdle(std::chrono::seconds(5)));
     workers.Stop();
@@ -369,6 +370,142 @@ TEST_F(DeviceRegistryTest, AServiceListFillingTheBodyCapIsReadQuicklyAndBounded)
     ASSERT_EQ(record.services.size(), limits::kMaxServicesPerDevice);
     EXPECT_EQ(record.services[1].type, "t1");
     EXPECT_EQ(record.services.back().type, "t" + std::to_string(limits::kMaxServicesPerDevice - 1));
+}
+
+TEST(DeviceRegistryNumbersTest, ANumberStaysWithItsDevice) {
+    DeviceRegistry registry;
+    auto record = [](const std::string& uuid, const std::string& location) {
+        DeviceRecord r;
+        r.uuid = uuid;
+        r.rootUuid = uuid;
+        r.location = location;
+        return r;
+    };
+    EXPECT_EQ(registry.Add(record("a", "http://a/1")), 1);
+    EXPECT_EQ(registry.Add(record("b", "http://b/1")), 2);
+    EXPECT_FALSE(registry.NeedsFetch("a", "http://a/1"));
+    EXPECT_TRUE(registry.NeedsFetch("a", "http://a/2"));  // moved: worth a look
+    EXPECT_EQ(registry.Remove("a"), std::vector<int>{1});
+    EXPECT_TRUE(registry.Remove("a").empty());
+    EXPECT_FALSE(registry.Copy(1));
+    EXPECT_EQ(registry.Count(), 2);  // a gap, not a shift: record 2 stays 2
+    EXPECT_EQ(registry.Copy(2)->uuid, "b");
+    EXPECT_TRUE(registry.NeedsFetch("a", "http://a/1"));
+    EXPECT_EQ(registry.Add(record("a", "http://a/2")), 1);  // back under its number
+    EXPECT_EQ(registry.Add(record("b", "http://b/2")), 0);  // refreshed in place
+    EXPECT_EQ(registry.Copy(2)->location, "http://b/2");
+    EXPECT_EQ(registry.All().size(), 2u);
+
+    // Expiry: each device whose max-age ran out is handed out once.
+    registry.Add(record("c", "http://c/1"), std::chrono::seconds(0));
+    const auto now = DeviceRegistry::Clock::now();
+    const std::vector<DeviceRegistry::Due> due = registry.TakeDue(now);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].number, 3);
+    EXPECT_EQ(due[0].location, "http://c/1");
+    EXPECT_TRUE(registry.TakeDue(now).empty());
+    registry.Touch("c", std::chrono::seconds(0));
+    EXPECT_EQ(registry.TakeDue(DeviceRegistry::Clock::now()).size(), 1u);
+}
+
+// The workers keep the list true to what the network says.
+class LiveListTest : public ::testing::Test {
+protected:
+    void Start(Lifetime lifetime = {}) {
+        workers_.Start(registry_,
+                       {[this](int n) { Log("added " + std::to_string(n)); },
+                        [this](int n) { Log("removed " + std::to_string(n)); }},
+                       lifetime);
+    }
+    void Log(const std::string& event) {
+        std::lock_guard lock(mutex_);
+        events_.push_back(event);
+    }
+    std::vector<std::string> Events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    void Submit(const std::string& datagram) {
+        workers_.Submit(datagram, "127.0.0.1");
+        ASSERT_TRUE(workers_.WaitIdle(std::chrono::seconds(5)));
+    }
+    static std::string Alive(const std::string& location, const std::string& uuid,
+                             int maxAge = 1800) {
+        return "NOTIFY * HTTP/1.1\r\nCACHE-CONTROL: max-age=" + std::to_string(maxAge) +
+               "\r\nLOCATION: " + location +
+               "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: uuid:" + uuid +
+               "::upnp:rootdevice\r\n\r\n";
+    }
+    static std::string Byebye(const std::string& uuid) {
+        return "NOTIFY * HTTP/1.1\r\nNT: upnp:rootdevice\r\nNTS: ssdp:byebye\r\nUSN: uuid:" +
+               uuid + "::upnp:rootdevice\r\n\r\n";
+    }
+    static testing::CaptureServer::Reply Serves(const std::string& name) {
+        return [name](const std::string&) {
+            return testing::CaptureServer::Answer(
+                200, Description("<friendlyName>" + name + "</friendlyName>" + kAvTransport));
+        };
+    }
+
+    DeviceRegistry registry_;
+    AnnouncementWorkers workers_;
+    std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+TEST_F(LiveListTest, AByebyeRemovesAndANewLocationRefreshes) {
+    testing::CaptureServer first(Serves("TV"));
+    testing::CaptureServer moved(Serves("TV after a restart"));
+    Start();
+    Submit(Alive(first.Url("/d.xml"), "tv"));
+    Submit(Alive(first.Url("/d.xml"), "tv"));  // known: not fetched again
+    EXPECT_EQ(first.Requests().size(), 1u);
+    Submit(Byebye("tv"));
+    EXPECT_FALSE(registry_.Copy(1));
+    Submit(Alive(first.Url("/d.xml"), "tv"));
+    ASSERT_TRUE(registry_.Copy(1));
+    // The TV restarts on another port: the list follows it.
+    Submit(Alive(moved.Url("/d.xml"), "tv"));
+    Submit(Alive(moved.Url("/d.xml"), "tv"));
+    EXPECT_EQ(moved.Requests().size(), 1u);
+    EXPECT_EQ(registry_.Copy(1)->location, moved.Url("/d.xml"));
+    EXPECT_EQ(registry_.Copy(1)->friendlyName, "TV after a restart");
+    EXPECT_EQ(Events(), (std::vector<std::string>{"added 1", "removed 1", "added 1"}));
+}
+
+TEST_F(LiveListTest, ADeviceSilentPastItsMaxAgeIsCheckedAndRemovedWhenGone) {
+    auto kept = std::make_unique<testing::CaptureServer>(Serves("Kept"));
+    auto gone = std::make_unique<testing::CaptureServer>(Serves("Gone"));
+    Lifetime quick;
+    quick.grace = std::chrono::seconds(0);
+    quick.shortest = std::chrono::seconds(1);
+    quick.fallback = std::chrono::seconds(1);
+    Start(quick);
+    Submit(Alive(kept->Url("/d.xml"), "kept", 1));
+    Submit(Alive(gone->Url("/d.xml"), "gone", 1));
+    gone.reset();  // switched off without a byebye
+    for (int i = 0; i < 100 && Events().size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"added 1", "added 2", "removed 2"}));
+    EXPECT_TRUE(registry_.Copy(1));
+    EXPECT_GE(kept->Requests().size(), 2u);  // checked, and still there
+}
+
+TEST_F(LiveListTest, ANewSearchFetchesALocationThatFailedAgain) {
+    std::atomic<bool> booted{false};
+    testing::CaptureServer tv([&booted](const std::string& request) -> std::optional<std::string> {
+        if (!booted) return testing::CaptureServer::Answer(503, "");
+        return Serves("TV")(request);
+    });
+    Start();
+    Submit(Alive(tv.Url("/d.xml"), "tv"));
+    booted = true;
+    Submit(Alive(tv.Url("/d.xml"), "tv"));
+    EXPECT_EQ(tv.Requests().size(), 1u);  // the failure is remembered
+    workers_.ForgetFailures();            // "N"
+    Submit(Alive(tv.Url("/d.xml"), "tv"));
+    EXPECT_EQ(tv.Requests().size(), 2u);
+    EXPECT_EQ(Events(), std::vector<std::string>{"added 1"});
 }
 
 }  // namespace

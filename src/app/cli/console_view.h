@@ -25,6 +25,7 @@ public:
 
     void ClearDeviceCombo() override {}
     void AddDeviceItem(const std::string&, int) override {}
+    void RemoveDeviceItem(int) override {}
     void SelectDevice(int) override {}
     int SelectedDeviceIndex() const override { return -1; }
     int SelectedDeviceValue() const override { return -1; }

@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
         vantrel::SystemStartupSteps([] { QCoreApplication::processEvents(); });
     steps.onFileDropped = [&](const std::string& paths) { handlers.OnFileDropped(paths); };
     steps.startDiscovery = [&] {
-        vantrel::StartDiscovery(state, view, [&](int n) { deviceCombo.OnDeviceFound(n); });
+        vantrel::StartDiscovery(
+            state, view, [&](int n) { deviceCombo.OnDeviceFound(n); },
+            [&](int n) { deviceCombo.OnDeviceRemoved(n); });
     };
     window.show();
     // Start-up runs once the window exists and is shown, so that its

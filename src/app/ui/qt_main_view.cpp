@@ -41,6 +41,19 @@ void QtMainView::AddDeviceItem(const std::string& name, int value) {
     });
 }
 
+void QtMainView::RemoveDeviceItem(int value) {
+    OnWindowThread([this, value] {
+        QComboBox* combo = window_.DeviceCombo();
+        const int index = combo->findData(value);
+        if (index < 0) return;
+        const bool current = index == combo->currentIndex();
+        combo->removeItem(index);
+        // Qt would make a neighbour current: a push must never go to a
+        // renderer the user did not choose.
+        if (current) combo->setCurrentIndex(-1);
+    });
+}
+
 void QtMainView::SelectDevice(int position) {
     OnWindowThread([this, position] { window_.DeviceCombo()->setCurrentIndex(position); });
 }

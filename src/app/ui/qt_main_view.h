@@ -17,6 +17,7 @@ public:
 
     void ClearDeviceCombo() override;
     void AddDeviceItem(const std::string& name, int value) override;
+    void RemoveDeviceItem(int value) override;
     void SelectDevice(int position) override;
     int SelectedDeviceIndex() const override;
     int SelectedDeviceValue() const override;
