@@ -10,6 +10,7 @@
 #include "helpers/raw_http.h"
 #include "platform/console_command.h"
 #include "platform/text_search.h"
+#include "ssdp/udp_multicast_socket.h"
 #include "support/json_document.h"
 
 namespace vantrel {
@@ -91,6 +92,41 @@ TEST(CommandLineTest, DevicesListsTheRenderersThatAnswer) {
     ASSERT_TRUE(first.Load(Lines(json.output)[0]));
     EXPECT_EQ(first.GetText("uuid").rfind("living-room-", 0), 0u);
     EXPECT_EQ(first.GetText("service[0].controlURL").rfind("/dev/", 0), 0u);
+}
+
+// Scripts watch the list: a line as each renderer is added or removed.
+TEST(CommandLineTest, DevicesFollowPrintsAdditionsAndRemovals) {
+    FakeRenderer renderer(Renderers(1, "TV", "tv"));
+    ASSERT_TRUE(renderer.Ready());
+    const std::string base = "http://127.0.0.1:" + std::to_string(renderer.HttpPort());
+    for (const bool json : {false, true}) {
+        std::vector<std::string> argv{VANTREL_BINARY, "devices", "--follow"};
+        if (json) argv.push_back("--json");
+        testing::ChildProcess follow(argv);
+        const auto added = follow.ReadLine(std::chrono::seconds(3));
+        ASSERT_TRUE(added) << json;
+        UdpMulticastSocket tv;
+        ASSERT_TRUE(tv.Open({}, 0));
+        tv.SendTo("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nNT: upnp:rootdevice\r\n"
+                  "NTS: ssdp:byebye\r\nUSN: uuid:tv-1::upnp:rootdevice\r\n\r\n",
+                  "239.255.255.250", 1900);
+        const auto removed = follow.ReadLine(std::chrono::seconds(3));
+        ASSERT_TRUE(removed) << json;
+        if (json) {
+            JsonDocument document;
+            ASSERT_TRUE(document.Load(*added)) << *added;
+            EXPECT_EQ(document.GetText("event"), "added");
+            EXPECT_EQ(document.GetText("uuid"), "tv-1");
+            EXPECT_EQ(added->rfind("{\"event\":\"added\",\"uuid\":", 0), 0u) << *added;
+            ASSERT_TRUE(document.Load(*removed)) << *removed;
+            EXPECT_EQ(document.GetText("event"), "removed");
+        } else {
+            EXPECT_EQ(*added, "+ 1, TV, tv-1, " + base);
+            EXPECT_EQ(*removed, "- 1, TV, tv-1, " + base);
+        }
+        follow.Signal(SIGINT);
+        EXPECT_EQ(follow.Wait(), 0);
+    }
 }
 
 TEST(CommandLineTest, PushAndNowPlaying) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "app/capture_list.h"
 #include "app/cli/command_line.h"
@@ -41,17 +43,22 @@ std::string DeviceLine(int number, const DeviceRecord& record) {
 }
 
 // One renderer as the JSON object scripts read: uuid, name, url, and the
-// services as the description lists them.
-std::string DeviceJson(const DeviceRecord& record) {
+// services as the description lists them; with `event` ("added",
+// "removed") first, for devices --follow.
+std::string DeviceJson(const DeviceRecord& record, const std::string& event = {}) {
     KvList services;
     for (const ServiceEntry& service : record.services) {
         services.AppendMap(CreateStoreMap("serviceId", service.id, "SCPDURL",
                                           service.descriptionUrl, "serviceType", service.type,
                                           "controlURL", service.controlUrl));
     }
-    return CreateStoreMap("uuid", record.uuid, "name", record.friendlyName, "url", record.baseUrl,
-                          "service", services)
-        .ToJSON(false);
+    KvMap json;
+    if (!event.empty()) json.Set("event", event);
+    json.Set("uuid", record.uuid);
+    json.Set("name", record.friendlyName);
+    json.Set("url", record.baseUrl);
+    json.Set("service", services);
+    return json.ToJSON(false);
 }
 
 bool Names(const DeviceRecord& record, const std::string& device) {
@@ -96,8 +103,9 @@ public:
     }
     ~Session() { ReleaseAll(state_); }
 
-    bool Discover() {
-        return StartDiscovery(state_, view_, [](int) {});
+    bool Discover(std::function<void(int number)> added = {},
+                  std::function<void(int number)> removed = {}) {
+        return StartDiscovery(state_, view_, std::move(added), std::move(removed));
     }
 
     // Listens for answers for up to `seconds`, ending early once `device`
@@ -129,7 +137,48 @@ private:
     ConsoleView view_;
 };
 
+// devices --follow: every addition and removal as it happens, printed on
+// the main thread in the order they were told, until Ctrl-C.
+int FollowDevices(const CommandLine& command) {
+    Session session(command.json);
+    std::mutex mutex;
+    std::map<int, DeviceRecord> shown;  // guarded by mutex: what a removal prints
+    auto print = [&session, &command](const std::string& event, int number,
+                                      const DeviceRecord& record) {
+        const std::string line =
+            command.json ? DeviceJson(record, event)
+                         : (event == "added" ? "+ " : "- ") + DeviceLine(number, record);
+        session.View().PostToUi([line] { PrintLine(stdout, line); });
+    };
+    const bool started = session.Discover(
+        [&](int number) {
+            const std::optional<DeviceRecord> record = session.State().devices.Copy(number);
+            if (!record) return;
+            {
+                std::lock_guard lock(mutex);
+                shown[number] = *record;
+            }
+            print("added", number, *record);
+        },
+        [&](int number) {
+            DeviceRecord record;
+            {
+                std::lock_guard lock(mutex);
+                const auto found = shown.find(number);
+                if (found == shown.end()) return;
+                record = found->second;
+                shown.erase(found);
+            }
+            print("removed", number, record);
+        });
+    if (!started) return kExitFailed;
+    session.View().Wait(std::chrono::hours(24 * 365));
+    ReleaseAll(session.State());  // no callback runs once this returns
+    return kExitDone;
+}
+
 int Devices(const CommandLine& command) {
+    if (command.follow) return FollowDevices(command);
     Session session(command.json);
     if (!session.Discover()) return kExitFailed;
     session.Listen(command.waitSeconds);

@@ -17,12 +17,18 @@ ParsedCommandLine Error(std::string text) {
     return {std::nullopt, std::move(text)};
 }
 
+// A renderer may answer the first search (MX 5) at any moment within 5 s;
+// one that ignores the follow-ups (MX 1) is still heard.
+constexpr double kNamedDeviceWaitSeconds = 6.0;
+
 }  // namespace
 
 std::string UsageText() {
     return "Usage:\n"
            "  vantrel                                   open the window\n"
            "  vantrel devices [--wait SECONDS] [--json] list the renderers that answer a search\n"
+           "  vantrel devices --follow [--json]         print each renderer as it is added (+) or\n"
+           "                                            removed (-), until Ctrl-C\n"
            "  vantrel push DEVICE ADDRESS [--wait SECONDS]\n"
            "                                            make DEVICE play ADDRESS (a media address\n"
            "                                            or a local file, served until Ctrl-C)\n"
@@ -35,9 +41,9 @@ std::string UsageText() {
            "\n"
            "DEVICE is a number from \"vantrel devices\", a uuid, or a friendly name (exact, else "
            "a\n"
-           "unique part of it in any case). --wait defaults to 3 seconds; devices may take up to\n"
-           "5 seconds to answer a search, and push and now-playing stop waiting once DEVICE is\n"
-           "named exactly.\n"
+           "unique part of it in any case). --wait defaults to 3 seconds for devices and to 6 for\n"
+           "push and now-playing, which stop waiting once DEVICE is named exactly: a renderer\n"
+           "may answer the first search after up to 5 seconds.\n"
            "Exit status: 0 done, 1 failed, 2 usage error, 3 DEVICE names no renderer found.\n";
 }
 
@@ -64,6 +70,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool takesWait = command.command == Command::Devices ||
                            command.command == Command::Push ||
                            command.command == Command::NowPlaying;
+    if (command.command == Command::Push || command.command == Command::NowPlaying)
+        command.waitSeconds = kNamedDeviceWaitSeconds;
     const bool takesJson = command.command == Command::Devices || command.command == Command::Sniff;
     std::vector<std::string> positional;
     for (size_t i = 1; i < arguments.size(); ++i) {
@@ -75,6 +83,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             }
         } else if (argument == "--json" && takesJson) {
             command.json = true;
+        } else if (argument == "--follow" && command.command == Command::Devices) {
+            command.follow = true;
         } else if (argument.starts_with("--") && argument.size() > 2) {
             return Error("\"" + name + "\" has no option " + argument);
         } else {

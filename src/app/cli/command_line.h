@@ -10,8 +10,12 @@ namespace vantrel {
 struct CommandLine {
     enum class Command { Help, Version, Devices, Push, NowPlaying, Sniff };
     Command command = Command::Help;
-    double waitSeconds = 3.0;  // devices, push: how long to listen for answers
-    bool json = false;         // devices, sniff: one JSON object per line
+    // devices, push, now-playing: how long to listen for answers; push and
+    // now-playing stop once DEVICE is named exactly. Long enough by default
+    // for a renderer that answers the first search late (MX 5).
+    double waitSeconds = 3.0;
+    bool json = false;    // devices, sniff: one JSON object per line
+    bool follow = false;  // devices: print additions and removals until Ctrl-C
     std::string device;        // push, now-playing: number, uuid or friendly name
     std::string address;       // push: media address or local file
 };
