@@ -1,7 +1,16 @@
 #include "app/device_combo.h"
 
+#include "app/messages.h"
+
 
 namespace vantrel {
+namespace {
+
+// How long the status line says a search runs: the follow-up searches are
+// answered within about a second.
+constexpr std::chrono::milliseconds kSearchWindow(2000);
+
+}  // namespace
 
 void DeviceCombo::OnDeviceFound(int n) {
     const DeviceRegistry::Snapshot snapshot = devices_.SnapshotOf(n);
@@ -21,6 +30,27 @@ void DeviceCombo::OnEmptied(uint64_t generation) {
     shownGeneration_ = generation;
     shownUuids_.clear();
     shownNumbers_.clear();
+    OnSearchStarted();
+}
+
+void DeviceCombo::OnSearchStarted() {
+    const uint64_t search = ++searches_;
+    searching_ = true;
+    view_.SetSearchStatus(std::string(messages::kSearching));
+    view_.PostToUiAfter(kSearchWindow, [this, search] {
+        if (search != searches_) return;  // a newer search speaks for itself
+        searching_ = false;
+        ShowCount();
+    });
+}
+
+void DeviceCombo::ShowCount() {
+    if (searching_) return;
+    view_.SetSearchStatus(shownNumbers_.empty()
+                              ? std::string(messages::kNoneAnswered)
+                              : std::string(messages::kFoundPrefix) +
+                                    std::to_string(shownNumbers_.size()) +
+                                    std::string(messages::kFoundSuffix));
 }
 
 void DeviceCombo::Show(uint64_t generation, int n, const std::string& uuid,
@@ -31,6 +61,7 @@ void DeviceCombo::Show(uint64_t generation, int n, const std::string& uuid,
     shownNumbers_[n] = uuid;
     view_.AddDeviceItem(name, n);
     if (first) view_.SelectDevice(0);
+    ShowCount();
 }
 
 void DeviceCombo::Hide(uint64_t generation, int n) {
@@ -40,6 +71,7 @@ void DeviceCombo::Hide(uint64_t generation, int n) {
     shownUuids_.erase(shown->second);
     shownNumbers_.erase(shown);
     view_.RemoveDeviceItem(n);
+    ShowCount();
 }
 
 }  // namespace vantrel

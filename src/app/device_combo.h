@@ -24,12 +24,16 @@ public:
     // Worker or receive thread: record `n` was unlisted; its item goes.
     void OnDeviceRemoved(int n);
     // User-interface thread: the box was emptied and the list is now at
-    // `generation`.
+    // `generation`; a new search runs.
     void OnEmptied(uint64_t generation);
+    // User-interface thread: a search went out. The status line says so,
+    // then how many renderers were found, or that none answered.
+    void OnSearchStarted();
 
 private:
     void Show(uint64_t generation, int n, const std::string& uuid, const std::string& name);
     void Hide(uint64_t generation, int n);
+    void ShowCount();
 
     const DeviceRegistry& devices_;
     MainView& view_;
@@ -37,6 +41,8 @@ private:
     uint64_t shownGeneration_ = 0;
     std::set<std::string> shownUuids_;
     std::map<int, std::string> shownNumbers_;  // item value to uuid
+    uint64_t searches_ = 0;    // counts OnSearchStarted
+    bool searching_ = false;   // the status line says a search runs
 };
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,9 +48,14 @@ public:
     virtual std::string StartStopCaption() const = 0;
     virtual void SetStartStopCaption(const std::string& caption) = 0;
 
+    // The status line's text about the search for renderers.
+    virtual void SetSearchStatus(const std::string& text) = 0;
+
     // Runs `task` on the user-interface thread later, in posting order;
     // never waits for it.
     virtual void PostToUi(std::function<void()> task) = 0;
+    // Runs `task` on the user-interface thread once `delay` has passed.
+    virtual void PostToUiAfter(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 
     // A message box with the caption "信息：", an OK button and no icon.
     virtual void ShowMessage(const std::string& text) = 0;

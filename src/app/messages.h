@@ -15,5 +15,12 @@ inline constexpr std::string_view kCopied = "已复制";
 inline constexpr std::string_view kSendFailed = "发送失败";
 inline constexpr std::string_view kPushFailedPrefix = "推送失败：";
 inline constexpr std::string_view kFileUnreadable = "文件不存在或无法读取";
+// The status line while and after a search for renderers; kFoundPrefix is
+// followed by the count and kFoundSuffix.
+inline constexpr std::string_view kSearching = "正在搜索渲染器…";
+inline constexpr std::string_view kFoundPrefix = "找到 ";
+inline constexpr std::string_view kFoundSuffix = " 个渲染器";
+inline constexpr std::string_view kNoneAnswered =
+    "没有渲染器应答：请检查防火墙，确认与电视在同一网络，关闭VPN后按N重试";
 
 }  // namespace vantrel::messages

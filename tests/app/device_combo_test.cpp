@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/device_combo.h"
+#include "app/messages.h"
 #include "fake_view.h"
 
 namespace vantrel {
@@ -89,6 +90,35 @@ TEST_F(DeviceComboTest, ALateNotificationOfAReplacedRecordIsShownOnce) {
     view_.RunPosted();
     EXPECT_EQ(view_.Events(),
               (std::vector<std::string>{"clear-devices", "add-device New TV 1", "select 0"}));
+}
+
+// The status line says a search runs, then what it found; a later change
+// of the list updates the count, and a newer search speaks for itself.
+TEST_F(DeviceComboTest, TheStatusLineFollowsTheSearch) {
+    const std::string searching(messages::kSearching);
+    const std::string none(messages::kNoneAnswered);
+    combo_.OnSearchStarted();
+    view_.RunDelayed();
+    EXPECT_EQ(view_.Statuses(), (std::vector<std::string>{searching, none}));
+
+    PressN();  // a new search
+    Append("a", "TV");
+    combo_.OnDeviceFound(1);
+    view_.RunPosted();  // found while the search runs: the status still says so
+    EXPECT_EQ(view_.Statuses().back(), searching);
+    view_.RunDelayed();
+    EXPECT_EQ(view_.Statuses().back(), "找到 1 个渲染器");
+    Append("b", "Box");
+    combo_.OnDeviceFound(2);
+    view_.RunPosted();
+    EXPECT_EQ(view_.Statuses().back(), "找到 2 个渲染器");
+
+    PressN();
+    PressN();
+    view_.RunDelayed();  // the first of the two searches says nothing when it ends
+    const std::vector<std::string> statuses = view_.Statuses();
+    EXPECT_EQ(std::vector<std::string>(statuses.end() - 3, statuses.end()),
+              (std::vector<std::string>{searching, searching, none}));
 }
 
 }  // namespace

@@ -48,6 +48,28 @@ public:
         Record("caption " + caption);
     }
     void ShowMessage(const std::string& text) override { Record("message " + text); }
+    // The status line is kept apart from the other events.
+    void SetSearchStatus(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        statuses_.push_back(text);
+    }
+    std::vector<std::string> Statuses() const {
+        std::lock_guard lock(mutex_);
+        return statuses_;
+    }
+    // Kept until the test lets the time pass (RunDelayed).
+    void PostToUiAfter(std::chrono::milliseconds, std::function<void()> task) override {
+        std::lock_guard lock(mutex_);
+        delayed_.push_back(std::move(task));
+    }
+    void RunDelayed() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex_);
+            tasks.swap(delayed_);
+        }
+        for (auto& task : tasks) task();
+    }
     void PostToUi(std::function<void()> task) override {
         std::lock_guard lock(mutex_);
         posted_.push_back(std::move(task));
@@ -95,6 +117,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
     std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> delayed_;
+    std::vector<std::string> statuses_;
     std::string caption_ = "启动";
 };
 

@@ -63,9 +63,17 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
     auto* statusBar = Find<QStatusBar>("状态条1");
     ASSERT_NE(statusBar, nullptr);
     EXPECT_EQ(statusBar->geometry(), QRect(0, 180, 559, 20));
+    // The credit, and beside it what the search for renderers is doing.
     const auto labels = statusBar->findChildren<QLabel*>();
-    ASSERT_EQ(labels.size(), 1);
+    ASSERT_EQ(labels.size(), 2);
     EXPECT_FALSE(labels.front()->text().isEmpty());
+    auto* searchStatus = Find<QLabel>("搜索状态");
+    ASSERT_NE(searchStatus, nullptr);
+    EXPECT_EQ(searchStatus->parentWidget(), statusBar);
+    QtMainView(window_).SetSearchStatus("找到 1 个渲染器");
+    QApplication::processEvents();
+    EXPECT_EQ(searchStatus->text(), QStringLiteral("找到 1 个渲染器"));
+    EXPECT_TRUE(searchStatus->isVisible());
 
     const struct {
         const char* name;

@@ -38,6 +38,10 @@ public:
     void CopyToClipboard(const std::string&) override {}
     std::string StartStopCaption() const override { return {}; }
     void SetStartStopCaption(const std::string&) override {}
+    // The command line has no status line, and nothing on it waits for time
+    // to pass: these are not called there.
+    void SetSearchStatus(const std::string&) override {}
+    void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
     void PostToUi(std::function<void()> task) override;
     void ShowMessage(const std::string& text) override;
 

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         vantrel::StartDiscovery(
             state, view, [&](int n) { deviceCombo.OnDeviceFound(n); },
             [&](int n) { deviceCombo.OnDeviceRemoved(n); });
+        deviceCombo.OnSearchStarted();
     };
     window.show();
     // Start-up runs once the window exists and is shown, so that its

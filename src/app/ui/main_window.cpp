@@ -54,6 +54,10 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     statusBar_->setGeometry(0, 180, 559, 20);
     statusBar_->setSizeGripEnabled(false);
     statusBar_->addWidget(new QLabel(QString::fromUtf8(kCredit), statusBar_), 1);
+    // Whether a search runs and what it found, beside the credit.
+    searchStatus_ = new QLabel(statusBar_);
+    searchStatus_->setObjectName(QStringLiteral("搜索状态"));
+    statusBar_->addPermanentWidget(searchStatus_);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("选择夹1"));

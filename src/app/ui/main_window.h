@@ -8,6 +8,7 @@ class QComboBox;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
+class QLabel;
 class QStatusBar;
 class QTabWidget;
 class QTreeWidget;
@@ -29,6 +30,7 @@ public:
     void ConnectHandlers(MainHandlers& handlers);
 
     QComboBox* DeviceCombo() const { return deviceCombo_; }
+    QLabel* SearchStatus() const { return searchStatus_; }
     QLineEdit* AddressEdit() const { return addressEdit_; }
     QPushButton* PushButton() const { return pushButton_; }
     QPushButton* OpenFileButton() const { return openFileButton_; }
@@ -55,6 +57,7 @@ private:
     DropTarget& dropTarget_;
     QTabWidget* tabs_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
+    QLabel* searchStatus_ = nullptr;
     QComboBox* deviceCombo_ = nullptr;
     QLineEdit* addressEdit_ = nullptr;
     QPushButton* pushButton_ = nullptr;

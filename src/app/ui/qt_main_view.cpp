@@ -1,5 +1,8 @@
 #include "app/ui/qt_main_view.h"
 
+#include <QLabel>
+#include <QTimer>
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
@@ -122,6 +125,18 @@ void QtMainView::SetStartStopCaption(const std::string& caption) {
 
 void QtMainView::PostToUi(std::function<void()> task) {
     QMetaObject::invokeMethod(&window_, std::move(task), Qt::QueuedConnection);
+}
+
+void QtMainView::SetSearchStatus(const std::string& text) {
+    OnWindowThread([this, text] { window_.SearchStatus()->setText(QString::fromStdString(text)); });
+}
+
+void QtMainView::PostToUiAfter(std::chrono::milliseconds delay, std::function<void()> task) {
+    // Queued first, so that a timer is started on the window's thread
+    // whatever thread asks.
+    PostToUi([this, delay, task = std::move(task)] {
+        QTimer::singleShot(delay, &window_, task);
+    });
 }
 
 void QtMainView::ShowMessage(const std::string& text) {

@@ -31,7 +31,9 @@ public:
     std::string StartStopCaption() const override;
     void SetStartStopCaption(const std::string& caption) override;
     void ShowMessage(const std::string& text) override;
+    void SetSearchStatus(const std::string& text) override;
     void PostToUi(std::function<void()> task) override;
+    void PostToUiAfter(std::chrono::milliseconds delay, std::function<void()> task) override;
 
 private:
     void OnWindowThread(std::function<void()> action);
