@@ -10,7 +10,8 @@ bool StartDiscovery(AppState& state, MainView& view, std::function<void(int numb
     // No receive thread exists yet, and the combo box was emptied with the
     // list: the generation stays.
     state.devices.Clear();
-    state.announcementWorkers.Start(state.devices, {std::move(added), std::move(removed)});
+    state.announcementWorkers.Start(state.devices, {std::move(added), std::move(removed)}, {},
+                                    &state.rendererCache);
 
     SsdpEngine::Hooks hooks;
     hooks.onDatagram = [&state](const std::string& text, const std::string& sender) {
@@ -26,6 +27,7 @@ bool StartDiscovery(AppState& state, MainView& view, std::function<void(int numb
         return false;
     }
     if (!state.ssdpEngine.SendSearch()) view.ShowMessage(std::string(messages::kSendFailed));
+    state.announcementWorkers.FetchRemembered();
     return true;
 }
 
@@ -33,6 +35,7 @@ uint64_t Rediscover(AppState& state) {
     const uint64_t generation = state.devices.ClearForNewSearch();
     state.announcementWorkers.ForgetFailures();
     state.ssdpEngine.SendSearch();  // a failure here is not shown
+    state.announcementWorkers.FetchRemembered();
     return generation;
 }
 

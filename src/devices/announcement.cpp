@@ -38,6 +38,39 @@ std::string UuidOf(const std::string& udn) {
 
 }  // namespace
 
+AddedRenderers AddRenderers(DeviceRegistry& registry, std::string_view descriptionBytes,
+                            const DescriptionSource& source, bool onlyNamed) {
+    AddedRenderers added;
+    const DeviceDescription description = ParseDeviceDescription(Utf8ToAnsi(descriptionBytes));
+    if (description.devices.empty()) return added;
+    // The datagram names the root or one of its embedded devices; a root
+    // without a UDN is known by the datagram's uuid.
+    const std::string rootUdn = UuidOf(description.devices.front().udn);
+    const std::string rootUuid = rootUdn.empty() ? source.uuid : rootUdn;
+    const std::string baseUrl =
+        WithHostForLoopback(DeriveUrlBase(description.urlBase, source.location), source.sender);
+    for (size_t i = 0; i < description.devices.size(); ++i) {
+        const DescribedDevice& device = description.devices[i];
+        if (!IsRenderer(device)) continue;
+        DeviceRecord record;
+        record.uuid = i == 0 ? rootUuid : UuidOf(device.udn);
+        if (record.uuid.empty()) continue;  // an embedded device without a UDN
+        if (onlyNamed && record.uuid != source.uuid) continue;
+        added.named = added.named || record.uuid == source.uuid;
+        record.rootUuid = rootUuid;
+        record.friendlyName = device.friendlyName;
+        record.manufacturer = device.manufacturer;
+        record.modelName = device.modelName;
+        record.baseUrl = baseUrl;
+        record.location = source.location;
+        record.heardFrom = source.sender;
+        record.services = device.services;
+        if (const int number = registry.Add(std::move(record), source.lifetime))
+            added.numbers.push_back(number);
+    }
+    return added;
+}
+
 void AddDeviceFromAnnouncement(DeviceRegistry& registry, std::string_view message,
                                const std::function<void(int number)>& notifier,
                                const DescriptionFetcher& fetch, const std::string& sender,
@@ -50,32 +83,9 @@ void AddDeviceFromAnnouncement(DeviceRegistry& registry, std::string_view messag
     if (uuid.empty()) return;
     // A device announces itself again and again: known ones cost nothing.
     if (!registry.NeedsFetch(uuid, location)) return;
-
-    const DeviceDescription description = ParseDeviceDescription(Utf8ToAnsi(fetch(location)));
-    if (description.devices.empty()) return;
-    // The datagram names the root or one of its embedded devices; a root
-    // without a UDN is known by the datagram's uuid.
-    const std::string rootUdn = UuidOf(description.devices.front().udn);
-    const std::string rootUuid = rootUdn.empty() ? uuid : rootUdn;
-    const std::string baseUrl =
-        WithHostForLoopback(DeriveUrlBase(description.urlBase, location), sender);
-    for (size_t i = 0; i < description.devices.size(); ++i) {
-        const DescribedDevice& device = description.devices[i];
-        if (!IsRenderer(device)) continue;
-        DeviceRecord record;
-        record.uuid = i == 0 ? rootUuid : UuidOf(device.udn);
-        if (record.uuid.empty()) continue;  // an embedded device without a UDN
-        record.rootUuid = rootUuid;
-        record.friendlyName = device.friendlyName;
-        record.manufacturer = device.manufacturer;
-        record.modelName = device.modelName;
-        record.baseUrl = baseUrl;
-        record.location = location;
-        record.heardFrom = sender;
-        record.services = device.services;
-        const int number = registry.Add(std::move(record), lifetime.Of(headers.Get("cache-control")));
-        if (number > 0 && notifier) notifier(number);
-    }
+    const DescriptionSource source{location, sender, uuid, lifetime.Of(headers.Get("cache-control"))};
+    for (const int number : AddRenderers(registry, fetch(location), source).numbers)
+        if (notifier) notifier(number);
 }
 
 }  // namespace vantrel

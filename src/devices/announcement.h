@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "devices/device_description.h"
 #include "devices/device_registry.h"
@@ -37,6 +38,26 @@ struct Lifetime {
 // datagram's source address, a loopback host in the location or URLBase
 // stands for the sender: some devices advertise http://127.0.0.1:PORT/...,
 // which from here would name this machine.
+// Where a description came from, and how long what it lists is good for.
+struct DescriptionSource {
+    std::string location;  // loopback host already replaced by the sender
+    std::string sender;
+    std::string uuid;  // the uuid the datagram or the cache named
+    std::chrono::seconds lifetime{1830};
+};
+
+// What AddRenderers did.
+struct AddedRenderers {
+    std::vector<int> numbers;  // newly listed
+    bool named = false;        // a renderer of the source's uuid was listed or refreshed
+};
+
+// Lists the renderers of a fetched description, as AddDeviceFromAnnouncement
+// describes; with `onlyNamed`, only the renderer of the source's uuid (a
+// remembered location may serve another device by now).
+AddedRenderers AddRenderers(DeviceRegistry& registry, std::string_view description,
+                            const DescriptionSource& source, bool onlyNamed = false);
+
 void AddDeviceFromAnnouncement(DeviceRegistry& registry, std::string_view message,
                                const std::function<void(int number)>& notifier,
                                const DescriptionFetcher& fetch = FetchDescription,

@@ -14,12 +14,14 @@ constexpr auto kExpiryCheckInterval = std::chrono::milliseconds(250);
 
 }  // namespace
 
-void AnnouncementWorkers::Start(DeviceRegistry& registry, Callbacks callbacks, Lifetime lifetime) {
+void AnnouncementWorkers::Start(DeviceRegistry& registry, Callbacks callbacks, Lifetime lifetime,
+                                RendererCache* cache) {
     Stop();
     std::lock_guard lock(mutex_);
     registry_ = &registry;
     callbacks_ = std::move(callbacks);
     lifetime_ = lifetime;
+    cache_ = cache;
     running_ = true;
     cancel_ = false;
     for (int i = 0; i < limits::kDescriptionFetchers; ++i)
@@ -45,6 +47,25 @@ void AnnouncementWorkers::Stop() {
 void AnnouncementWorkers::ForgetFailures() {
     std::lock_guard lock(mutex_);
     failedLocations_.clear();
+}
+
+void AnnouncementWorkers::FetchRemembered() {
+    if (!cache_) return;
+    const std::vector<RememberedRenderer> remembered = cache_->Load();
+    {
+        std::lock_guard lock(mutex_);
+        for (const RememberedRenderer& renderer : remembered) {
+            if (!running_ || queue_.size() >= limits::kMaxQueuedDescriptionFetches) break;
+            if (busyUuids_.count(renderer.uuid) || busyLocations_.count(renderer.location) ||
+                !registry_->NeedsFetch(renderer.uuid, renderer.location)) {
+                continue;
+            }
+            busyUuids_.insert(renderer.uuid);
+            busyLocations_.insert(renderer.location);
+            queue_.push_back({Job::Kind::Remembered, {}, {}, renderer.uuid, renderer.location});
+        }
+    }
+    wake_.notify_all();
 }
 
 void AnnouncementWorkers::Submit(const std::string& datagram, const std::string& sender) {
@@ -78,7 +99,7 @@ void AnnouncementWorkers::Submit(const std::string& datagram, const std::string&
         }
         busyUuids_.insert(uuid);
         busyLocations_.insert(location);
-        queue_.push_back({datagram, sender, uuid, location});
+        queue_.push_back({Job::Kind::Datagram, datagram, sender, uuid, location});
     }
     wake_.notify_one();
 }
@@ -92,25 +113,45 @@ void AnnouncementWorkers::QueueDueChecksLocked() {
     for (DeviceRegistry::Due& due : registry_->TakeDue(std::chrono::steady_clock::now())) {
         if (busyUuids_.count(due.uuid)) continue;
         busyUuids_.insert(due.uuid);
-        queue_.push_back({{}, {}, std::move(due.uuid), std::move(due.location)});
+        queue_.push_back({Job::Kind::Check, {}, {}, std::move(due.uuid), std::move(due.location)});
     }
+}
+
+void AnnouncementWorkers::Added(int number) {
+    if (cache_) {
+        if (const std::optional<DeviceRecord> record = registry_->Copy(number))
+            cache_->Remember(record->uuid, record->location);
+    }
+    if (callbacks_.added) callbacks_.added(number);
 }
 
 void AnnouncementWorkers::Fetched(const Job& job, const std::string& description) {
     std::lock_guard change(changeMutex_);
-    if (!job.datagram.empty()) {
-        AddDeviceFromAnnouncement(
-            *registry_, job.datagram, callbacks_.added,
-            [&description](const std::string&) { return description; }, job.sender, lifetime_);
-        return;
+    switch (job.kind) {
+        case Job::Kind::Datagram:
+            AddDeviceFromAnnouncement(
+                *registry_, job.datagram, [this](int number) { Added(number); },
+                [&description](const std::string&) { return description; }, job.sender,
+                lifetime_);
+            return;
+        case Job::Kind::Remembered: {
+            const DescriptionSource source{job.location, {}, job.uuid, lifetime_.Of({})};
+            const AddedRenderers added =
+                AddRenderers(*registry_, description, source, /*onlyNamed=*/true);
+            if (!added.named && cache_) cache_->Missed(job.uuid);
+            for (const int number : added.numbers) Added(number);
+            return;
+        }
+        case Job::Kind::Check:
+            // A device silent past its max-age: gone unless it answers.
+            if (!description.empty()) {
+                registry_->Touch(job.uuid, lifetime_.Of({}));
+                return;
+            }
+            for (const int number : registry_->Remove(job.uuid))
+                if (callbacks_.removed) callbacks_.removed(number);
+            return;
     }
-    // A check of a device silent past its max-age: gone unless it answers.
-    if (!description.empty()) {
-        registry_->Touch(job.uuid, lifetime_.Of({}));
-        return;
-    }
-    for (const int number : registry_->Remove(job.uuid))
-        if (callbacks_.removed) callbacks_.removed(number);
 }
 
 void AnnouncementWorkers::Work() {
@@ -131,8 +172,8 @@ void AnnouncementWorkers::Work() {
 
         lock.lock();
         busyUuids_.erase(job.uuid);
-        if (!job.datagram.empty()) busyLocations_.erase(job.location);
-        if (description.empty() && !job.datagram.empty()) {
+        if (job.kind != Job::Kind::Check) busyLocations_.erase(job.location);
+        if (description.empty() && job.kind == Job::Kind::Datagram) {
             failedLocations_[job.location] = std::chrono::steady_clock::now();
             if (failedLocations_.size() > limits::kMaxRememberedFailures)
                 failedLocations_.clear();  // bounded, whatever is sent

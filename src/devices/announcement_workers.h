@@ -14,6 +14,7 @@
 
 #include "devices/announcement.h"
 #include "devices/device_registry.h"
+#include "devices/renderer_cache.h"
 
 namespace vantrel {
 
@@ -31,8 +32,8 @@ namespace vantrel {
 // failed in the last minute (until ForgetFailures), or when the queue is
 // full.
 //
-// Threads: Submit runs on the receive thread; Start, Stop and
-// ForgetFailures on the caller's. The callbacks run on a worker thread, or
+// Threads: Submit runs on the receive thread; Start, Stop, ForgetFailures
+// and FetchRemembered on the caller's. The callbacks run on a worker thread, or
 // on the receive thread for a byebye. Stop cancels the fetches under way
 // and joins the workers.
 class AnnouncementWorkers {
@@ -47,8 +48,10 @@ public:
     AnnouncementWorkers(const AnnouncementWorkers&) = delete;
     AnnouncementWorkers& operator=(const AnnouncementWorkers&) = delete;
 
-    // The registry outlives the workers.
-    void Start(DeviceRegistry& registry, Callbacks callbacks, Lifetime lifetime = {});
+    // The registry and the cache outlive the workers; without a cache
+    // nothing is remembered.
+    void Start(DeviceRegistry& registry, Callbacks callbacks, Lifetime lifetime = {},
+               RendererCache* cache = nullptr);
     void Stop();
     // `sender`: the datagram's source address, which stands in for a
     // loopback host in its location.
@@ -56,13 +59,19 @@ public:
     // Locations that failed are fetched again at their next datagram: a TV
     // that was still booting can appear after "N".
     void ForgetFailures();
+    // Fetches the remembered renderers' descriptions at once, beside the
+    // search: one that still serves the remembered uuid is listed; one that
+    // fails or serves another is not, and counts a miss in the cache.
+    void FetchRemembered();
 
     // For tests: waits until nothing is queued or being fetched.
     bool WaitIdle(std::chrono::milliseconds timeout);
 
 private:
     struct Job {
-        std::string datagram;  // empty for a check of a listed device
+        enum class Kind { Datagram, Remembered, Check };
+        Kind kind = Kind::Datagram;
+        std::string datagram;
         std::string sender;
         std::string uuid;
         std::string location;
@@ -71,6 +80,8 @@ private:
     // Queues the checks of devices whose max-age ran out; under mutex_.
     void QueueDueChecksLocked();
     void Fetched(const Job& job, const std::string& description);
+    // Tells of a newly listed record and remembers it; under changeMutex_.
+    void Added(int number);
 
     std::mutex mutex_;
     // Held while the list changes and the change is told: changes and their
@@ -83,6 +94,7 @@ private:
     DeviceRegistry* registry_ = nullptr;
     Callbacks callbacks_;  // set while no worker runs
     Lifetime lifetime_;    // set while no worker runs
+    RendererCache* cache_ = nullptr;
     std::deque<Job> queue_;
     std::set<std::string> busyUuids_;
     std::set<std::string> busyLocations_;

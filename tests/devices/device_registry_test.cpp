@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "devices/announcement.h"
 #include "devices/announcement_workers.h"
 #include "devices/device_registry.h"
+#include "devices/renderer_cache.h"
 #include "helpers/capture_server.h"
 #include "platform/app_server.h"
 #include "platform/limits.h"
@@ -506,6 +508,43 @@ TEST_F(LiveListTest, ANewSearchFetchesALocationThatFailedAgain) {
     Submit(Alive(tv.Url("/d.xml"), "tv"));
     EXPECT_EQ(tv.Requests().size(), 2u);
     EXPECT_EQ(Events(), std::vector<std::string>{"added 1"});
+}
+
+// A renderer seen in an earlier run is listed before any search answer; a
+// remembered location that fails or serves another device lists nothing.
+TEST_F(LiveListTest, RememberedRenderersAreListedBeforeAnyAnswer) {
+    testing::CaptureServer tv([](const std::string&) {
+        return testing::CaptureServer::Answer(
+            200, Description("<friendlyName>TV</friendlyName><UDN>uuid:tv</UDN>" + kAvTransport));
+    });
+    testing::CaptureServer other([](const std::string&) {
+        return testing::CaptureServer::Answer(
+            200, Description("<friendlyName>New</friendlyName><UDN>uuid:new</UDN>" + kAvTransport));
+    });
+    const std::string directory =
+        ::testing::TempDir() + "vantrel-remembered-" + std::to_string(::getpid());
+    std::filesystem::remove_all(directory);
+    RendererCache cache;
+    cache.SetPath(directory + "/renderers");
+    cache.Remember("gone", "http://127.0.0.1:1/d.xml");
+    cache.Remember("replaced", other.Url("/d.xml"));
+    cache.Remember("tv", tv.Url("/d.xml"));
+    workers_.Start(registry_, {[this](int n) { Log("added " + std::to_string(n)); }, {}}, {},
+                   &cache);
+    workers_.FetchRemembered();
+    ASSERT_TRUE(workers_.WaitIdle(std::chrono::seconds(5)));
+    EXPECT_EQ(Events(), std::vector<std::string>{"added 1"});
+    ASSERT_TRUE(registry_.Copy(1));
+    EXPECT_EQ(registry_.Copy(1)->friendlyName, "TV");
+    std::vector<int> misses;
+    for (const RememberedRenderer& remembered : cache.Load()) misses.push_back(remembered.misses);
+    EXPECT_EQ(misses, (std::vector<int>{0, 1, 1}));  // tv, replaced, gone
+
+    // A renderer found by a search is remembered for the next start.
+    testing::CaptureServer box(Serves("Box"));
+    Submit(Alive(box.Url("/d.xml"), "box"));
+    EXPECT_EQ(cache.Load().front().uuid, "box");
+    std::filesystem::remove_all(directory);
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ bool ExactlyNamed(const std::vector<DeviceRecord>& records, const std::string& d
 class Session {
 public:
     explicit Session(bool json) : view_(json) {
+        state_.rendererCache.SetPath(DefaultRendererCachePath());
         state_.ssdpSocket.SetErrorReporter(
             [this](const std::string& text) { view_.ShowMessage(text); });
     }

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     vantrel::AppState state;
+    state.rendererCache.SetPath(vantrel::DefaultRendererCachePath());
     vantrel::MainWindow window(state.dropTarget);
     vantrel::QtMainView view(window);
     vantrel::MainHandlers handlers(state, view);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// A renderer listed in an earlier run, and how often its remembered location
+// failed since.
+struct RememberedRenderer {
+    std::string uuid;
+    std::string location;
+    int misses = 0;
+};
+
+// Renderers listed before, remembered across runs (one file, one line per
+// renderer), so that a TV seen before is fetched at start beside the search
+// and listed within milliseconds instead of after its answer. A missing or
+// corrupt file reads as empty and is written anew at the next change. Holds
+// at most limits::kMaxRememberedRenderers, the most recently listed first;
+// one whose location failed kMaxMisses times in a row is forgotten.
+//
+// Threads: any; the file is written by the thread that changes the cache
+// (the description workers, never the window's).
+class RendererCache {
+public:
+    static constexpr int kMaxMisses = 3;
+
+    // Without a path the cache remembers nothing.
+    void SetPath(std::string path);
+    std::vector<RememberedRenderer> Load();
+    // Listed now at `location`: first in the file, misses forgotten.
+    void Remember(const std::string& uuid, const std::string& location);
+    // Its remembered location failed, or now names another device.
+    void Missed(const std::string& uuid);
+
+private:
+    std::vector<RememberedRenderer> ReadLocked() const;
+    void WriteLocked(const std::vector<RememberedRenderer>& renderers) const;
+
+    std::mutex mutex_;
+    std::string path_;  // guarded by mutex_
+};
+
+// $XDG_CACHE_HOME/vantrel/renderers, else ~/.cache/vantrel/renderers; empty
+// when neither variable is set.
+std::string DefaultRendererCachePath();
+
+}  // namespace vantrel
