@@ -62,28 +62,14 @@ public:
         std::lock_guard lock(mutex_);
         delayed_.push_back(std::move(task));
     }
-    void RunDelayed() {
-        std::vector<std::function<void()>> tasks;
-        {
-            std::lock_guard lock(mutex_);
-            tasks.swap(delayed_);
-        }
-        for (auto& task : tasks) task();
-    }
+    void RunDelayed() { RunAll(delayed_); }
     void PostToUi(std::function<void()> task) override {
         std::lock_guard lock(mutex_);
         posted_.push_back(std::move(task));
     }
 
     // Runs what was posted so far, as the window's event loop would.
-    void RunPosted() {
-        std::vector<std::function<void()>> tasks;
-        {
-            std::lock_guard lock(mutex_);
-            tasks.swap(posted_);
-        }
-        for (auto& task : tasks) task();
-    }
+    void RunPosted() { RunAll(posted_); }
 
     std::vector<std::string> Events() const {
         std::lock_guard lock(mutex_);
@@ -116,6 +102,16 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
+    // Runs the tasks of `queue` taken so far; tasks may post more meanwhile.
+    void RunAll(std::vector<std::function<void()>>& queue) {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex_);
+            tasks.swap(queue);
+        }
+        for (auto& task : tasks) task();
+    }
+
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> delayed_;
     std::vector<std::string> statuses_;

@@ -1,5 +1,7 @@
 #include "helpers/fake_renderer.h"
 
+#include <algorithm>
+
 #include "platform/html_escape.h"
 #include "platform/text_search.h"
 #include "ssdp/header_map.h"
@@ -26,12 +28,48 @@ FakeRenderer::FakeRenderer(Options options) : options_(std::move(options)) {
     if (!listener_.Open("239.255.255.250", 1900, true, "239.255.255.250")) return;
     if (!sender_.Open({}, 0)) return;
     thread_ = std::thread([this] { Serve(); });
+    later_ = std::thread([this] { SendLater(); });
     ready_ = true;
 }
 
 FakeRenderer::~FakeRenderer() {
     listener_.Close();
     if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    pendingWake_.notify_all();
+    if (later_.joinable()) later_.join();
+}
+
+void FakeRenderer::Answer(int i, const std::string& localAddress, const std::string& address,
+                          int port) {
+    sender_.SendTo(Reply(i, localAddress), address, port);
+    if (options_.onAnswer) options_.onAnswer(i, std::chrono::steady_clock::now());
+}
+
+void FakeRenderer::SendLater() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (pending_.empty()) {
+            pendingWake_.wait(lock);
+            continue;
+        }
+        const auto next = std::min_element(pending_.begin(), pending_.end(),
+                                           [](const Pending& a, const Pending& b) { return a.due < b.due; });
+        // A copy: Serve may grow the vector while this thread waits.
+        const auto due = next->due;
+        if (std::chrono::steady_clock::now() < due) {
+            pendingWake_.wait_until(lock, due);
+            continue;
+        }
+        const Pending answer = *next;
+        pending_.erase(next);
+        lock.unlock();
+        Answer(answer.i, answer.local, answer.address, answer.port);
+        lock.lock();
+    }
 }
 
 std::string FakeRenderer::Name(int i) const {
@@ -101,10 +139,21 @@ void FakeRenderer::Serve() {
         }
         if (static_cast<int>(seen) <= options_.lostSearches) continue;
         const std::string local = PickLocalAddress(datagram.senderAddress);
-        for (int i = 1; i <= options_.count; ++i) {
-            sender_.SendTo(Reply(i, local), datagram.senderAddress, datagram.senderPort);
-            if (options_.onAnswer) options_.onAnswer(i, std::chrono::steady_clock::now());
+        if (!options_.honourMx) {
+            for (int i = 1; i <= options_.count; ++i)
+                Answer(i, local, datagram.senderAddress, datagram.senderPort);
+            continue;
         }
+        const int mx = std::clamp(std::atoi(headers.Get("MX").c_str()), 1, 5);
+        {
+            std::lock_guard lock(mutex_);
+            for (int i = 1; i <= options_.count; ++i) {
+                const auto delay = std::chrono::milliseconds(random_() % (mx * 1000));
+                pending_.push_back({std::chrono::steady_clock::now() + delay, i, local,
+                                    datagram.senderAddress, datagram.senderPort});
+            }
+        }
+        pendingWake_.notify_all();
     }
 }
 

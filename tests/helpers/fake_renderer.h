@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,9 @@ public:
         std::string uuidPrefix = "fake-renderer";
         bool renderer = true;  // offer AVTransport (else only a WANIPConnection, as a router)
         int lostSearches = 0;  // the first searches never arrive (a lossy Wi-Fi)
+        // Each device answers at a random moment within the search's MX, as
+        // real devices do; else at once.
+        bool honourMx = false;
         // Called on the renderer's thread after device i's answer was sent.
         std::function<void(int i, std::chrono::steady_clock::time_point sent)> onAnswer;
     };
@@ -51,6 +56,8 @@ public:
 
 private:
     void Serve();
+    void SendLater();
+    void Answer(int i, const std::string& localAddress, const std::string& address, int port);
     std::string Description(int i) const;
     std::string Reply(int i, const std::string& localAddress) const;
     bool Control(int i, const ServerRequest& request, ServerResponse& response);
@@ -65,6 +72,19 @@ private:
     std::vector<std::string> actions_;
     std::map<int, std::string> currentUris_;
     std::thread thread_;
+
+    struct Pending {
+        std::chrono::steady_clock::time_point due;
+        int i;
+        std::string local;
+        std::string address;
+        int port;
+    };
+    std::condition_variable pendingWake_;
+    std::vector<Pending> pending_;  // guarded by mutex_
+    bool stopping_ = false;         // guarded by mutex_
+    std::thread later_;
+    std::minstd_rand random_{std::random_device{}()};  // Serve's thread only
 };
 
 }  // namespace vantrel::testing

@@ -1,6 +1,7 @@
 // Simulated DLNA renderers as a program of their own, to run on another host
 // of a test network:
 //   fake_renderer [--count N] [--name NAME] [--uuid-prefix PREFIX] [--announce ADDRESS]
+//                 [--honour-mx yes]
 // Prints "ready PORT" once it answers searches, then "answer I NS" each time
 // device I's answer to a search was sent (NS: steady clock, nanoseconds), and
 // runs until standard input closes.
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
             options.name = argv[i + 1];
         } else if (flag == "--uuid-prefix") {
             options.uuidPrefix = argv[i + 1];
+        } else if (flag == "--honour-mx") {
+            options.honourMx = std::string(argv[i + 1]) == "yes";
         } else if (flag == "--announce") {
             announceFrom = argv[i + 1];
         } else {
