@@ -13,9 +13,10 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 tests/netns/lan bash -c '
     sleep 3600 | ip netns exec "$VANTREL_TV_NETNS" build/tests/fake_renderer --count 100 --honour-mx yes >"'"$log"'" &
+    renderers=$!
     until grep -q ready "'"$log"'"; do sleep 0.1; done
     echo "100 simulated renderers (answer within MX):"
     build/bench/discovery_starts '"$starts"' --count 100
-    pkill -f "fake_renderer --count 100" || true
+    kill $renderers
 '
 tests/netns/lan python3 bench/discovery_peers.py "$PWD/build" "$starts"

@@ -29,8 +29,9 @@ inline constexpr int kMaxListedDevices = 1024;
 // body cap) from bloating its record and every lookup in it.
 inline constexpr size_t kMaxServicesPerDevice = 64;
 
-// Renderers remembered across runs, and so fetched at every start and "N".
-inline constexpr size_t kMaxRememberedRenderers = 32;
+// Renderers remembered across runs, and so fetched at every start and "N":
+// more than any home holds, few enough to fetch at once.
+inline constexpr size_t kMaxRememberedRenderers = 128;
 
 // Devices read from one description, the root and those embedded in it: a
 // TV lists a handful; a hostile description cannot make the list or the walk
