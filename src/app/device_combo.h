@@ -5,16 +5,17 @@
 #include <set>
 #include <string>
 
-#include "devices/device_registry.h"
 #include "app/main_view.h"
+#include "devices/device_registry.h"
 
 namespace vantrel {
 
-// Keeps the device combo box in step with the device list. The registry
-// notifies on the SSDP receive thread; the name is read there and the item
-// is added on the user-interface thread, unless the box was emptied since
-// the record was read (an item from an earlier list) or the device is shown
-// already. The first item shown is selected.
+// Keeps the device combo box and the search status in step with the device
+// list. The description workers notify on their threads; the name is read
+// there and the item is added (or removed) on the user-interface thread,
+// unless the box was emptied since the record was read (an item from an
+// earlier list) or the device is shown already. The first item shown is
+// selected.
 class DeviceCombo {
 public:
     DeviceCombo(const DeviceRegistry& devices, MainView& view) : devices_(devices), view_(view) {}
