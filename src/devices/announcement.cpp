@@ -6,7 +6,6 @@
 #include "platform/text_encoding.h"
 #include "platform/text_search.h"
 #include "platform/url_parts.h"
-#include "ssdp/header_map.h"
 
 namespace vantrel {
 
@@ -37,6 +36,22 @@ std::string UuidOf(const std::string& udn) {
 }
 
 }  // namespace
+
+std::string UsnUuid(const HeaderMap& headers) {
+    return TextBetween(headers.Get("usn"), ":", ":");
+}
+
+std::optional<DescriptionSource> DescriptionSourceOf(const HeaderMap& headers,
+                                                     const std::string& sender,
+                                                     const Lifetime& lifetime) {
+    DescriptionSource source;
+    source.location = WithHostForLoopback(headers.Get("location"), sender);
+    source.uuid = UsnUuid(headers);
+    if (source.location.empty() || source.uuid.empty()) return std::nullopt;
+    source.sender = sender;
+    source.lifetime = lifetime.Of(headers.Get("cache-control"));
+    return source;
+}
 
 AddedRenderers AddRenderers(DeviceRegistry& registry, std::string_view descriptionBytes,
                             const DescriptionSource& source, bool onlyNamed) {
@@ -77,14 +92,11 @@ void AddDeviceFromAnnouncement(DeviceRegistry& registry, std::string_view messag
                                const Lifetime& lifetime) {
     HeaderMap headers;
     headers.Parse(message);
-    const std::string location = WithHostForLoopback(headers.Get("location"), sender);
-    if (location.empty()) return;  // byebye notifications, searches
-    const std::string uuid = TextBetween(headers.Get("usn"), ":", ":");
-    if (uuid.empty()) return;
+    const std::optional<DescriptionSource> source = DescriptionSourceOf(headers, sender, lifetime);
+    if (!source) return;  // byebye notifications, searches
     // A device announces itself again and again: known ones cost nothing.
-    if (!registry.NeedsFetch(uuid, location)) return;
-    const DescriptionSource source{location, sender, uuid, lifetime.Of(headers.Get("cache-control"))};
-    for (const int number : AddRenderers(registry, fetch(location), source).numbers)
+    if (!registry.NeedsFetch(source->uuid, source->location)) return;
+    for (const int number : AddRenderers(registry, fetch(source->location), *source).numbers)
         if (notifier) notifier(number);
 }
 

@@ -2,8 +2,6 @@
 
 #include "platform/http_client.h"
 #include "platform/limits.h"
-#include "platform/text_search.h"
-#include "platform/url_parts.h"
 #include "ssdp/header_map.h"
 
 namespace vantrel {
@@ -50,115 +48,124 @@ void AnnouncementWorkers::ForgetFailures() {
 }
 
 void AnnouncementWorkers::FetchRemembered() {
-    if (!cache_) return;
-    const std::vector<RememberedRenderer> remembered = cache_->Load();
     {
         std::lock_guard lock(mutex_);
-        for (const RememberedRenderer& renderer : remembered) {
-            if (!running_ || queue_.size() >= limits::kMaxQueuedDescriptionFetches) break;
-            if (busyUuids_.count(renderer.uuid) || busyLocations_.count(renderer.location) ||
-                !registry_->NeedsFetch(renderer.uuid, renderer.location)) {
-                continue;
-            }
-            busyUuids_.insert(renderer.uuid);
-            busyLocations_.insert(renderer.location);
-            queue_.push_back({Job::Kind::Remembered, {}, {}, renderer.uuid, renderer.location});
-        }
+        if (!running_ || !cache_) return;
+        rememberedWanted_ = true;
     }
-    wake_.notify_all();
+    wake_.notify_one();
+}
+
+bool AnnouncementWorkers::QueueLocked(Job job) {
+    if (queue_.size() >= limits::kMaxQueuedDescriptionFetches ||
+        busyUuids_.count(job.source.uuid) || busyLocations_.count(job.source.location)) {
+        return false;
+    }
+    busyUuids_.insert(job.source.uuid);
+    if (job.kind != Job::Kind::Check) busyLocations_.insert(job.source.location);
+    queue_.push_back(std::move(job));
+    return true;
 }
 
 void AnnouncementWorkers::Submit(const std::string& datagram, const std::string& sender) {
     HeaderMap headers;
     headers.Parse(datagram);
-    const std::string uuid = TextBetween(headers.Get("usn"), ":", ":");
-    if (uuid.empty()) return;
     if (headers.Get("nts") == "ssdp:byebye") {
+        const std::string uuid = UsnUuid(headers);
         std::lock_guard change(changeMutex_);
-        if (!registry_) return;
+        if (!registry_ || uuid.empty()) return;
         for (const int number : registry_->Remove(uuid))
             if (callbacks_.removed) callbacks_.removed(number);
         return;
     }
-    const std::string location = WithHostForLoopback(headers.Get("location"), sender);
-    if (location.empty()) return;
     {
         std::lock_guard lock(mutex_);
-        if (!running_ || queue_.size() >= limits::kMaxQueuedDescriptionFetches ||
-            busyUuids_.count(uuid) || busyLocations_.count(location)) {
-            return;
-        }
-        if (auto failed = failedLocations_.find(location); failed != failedLocations_.end()) {
+        if (!running_) return;
+        std::optional<DescriptionSource> source = DescriptionSourceOf(headers, sender, lifetime_);
+        if (!source) return;
+        if (auto failed = failedLocations_.find(source->location);
+            failed != failedLocations_.end()) {
             if (std::chrono::steady_clock::now() - failed->second < limits::kFailedLocationMemory)
                 return;
             failedLocations_.erase(failed);
         }
-        if (!registry_->NeedsFetch(uuid, location)) {
-            registry_->Touch(uuid, lifetime_.Of(headers.Get("cache-control")));
+        if (!registry_->NeedsFetch(source->uuid, source->location)) {
+            registry_->Touch(source->uuid, source->lifetime);
             return;
         }
-        busyUuids_.insert(uuid);
-        busyLocations_.insert(location);
-        queue_.push_back({Job::Kind::Datagram, datagram, sender, uuid, location});
+        if (!QueueLocked({Job::Kind::Datagram, std::move(*source)})) return;
     }
     wake_.notify_one();
 }
 
 bool AnnouncementWorkers::WaitIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, timeout, [this] { return queue_.empty() && busyUuids_.empty(); });
+    return idle_.wait_for(lock, timeout, [this] {
+        return queue_.empty() && busyUuids_.empty() && !rememberedWanted_;
+    });
 }
 
 void AnnouncementWorkers::QueueDueChecksLocked() {
     for (DeviceRegistry::Due& due : registry_->TakeDue(std::chrono::steady_clock::now())) {
-        if (busyUuids_.count(due.uuid)) continue;
-        busyUuids_.insert(due.uuid);
-        queue_.push_back({Job::Kind::Check, {}, {}, std::move(due.uuid), std::move(due.location)});
+        DescriptionSource source;
+        source.uuid = std::move(due.uuid);
+        source.location = std::move(due.location);
+        source.lifetime = lifetime_.Of({});
+        QueueLocked({Job::Kind::Check, std::move(source)});
     }
 }
 
-void AnnouncementWorkers::Added(int number) {
-    if (cache_) {
-        if (const std::optional<DeviceRecord> record = registry_->Copy(number))
-            cache_->Remember(record->uuid, record->location);
+void AnnouncementWorkers::QueueRememberedLocked(std::unique_lock<std::mutex>& lock) {
+    rememberedWanted_ = false;
+    lock.unlock();
+    const std::vector<RememberedRenderer> remembered = cache_->Load();
+    lock.lock();
+    for (const RememberedRenderer& renderer : remembered) {
+        if (!registry_->NeedsFetch(renderer.uuid, renderer.location)) continue;
+        DescriptionSource source;
+        source.uuid = renderer.uuid;
+        source.location = renderer.location;
+        source.lifetime = lifetime_.Of({});
+        QueueLocked({Job::Kind::Remembered, std::move(source)});
     }
-    if (callbacks_.added) callbacks_.added(number);
+    wake_.notify_all();  // the other workers take their share
+    if (queue_.empty() && busyUuids_.empty()) idle_.notify_all();
 }
 
-void AnnouncementWorkers::Fetched(const Job& job, const std::string& description) {
+std::vector<DeviceRecord> AnnouncementWorkers::Fetched(const Job& job,
+                                                       const std::string& description) {
     std::lock_guard change(changeMutex_);
-    switch (job.kind) {
-        case Job::Kind::Datagram:
-            AddDeviceFromAnnouncement(
-                *registry_, job.datagram, [this](int number) { Added(number); },
-                [&description](const std::string&) { return description; }, job.sender,
-                lifetime_);
-            return;
-        case Job::Kind::Remembered: {
-            const DescriptionSource source{job.location, {}, job.uuid, lifetime_.Of({})};
-            const AddedRenderers added =
-                AddRenderers(*registry_, description, source, /*onlyNamed=*/true);
-            if (!added.named && cache_) cache_->Missed(job.uuid);
-            for (const int number : added.numbers) Added(number);
-            return;
-        }
-        case Job::Kind::Check:
-            // A device silent past its max-age: gone unless it answers.
-            if (!description.empty()) {
-                registry_->Touch(job.uuid, lifetime_.Of({}));
-                return;
-            }
-            for (const int number : registry_->Remove(job.uuid))
+    std::vector<DeviceRecord> listed;
+    if (job.kind == Job::Kind::Check) {
+        // A device silent past its max-age: gone unless it answers.
+        if (!description.empty()) {
+            registry_->Touch(job.source.uuid, job.source.lifetime);
+        } else {
+            for (const int number : registry_->Remove(job.source.uuid))
                 if (callbacks_.removed) callbacks_.removed(number);
-            return;
+        }
+        return listed;
     }
+    // A remembered location may serve another device by now: only the
+    // remembered one is listed from it.
+    const bool remembered = job.kind == Job::Kind::Remembered;
+    const AddedRenderers added = AddRenderers(*registry_, description, job.source, remembered);
+    if (remembered && !added.named && cache_) cache_->Missed(job.source.uuid);
+    for (const int number : added.numbers) {
+        if (const std::optional<DeviceRecord> record = registry_->Copy(number))
+            listed.push_back(*record);
+        if (callbacks_.added) callbacks_.added(number);
+    }
+    return listed;
 }
 
 void AnnouncementWorkers::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait_for(lock, kExpiryCheckInterval, [this] { return !running_ || !queue_.empty(); });
+        wake_.wait_for(lock, kExpiryCheckInterval,
+                       [this] { return !running_ || !queue_.empty() || rememberedWanted_; });
         if (!running_) return;
+        if (rememberedWanted_) QueueRememberedLocked(lock);
         if (queue_.empty()) QueueDueChecksLocked();
         if (queue_.empty()) continue;
         Job job = std::move(queue_.front());
@@ -167,14 +174,17 @@ void AnnouncementWorkers::Work() {
 
         HttpRequestParams get;
         get.cancel = &cancel_;
-        const std::string description = HttpRequest(job.location, get);
-        Fetched(job, description);
+        const std::string description = HttpRequest(job.source.location, get);
+        // The cache is written outside the list's lock: a slow disk never
+        // holds up a byebye on the receive thread.
+        for (const DeviceRecord& record : Fetched(job, description))
+            if (cache_) cache_->Remember(record.uuid, record.location);
 
         lock.lock();
-        busyUuids_.erase(job.uuid);
-        if (job.kind != Job::Kind::Check) busyLocations_.erase(job.location);
+        busyUuids_.erase(job.source.uuid);
+        if (job.kind != Job::Kind::Check) busyLocations_.erase(job.source.location);
         if (description.empty() && job.kind == Job::Kind::Datagram) {
-            failedLocations_[job.location] = std::chrono::steady_clock::now();
+            failedLocations_[job.source.location] = std::chrono::steady_clock::now();
             if (failedLocations_.size() > limits::kMaxRememberedFailures)
                 failedLocations_.clear();  // bounded, whatever is sent
         }

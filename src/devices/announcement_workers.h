@@ -61,7 +61,8 @@ public:
     void ForgetFailures();
     // Fetches the remembered renderers' descriptions at once, beside the
     // search: one that still serves the remembered uuid is listed; one that
-    // fails or serves another is not, and counts a miss in the cache.
+    // fails or serves another is not, and counts a miss in the cache. A
+    // worker reads the cache: the caller never waits for the disk.
     void FetchRemembered();
 
     // For tests: waits until nothing is queued or being fetched.
@@ -71,17 +72,19 @@ private:
     struct Job {
         enum class Kind { Datagram, Remembered, Check };
         Kind kind = Kind::Datagram;
-        std::string datagram;
-        std::string sender;
-        std::string uuid;
-        std::string location;
+        DescriptionSource source;
     };
     void Work();
+    // Queues a fetch unless its uuid or location is being fetched; under mutex_.
+    bool QueueLocked(Job job);
     // Queues the checks of devices whose max-age ran out; under mutex_.
     void QueueDueChecksLocked();
-    void Fetched(const Job& job, const std::string& description);
-    // Tells of a newly listed record and remembers it; under changeMutex_.
-    void Added(int number);
+    // Queues the fetches of the remembered renderers; under mutex_, which it
+    // lets go while it reads the cache.
+    void QueueRememberedLocked(std::unique_lock<std::mutex>& lock);
+    // Changes the list as the fetched description says and tells of it;
+    // returns the records newly listed, for the cache.
+    std::vector<DeviceRecord> Fetched(const Job& job, const std::string& description);
 
     std::mutex mutex_;
     // Held while the list changes and the change is told: changes and their
@@ -96,6 +99,7 @@ private:
     Lifetime lifetime_;    // set while no worker runs
     RendererCache* cache_ = nullptr;
     std::deque<Job> queue_;
+    bool rememberedWanted_ = false;  // FetchRemembered was called
     std::set<std::string> busyUuids_;
     std::set<std::string> busyLocations_;
     std::map<std::string, std::chrono::steady_clock::time_point> failedLocations_;

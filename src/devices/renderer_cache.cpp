@@ -36,31 +36,33 @@ bool Writable(const std::string& text) {
 void RendererCache::SetPath(std::string path) {
     std::lock_guard lock(mutex_);
     path_ = std::move(path);
+    loaded_ = false;
+    renderers_.clear();
 }
 
 std::vector<RememberedRenderer> RendererCache::Load() {
     std::lock_guard lock(mutex_);
-    return ReadLocked();
+    return RenderersLocked();
 }
 
-std::vector<RememberedRenderer> RendererCache::ReadLocked() const {
-    std::vector<RememberedRenderer> renderers;
-    if (path_.empty()) return renderers;
+std::vector<RememberedRenderer>& RendererCache::RenderersLocked() {
+    if (loaded_ || path_.empty()) return renderers_;
+    loaded_ = true;
     std::ifstream file(path_);
     std::string line;
-    while (renderers.size() < limits::kMaxRememberedRenderers && std::getline(file, line)) {
+    while (renderers_.size() < limits::kMaxRememberedRenderers && std::getline(file, line)) {
         RememberedRenderer renderer;
-        if (ParseLine(line, renderer)) renderers.push_back(std::move(renderer));
+        if (ParseLine(line, renderer)) renderers_.push_back(std::move(renderer));
     }
-    return renderers;
+    return renderers_;
 }
 
-void RendererCache::WriteLocked(const std::vector<RememberedRenderer>& renderers) const {
+void RendererCache::WriteLocked() const {
     std::error_code error;
     const std::filesystem::path path(path_);
     std::filesystem::create_directories(path.parent_path(), error);
     std::ostringstream text;
-    for (const RememberedRenderer& renderer : renderers)
+    for (const RememberedRenderer& renderer : renderers_)
         text << renderer.uuid << '\t' << renderer.location << '\t' << renderer.misses << '\n';
     // Written aside, then renamed over the old file: a crash leaves one of
     // the two whole.
@@ -77,7 +79,7 @@ void RendererCache::Remember(const std::string& uuid, const std::string& locatio
     if (!Writable(uuid) || !Writable(location) || !location.starts_with("http://")) return;
     std::lock_guard lock(mutex_);
     if (path_.empty()) return;
-    std::vector<RememberedRenderer> renderers = ReadLocked();
+    std::vector<RememberedRenderer>& renderers = RenderersLocked();
     if (!renderers.empty() && renderers.front().uuid == uuid &&
         renderers.front().location == location && renderers.front().misses == 0) {
         return;  // nothing changes: no write
@@ -86,18 +88,18 @@ void RendererCache::Remember(const std::string& uuid, const std::string& locatio
     renderers.insert(renderers.begin(), {uuid, location, 0});
     if (renderers.size() > limits::kMaxRememberedRenderers)
         renderers.resize(limits::kMaxRememberedRenderers);
-    WriteLocked(renderers);
+    WriteLocked();
 }
 
 void RendererCache::Missed(const std::string& uuid) {
     std::lock_guard lock(mutex_);
     if (path_.empty()) return;
-    std::vector<RememberedRenderer> renderers = ReadLocked();
+    std::vector<RememberedRenderer>& renderers = RenderersLocked();
     for (RememberedRenderer& renderer : renderers) {
         if (renderer.uuid == uuid) ++renderer.misses;
     }
     std::erase_if(renderers, [](const RememberedRenderer& r) { return r.misses >= kMaxMisses; });
-    WriteLocked(renderers);
+    WriteLocked();
 }
 
 std::string DefaultRendererCachePath() {

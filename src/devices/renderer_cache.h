@@ -21,8 +21,11 @@ struct RememberedRenderer {
 // at most limits::kMaxRememberedRenderers, the most recently listed first;
 // one whose location failed kMaxMisses times in a row is forgotten.
 //
-// Threads: any; the file is written by the thread that changes the cache
-// (the description workers, never the window's).
+// The file is read once, at the first use after SetPath; from then on the
+// cache works on its copy and writes the file at each change.
+//
+// Threads: any; the file is read and written by the thread that uses the
+// cache (the description workers, never the window's).
 class RendererCache {
 public:
     static constexpr int kMaxMisses = 3;
@@ -36,11 +39,14 @@ public:
     void Missed(const std::string& uuid);
 
 private:
-    std::vector<RememberedRenderer> ReadLocked() const;
-    void WriteLocked(const std::vector<RememberedRenderer>& renderers) const;
+    // The renderers, read from the file at the first call.
+    std::vector<RememberedRenderer>& RenderersLocked();
+    void WriteLocked() const;
 
     std::mutex mutex_;
-    std::string path_;  // guarded by mutex_
+    std::string path_;                          // guarded by mutex_
+    bool loaded_ = false;                       // guarded by mutex_
+    std::vector<RememberedRenderer> renderers_;  // guarded by mutex_
 };
 
 // $XDG_CACHE_HOME/vantrel/renderers, else ~/.cache/vantrel/renderers; empty

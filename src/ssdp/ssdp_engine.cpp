@@ -30,26 +30,24 @@ bool SsdpEngine::Start(Hooks hooks) {
     return true;
 }
 
-bool SsdpEngine::Multicast(const std::string& datagram) {
+bool SsdpEngine::Multicast(const std::vector<std::string>& datagrams) {
     const std::string group(ssdp::kMulticastGroup);
     std::lock_guard lock(sendMutex_);
     // A search out of the default route's interface only never reaches the
     // home network while a VPN holds that route, or behind a second card.
-    const std::vector<std::string> interfaces = GetMulticastInterfaceAddresses();
-    if (interfaces.empty()) {
-        socket_.SetMulticastInterface("0.0.0.0");
-        return socket_.SendTo(datagram, group, ssdp::kPort);
-    }
+    std::vector<std::string> interfaces = GetMulticastInterfaceAddresses();
+    if (interfaces.empty()) interfaces.emplace_back("0.0.0.0");  // the default one
     bool sent = false;
     for (const std::string& address : interfaces) {
-        if (socket_.SetMulticastInterface(address) && socket_.SendTo(datagram, group, ssdp::kPort))
-            sent = true;
+        if (!socket_.SetMulticastInterface(address)) continue;
+        for (const std::string& datagram : datagrams)
+            sent = socket_.SendTo(datagram, group, ssdp::kPort) || sent;
     }
     return sent;
 }
 
 bool SsdpEngine::SendSearch() {
-    const bool sent = Multicast(std::string(ssdp::kSearchRequest));
+    const bool sent = Multicast({std::string(ssdp::kSearchRequest)});
     {
         std::lock_guard lock(searchMutex_);
         if (!searching_) return sent;
@@ -75,8 +73,10 @@ void SsdpEngine::SearchLoop() {
         }
         followUps_.pop_front();
         lock.unlock();
+        std::vector<std::string> searches;
         for (std::string_view target : ssdp::kFollowUpSearchTargets)
-            Multicast(ssdp::FollowUpSearch(target));
+            searches.push_back(ssdp::FollowUpSearch(target));
+        Multicast(searches);
         lock.lock();
     }
 }

@@ -62,10 +62,10 @@ public:
 private:
     void ReceiveLoop();
     void SearchLoop();
-    // Multicasts `datagram` out of every interface that can
+    // Multicasts `datagrams` out of every interface that can
     // (GetMulticastInterfaceAddresses), else out of the default one; true
-    // when it went out at least once.
-    bool Multicast(const std::string& datagram);
+    // when one went out at least once.
+    bool Multicast(const std::vector<std::string>& datagrams);
     void Answer(const UdpMulticastSocket::Datagram& search, const AdvertisedDevice& device);
 
     UdpMulticastSocket& socket_;
