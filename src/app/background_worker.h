@@ -1,7 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -9,30 +12,52 @@
 
 namespace vantrel {
 
-// Runs one network task at a time off the user-interface thread and hands
-// its result back to that thread, so the window stays responsive while a
-// device takes its time. Owns its thread: the destructor cancels the task
-// (its HTTP requests end at once) and joins.
+// Runs network tasks off the user-interface thread, one after another in the
+// order they were given, and hands each result back to that thread, so the
+// window stays responsive while a device takes its time. No task is dropped
+// for being late: it waits its turn, unless a newer task replaces it. Owns
+// its thread: CancelAndJoin and the destructor cancel the running task (its
+// HTTP requests end at once), drop the waiting ones and join.
 class BackgroundWorker {
 public:
     using Work = std::function<std::string(const std::atomic<bool>& cancel)>;
     using Done = std::function<void(const std::string& result)>;
+
+    enum class Kind {
+        Waits,     // runs after every task given before it
+        Replaces,  // cancels a running Replaces task and drops waiting ones:
+                   // their `done` is never called
+    };
 
     explicit BackgroundWorker(MainView& view) : view_(view) {}
     ~BackgroundWorker() { CancelAndJoin(); }
     BackgroundWorker(const BackgroundWorker&) = delete;
     BackgroundWorker& operator=(const BackgroundWorker&) = delete;
 
-    // Starts `work` unless a task is still running (then false); `done`
-    // later receives its result on the user-interface thread.
-    bool Run(Work work, Done done);
-    bool Busy() const { return busy_; }
+    // Queues `work`; `done` later receives its result on the user-interface thread.
+    void Run(Work work, Done done, Kind kind = Kind::Waits);
+    // Whether a task runs or waits, or its result has not been handed over yet.
+    bool Busy() const { return outstanding_ > 0; }
     void CancelAndJoin();
 
 private:
+    struct Task {
+        Work work;
+        Done done;
+        Kind kind;
+    };
+
+    void Loop();
+
     MainView& view_;
-    std::atomic<bool> busy_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> tasks_;         // guarded by mutex_
+    bool stopping_ = false;          // guarded by mutex_
+    bool runningReplaces_ = false;   // guarded by mutex_
+    bool runningReplaced_ = false;   // guarded by mutex_
     std::atomic<bool> cancel_{false};
+    std::atomic<int> outstanding_{0};
     std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "control/local_file.h"
+#include "control/local_file_push.h"
 #include "control/media_query.h"
 #include "control/push.h"
 #include "renderer/renderer_identity.h"
@@ -28,18 +29,25 @@ void MainHandlers::OnPushClicked() {
 }
 
 void MainHandlers::StartPush(const DeviceRecord& renderer, const std::string& mediaAddress) {
+    RunPush([renderer, mediaAddress](const std::atomic<bool>& cancel) {
+        return PushToRecord(renderer, mediaAddress, &cancel);
+    });
+}
+
+void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& cancel)> push) {
     view_.SetPushControlsEnabled(false);
-    const bool started = worker_.Run(
-        [renderer, mediaAddress](const std::atomic<bool>& cancel) {
-            const PushResult result = PushToRecord(renderer, mediaAddress, &cancel);
+    // A newer push replaces the one under way, whose answer nobody waits for.
+    worker_.Run(
+        [push = std::move(push)](const std::atomic<bool>& cancel) {
+            const PushResult result = push(cancel);
             return result.ok ? std::string(messages::kDone)
                              : std::string(messages::kPushFailedPrefix) + result.reason;
         },
         [this](const std::string& message) {
             view_.SetPushControlsEnabled(true);
             view_.ShowMessage(message);
-        });
-    if (!started) view_.SetPushControlsEnabled(true);
+        },
+        BackgroundWorker::Kind::Replaces);
 }
 
 void MainHandlers::OnOpenFileClicked() {
@@ -65,7 +73,11 @@ void MainHandlers::PublishLocalFile(const std::string& path) {
         return;
     }
     const DeviceRecord renderer = SelectedRenderer().value_or(DeviceRecord{});
-    StartPush(renderer, state_.fileServer.Publish(path, renderer.baseUrl));
+    // Published when this push runs, not now: a push still under way keeps
+    // serving its own file until it has been replaced.
+    RunPush([this, renderer, path](const std::atomic<bool>& cancel) {
+        return PushLocalFile(renderer, path, state_.fileServer, state_.sinkProtocols, &cancel);
+    });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "app/background_worker.h"
 #include "app/capture_list.h"
 #include "app/main_view.h"
+#include "control/push.h"
 #include "devices/device_record.h"
 
 namespace vantrel {
@@ -22,7 +23,8 @@ public:
 
     // "N": empty the device combo box, then search again.
     void OnRediscoverClicked();
-    // "推入": push the address box's text to the selected renderer.
+    // "推入": push the address box's text to the selected renderer. A push
+    // under way is cancelled and replaced.
     void OnPushClicked();
     // "打开本地文件": choose a file, publish it and push it.
     void OnOpenFileClicked();
@@ -33,7 +35,8 @@ public:
     void PublishLocalFile(const std::string& path);
     // "启动"/"停止": start or stop the emulated renderer.
     void OnStartStopClicked();
-    // "主动获取": list what the selected renderer is playing.
+    // "主动获取": list what the selected renderer is playing; after a push or
+    // query under way, in turn.
     void OnFetchCurrentClicked();
     // "清空": empty the capture list and restart its numbering.
     void OnClearClicked();
@@ -53,6 +56,7 @@ public:
 
 private:
     void StartPush(const DeviceRecord& renderer, const std::string& mediaAddress);
+    void RunPush(std::function<PushResult(const std::atomic<bool>& cancel)> push);
     // The renderer selected in the device box, if any.
     std::optional<DeviceRecord> SelectedRenderer() const;
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "app/playback_view.h"
+
 namespace vantrel {
 
 // The seam between the program's handlers and the window: everything a
@@ -47,6 +49,9 @@ public:
     // The start/stop button's caption: "启动" or "停止".
     virtual std::string StartStopCaption() const = 0;
     virtual void SetStartStopCaption(const std::string& caption) = 0;
+
+    // The push page's playback area for the selected renderer.
+    virtual void ShowPlayback(const PlaybackView& playback) = 0;
 
     // The status line's text about the search for renderers.
     virtual void SetSearchStatus(const std::string& text) = 0;

@@ -49,6 +49,8 @@ void ReleaseAll(AppState& state) {
     state.renderer.Stop();  // byebye while the socket still works
     state.ssdpEngine.Stop();
     state.announcementWorkers.Stop();  // cancels fetches under way
+    state.playback.Stop();  // cancels its subscriptions
+    state.fileServer.SetEventHandler({});
     state.fileServer.Stop();
     state.dropTarget.Disable();
     state.devices.Clear();

@@ -6,6 +6,13 @@
 
 namespace vantrel {
 
+// What became of a request to a renderer; `reason` says why it failed, in
+// the user's words, naming the action ("SetAVTransportURI：HTTP 500").
+struct ActionOutcome {
+    bool ok = false;
+    std::string reason;
+};
+
 // Why `action` failed, in the user's words and naming the action:
 // "SetAVTransportURI：HTTP 500", "Play：UPnP错误 701 Transition not available",
 // "Stop：设备未在规定时间内应答".

@@ -13,11 +13,6 @@ std::string PlainPath(const std::string& mediaAddress) {
     return path.substr(0, path.find_first_of("?#"));
 }
 
-std::string MimeTypeOf(const std::string& path) {
-    const std::string type(ContentTypeForPath(path));
-    return type == "application/octet-stream" ? "*" : type.substr(0, type.find(';'));
-}
-
 std::string UpnpClassOf(const std::string& mimeType) {
     if (mimeType.starts_with("audio/")) return "object.item.audioItem.musicTrack";
     if (mimeType.starts_with("image/")) return "object.item.imageItem.photo";
@@ -26,11 +21,16 @@ std::string UpnpClassOf(const std::string& mimeType) {
 
 }  // namespace
 
-std::string DidlLiteFor(const std::string& mediaAddress) {
-    const std::string path = PlainPath(mediaAddress);
+std::string MimeTypeOfPath(const std::string& path) {
+    const std::string type(ContentTypeForPath(path));
+    return type == "application/octet-stream" ? "*" : type.substr(0, type.find(';'));
+}
+
+std::string DidlLiteFor(const std::string& mediaAddress, const std::string& localPath) {
+    const std::string path = localPath.empty() ? PlainPath(mediaAddress) : localPath;
     std::string title = path.substr(path.rfind('/') + 1);
     if (title.empty()) title = "Vantrel";
-    const std::string mimeType = MimeTypeOf(path);
+    const std::string mimeType = MimeTypeOfPath(path);
     return "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
            "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
            "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"

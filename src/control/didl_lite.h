@@ -4,11 +4,17 @@
 
 namespace vantrel {
 
-// A DIDL-Lite document describing `mediaAddress` as one item: a title (the
-// address's last path segment), a upnp:class and a res element whose
-// protocolInfo names the MIME type of the address's extension ("*" when it
-// has none we know). Values are XML-escaped inside the document; as a SOAP
-// argument the whole document is escaped once more, like any text.
-std::string DidlLiteFor(const std::string& mediaAddress);
+// A DIDL-Lite document describing `mediaAddress` as one item: a title, a
+// upnp:class and a res element whose protocolInfo names the MIME type ("*"
+// when there is none we know). Title and type come from `localPath`, the file
+// the address serves, when given (its name, not the server's "/1"); else
+// from the address's last path segment. Values are XML-escaped inside the
+// document; as a SOAP argument the whole document is escaped once more,
+// like any text.
+std::string DidlLiteFor(const std::string& mediaAddress, const std::string& localPath = {});
+
+// The MIME type of a path's extension without parameters ("video/mp4"), or
+// "*" when the extension is unknown.
+std::string MimeTypeOfPath(const std::string& path);
 
 }  // namespace vantrel

@@ -14,6 +14,11 @@ bool FileServer::Start() {
             return ServePublishedFile(publishedPath_, request, response);
         },
         "/1");
+    server_.RegistPathFunc(
+        [this](const ServerRequest& request, ServerResponse& response) {
+            return ForwardEvent(request, response);
+        },
+        "/event");
     const int port = StartOnFreePort(server_, kFileServerFirstPort);
     if (port == -1) return false;
     port_ = port;
@@ -30,6 +35,22 @@ std::string FileServer::Publish(const std::string& path, const std::string& rend
     // a URLBase ending in "/" would leave nothing to match our address by.
     const std::string local = PickLocalAddress(UrlHost(rendererUrl, false));
     return PublishedAddress(local, port_, TimestampText());
+}
+
+void FileServer::SetEventHandler(RouteHandler handler) {
+    std::unique_lock lock(eventMutex_);
+    eventHandler_ = std::move(handler);
+}
+
+bool FileServer::ForwardEvent(const ServerRequest& request, ServerResponse& response) {
+    std::shared_lock lock(eventMutex_);
+    return eventHandler_ && eventHandler_(request, response);
+}
+
+std::string FileServer::EventCallbackUrl(const std::string& rendererUrl) const {
+    if (!IsRunning()) return {};
+    const std::string local = PickLocalAddress(UrlHost(rendererUrl, false));
+    return "http://" + local + ":" + std::to_string(port_) + "/event";
 }
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <shared_mutex>
 #include <string>
 
 #include "platform/app_server.h"
@@ -13,8 +14,9 @@ namespace vantrel {
 inline constexpr int kFileServerFirstPort = 16789;
 
 // The HTTP server that serves the one published local file at "/1", to
-// renderers that were pushed its address. The window and the command line
-// start it the same way.
+// renderers that were pushed its address, and takes the events of the
+// renderer being watched at "/event". The window and the command line start
+// it the same way.
 //
 // Threads: Start, Stop and Publish run on the caller's thread; the server's
 // own threads read the published path.
@@ -36,8 +38,19 @@ public:
     // The file served now; empty before the first publication.
     std::string PublishedPath() const { return publishedPath_.Get(); }
 
+    // Hands the requests to "/event" to `handler` (an empty one: answers 404
+    // from now on). Returns once no request is still in the handler before.
+    void SetEventHandler(RouteHandler handler);
+    // Where the renderer at `rendererUrl` sends its events; empty while the
+    // server does not run.
+    std::string EventCallbackUrl(const std::string& rendererUrl) const;
+
 private:
+    bool ForwardEvent(const ServerRequest& request, ServerResponse& response);
+
     AppServer server_;
+    std::shared_mutex eventMutex_;
+    RouteHandler eventHandler_;  // guarded by eventMutex_
     SyncedText publishedPath_;
     std::atomic<int> port_{0};
 };

@@ -31,14 +31,14 @@ bool PlaysAlready(const AvTransportClient& transport, const ActionFailure& playF
 }  // namespace
 
 PushResult PushToRecord(const DeviceRecord& renderer, const std::string& mediaAddress,
-                        const std::atomic<bool>* cancel) {
+                        const std::atomic<bool>* cancel, const std::string& localPath) {
     const AvTransportClient transport(renderer, cancel);
     // Empty metadata first: most renderers take it, and some Panasonic models
     // take nothing else (UMS #2307).
     std::string metadata;
     ActionResult<ActionDone> set = transport.SetAVTransportURI(mediaAddress, metadata);
     if (!set && ShouldRetryWithMetadata(set.Failure())) {
-        metadata = DidlLiteFor(mediaAddress);
+        metadata = DidlLiteFor(mediaAddress, localPath);
         set = transport.SetAVTransportURI(mediaAddress, metadata);
     }
     if (!set && ShouldRetryAfterStop(set.Failure())) {

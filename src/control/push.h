@@ -3,16 +3,13 @@
 #include <atomic>
 #include <string>
 
+#include "control/action_failure.h"
 #include "devices/device_record.h"
 
 namespace vantrel {
 
-// What became of a push; `reason` says why it failed, in the user's words,
-// naming the action ("SetAVTransportURI：HTTP 500").
-struct PushResult {
-    bool ok = false;
-    std::string reason;
-};
+// What became of a push.
+using PushResult = ActionOutcome;
 
 // Makes `renderer` play `mediaAddress`: SetAVTransportURI with the address
 // XML-escaped once and empty metadata, then Play. A renderer that refuses
@@ -20,8 +17,10 @@ struct PushResult {
 // or 705 is sent Stop and asked again. Play is not sent when
 // SetAVTransportURI failed. A renderer that switches on SetAVTransportURI
 // while playing and refuses Play with 701 (Rygel does) counts as playing
-// when it then reports PLAYING.
+// when it then reports PLAYING. `localPath`, for an address of our file
+// server, names the file it serves: the metadata carries its name and type.
 PushResult PushToRecord(const DeviceRecord& renderer, const std::string& mediaAddress,
-                        const std::atomic<bool>* cancel = nullptr);
+                        const std::atomic<bool>* cancel = nullptr,
+                        const std::string& localPath = {});
 
 }  // namespace vantrel

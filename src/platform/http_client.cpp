@@ -331,11 +331,12 @@ size_t StoredCookieCount() {
 
 namespace vantrel {
 
-bool SendEventNotify(const std::string& url, const std::vector<std::string>& headerLines,
-                     const std::string& body, const std::atomic<bool>* cancel) {
+GenaAnswer SendGenaRequest(const std::string& method, const std::string& url,
+                           const std::vector<std::string>& headerLines, const std::string& body,
+                           const std::atomic<bool>* cancel) {
     InitCurlOnce();
     CurlHandle handle(curl_easy_init());
-    if (!handle) return false;
+    if (!handle) return {};
     CURL* curl = handle.get();
     curl_slist* list = nullptr;
     for (const std::string& line : headerLines) list = curl_slist_append(list, line.c_str());
@@ -348,16 +349,25 @@ bool SendEventNotify(const std::string& url, const std::vector<std::string>& hea
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits::kEventConnectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits::kEventRequestTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NOTIFY");
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (!body.empty()) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    if (Perform(curl, cancel) != CURLE_OK) return false;
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    return status >= 200 && status < 300;
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    if (Perform(curl, cancel) != CURLE_OK) return {};
+    return {StatusOf(transfer.headers), std::move(transfer.headers)};
+}
+
+bool SendEventNotify(const std::string& url, const std::vector<std::string>& headerLines,
+                     const std::string& body, const std::atomic<bool>* cancel) {
+    const GenaAnswer answer = SendGenaRequest("NOTIFY", url, headerLines, body, cancel);
+    return answer.status >= 200 && answer.status < 300;
 }
 
 }  // namespace vantrel

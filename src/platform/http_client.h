@@ -60,6 +60,21 @@ size_t StoredCookieCount();
 
 namespace vantrel {
 
+// The answer to a GENA request: its status (0 when none came) and its header
+// lines as received, "\r\n" after each.
+struct GenaAnswer {
+    int status = 0;
+    std::string headers;
+};
+
+// One GENA request (`method` SUBSCRIBE, UNSUBSCRIBE or NOTIFY) to `url` with
+// the header lines and body given: no redirects, no cookies, no proxy;
+// connect at most 2 s, whole request at most 5 s (limits::kEvent...), or
+// until `cancel` is raised.
+GenaAnswer SendGenaRequest(const std::string& method, const std::string& url,
+                           const std::vector<std::string>& headerLines, const std::string& body,
+                           const std::atomic<bool>* cancel = nullptr);
+
 // Sends one GENA event: NOTIFY `url` with the header lines and body given,
 // no redirects, no cookies, no proxy; connect at most 2 s, whole request at
 // most 5 s (limits::kEvent...), or until `cancel` is raised. True when the

@@ -111,4 +111,13 @@ inline constexpr int kMaxEventFailures = 3;
 inline constexpr long kEventConnectTimeoutMs = 2000;
 inline constexpr long kEventRequestTimeoutMs = 5000;
 
+// --- Watching a renderer's playback ---------------------------------------
+
+// Properties read from one event a renderer sends us; a LastChange carries a
+// few dozen, so a hostile one with millions costs no more than this many.
+inline constexpr size_t kMaxEventProperties = 128;
+// A NOTIFY that arrives before the answer to its SUBSCRIBE (renderers send
+// the initial event at once) waits this long for its SID to be known.
+inline constexpr long kEarlyEventWaitMs = 1000;
+
 }  // namespace vantrel::limits

@@ -57,6 +57,15 @@ public:
         std::lock_guard lock(mutex_);
         return statuses_;
     }
+    // So is the playback area: every view shown, in order.
+    void ShowPlayback(const PlaybackView& playback) override {
+        std::lock_guard lock(mutex_);
+        playbacks_.push_back(playback);
+    }
+    std::vector<PlaybackView> Playbacks() const {
+        std::lock_guard lock(mutex_);
+        return playbacks_;
+    }
     // Kept until the test lets the time pass (RunDelayed).
     void PostToUiAfter(std::chrono::milliseconds, std::function<void()> task) override {
         std::lock_guard lock(mutex_);
@@ -115,6 +124,7 @@ private:
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> delayed_;
     std::vector<std::string> statuses_;
+    std::vector<PlaybackView> playbacks_;
     std::string caption_ = "启动";
 };
 

@@ -41,6 +41,7 @@ public:
     // The command line has no status line, and nothing on it waits for time
     // to pass: these are not called there.
     void SetSearchStatus(const std::string&) override {}
+    void ShowPlayback(const PlaybackView&) override {}
     void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
     void PostToUi(std::function<void()> task) override;
     void ShowMessage(const std::string& text) override;

@@ -10,6 +10,7 @@
 #include "app/device_combo.h"
 #include "app/discovery.h"
 #include "app/main_handlers.h"
+#include "app/playback_handlers.h"
 #include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     vantrel::DeviceCombo deviceCombo(state.devices, view);
     handlers.rediscover = [&] { deviceCombo.OnEmptied(vantrel::Rediscover(state)); };
     window.ConnectHandlers(handlers);
+    vantrel::PlaybackHandlers playback(state, view);
+    window.ConnectPlayback(playback);
 
     vantrel::StartupSteps steps =
         vantrel::SystemStartupSteps([] { QCoreApplication::processEvents(); });
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
 
     const int status = application.exec();
     handlers.CancelWork();
+    playback.Stop();  // cancels the subscriptions while the network is up
     vantrel::ReleaseAll(state);
     return status;
 }

@@ -1,5 +1,6 @@
 #include "app/ui/main_window.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -16,13 +18,16 @@
 
 #include "app/drop_target.h"
 #include "app/main_handlers.h"
+#include "app/playback_handlers.h"
 
 namespace vantrel {
 namespace {
 
 constexpr QPoint kWindowPosition(50, 50);
-// The client area inside a 565 x 228 outer window with a classic frame.
-constexpr QSize kClientSize(559, 200);
+// The designed client area of 559 x 200, grown by the playback area below
+// the push page's buttons.
+constexpr int kPlaybackAreaHeight = 100;
+constexpr QSize kClientSize(559, 200 + kPlaybackAreaHeight);
 constexpr const char* kTitle = "Vantrel V1.1";
 constexpr const char* kCredit = "Vantrel：DLNA 推送与嗅探";
 
@@ -51,7 +56,7 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
 
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("状态条1"));
-    statusBar_->setGeometry(0, 180, 559, 20);
+    statusBar_->setGeometry(0, 180 + kPlaybackAreaHeight, 559, 20);
     statusBar_->setSizeGripEnabled(false);
     statusBar_->addWidget(new QLabel(QString::fromUtf8(kCredit), statusBar_), 1);
     // Whether a search runs and what it found, beside the credit.
@@ -61,7 +66,7 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("选择夹1"));
-    tabs_->setGeometry(4, 2, 552, 174);
+    tabs_->setGeometry(4, 2, 552, 174 + kPlaybackAreaHeight);
     tabs_->setStyleSheet(QString::fromUtf8(kTabStyle));
 
     QWidget* pushPage = AddPage(QStringLiteral("DLNA推送"));
@@ -77,6 +82,7 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     pushButton_->setText(QStringLiteral("推入"));
     openFileButton_ = Place<QPushButton>(pushPage, "按钮2", {311, 115, 80, 32});
     openFileButton_->setText(QStringLiteral("打开本地文件"));
+    AddPlaybackArea(pushPage);
 
     QWidget* sniffPage = AddPage(QStringLiteral("DLNA嗅探"));
     startStopButton_ = Place<QPushButton>(sniffPage, "按钮4", {12, 23, 80, 32});
@@ -98,6 +104,53 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     openFileDialog_ = new QFileDialog(this);
     openFileDialog_->setObjectName(QStringLiteral("通用对话框1"));
     openFileDialog_->setFileMode(QFileDialog::ExistingFile);
+}
+
+// State and title; position, seek slider and duration; the transport
+// buttons, volume and mute. Disabled until a renderer is selected.
+void MainWindow::AddPlaybackArea(QWidget* pushPage) {
+    playbackState_ = Place<QLabel>(pushPage, "标签3", {8, 158, 60, 22});
+    playbackTitle_ = Place<QLabel>(pushPage, "标签4", {71, 158, 472, 22});
+    playbackPosition_ = Place<QLabel>(pushPage, "标签5", {8, 186, 60, 22});
+    seekSlider_ = Place<QSlider>(pushPage, "滑块1", {71, 186, 402, 22});
+    seekSlider_->setOrientation(Qt::Horizontal);
+    playbackDuration_ = Place<QLabel>(pushPage, "标签6", {481, 186, 62, 22});
+    playButton_ = Place<QPushButton>(pushPage, "按钮7", {71, 216, 60, 28});
+    playButton_->setText(QStringLiteral("播放"));
+    pauseButton_ = Place<QPushButton>(pushPage, "按钮8", {137, 216, 60, 28});
+    pauseButton_->setText(QStringLiteral("暂停"));
+    stopButton_ = Place<QPushButton>(pushPage, "按钮9", {203, 216, 60, 28});
+    stopButton_->setText(QStringLiteral("停止"));
+    Place<QLabel>(pushPage, "标签7", {290, 219, 40, 22})->setText(QStringLiteral("音量："));
+    volumeSlider_ = Place<QSlider>(pushPage, "滑块2", {332, 219, 150, 22});
+    volumeSlider_->setOrientation(Qt::Horizontal);
+    volumeSlider_->setRange(0, 100);
+    muteBox_ = Place<QCheckBox>(pushPage, "选择框1", {490, 219, 53, 22});
+    muteBox_->setText(QStringLiteral("静音"));
+    ShowPlayback(PlaybackView{});
+}
+
+void MainWindow::ShowPlayback(const PlaybackView& playback) {
+    playbackState_->setText(QString::fromStdString(playback.stateText));
+    playbackTitleText_ = QString::fromStdString(playback.titleText);
+    playbackTitle_->setText(playbackTitle_->fontMetrics().elidedText(
+        playbackTitleText_, Qt::ElideMiddle, playbackTitle_->width()));
+    playbackTitle_->setToolTip(playbackTitleText_);
+    playbackPosition_->setText(QString::fromStdString(playback.positionText));
+    playbackDuration_->setText(QString::fromStdString(playback.durationText));
+    for (QWidget* control : {static_cast<QWidget*>(playButton_), static_cast<QWidget*>(pauseButton_),
+                             static_cast<QWidget*>(stopButton_)})
+        control->setEnabled(playback.transportEnabled);
+    seekSlider_->setEnabled(playback.seekEnabled);
+    volumeSlider_->setEnabled(playback.volumeEnabled);
+    muteBox_->setEnabled(playback.volumeEnabled);
+    // A slider the user holds is not moved under the mouse.
+    if (!seekSlider_->isSliderDown()) {
+        seekSlider_->setRange(0, playback.durationSeconds);
+        seekSlider_->setValue(playback.positionSeconds);
+    }
+    if (!volumeSlider_->isSliderDown()) volumeSlider_->setValue(playback.volume);
+    muteBox_->setChecked(playback.muted);
 }
 
 QWidget* MainWindow::AddPage(const QString& title) {
@@ -143,6 +196,39 @@ void MainWindow::ConnectHandlers(MainHandlers& handlers) {
     connect(clearButton_, &QPushButton::clicked, this, [&handlers] { handlers.OnClearClicked(); });
     connect(captureList_, &QTreeWidget::itemDoubleClicked, this,
             [&handlers] { handlers.OnCaptureListDoubleClicked(); });
+}
+
+namespace {
+
+// Calls `released` with the slider's value when the user lets go of it or
+// moves it by keyboard or a click on its groove, never when the program
+// sets its value.
+template <typename Released>
+void OnUserSet(QWidget* owner, QSlider* slider, Released released) {
+    QObject::connect(slider, &QSlider::sliderReleased, owner,
+                     [slider, released] { released(slider->value()); });
+    QObject::connect(slider, &QSlider::actionTriggered, owner, [slider, released](int action) {
+        if (action == QAbstractSlider::SliderMove) return;  // a drag: sent on release
+        // The value changes after this signal.
+        QMetaObject::invokeMethod(
+            slider, [slider, released] { released(slider->value()); }, Qt::QueuedConnection);
+    });
+}
+
+}  // namespace
+
+void MainWindow::ConnectPlayback(PlaybackHandlers& handlers) {
+    connect(deviceCombo_, &QComboBox::currentIndexChanged, this,
+            [&handlers] { handlers.OnRendererSelected(); });
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [&handlers](int index) { handlers.OnPageShown(index == 0); });
+    connect(playButton_, &QPushButton::clicked, this, [&handlers] { handlers.OnPlayClicked(); });
+    connect(pauseButton_, &QPushButton::clicked, this, [&handlers] { handlers.OnPauseClicked(); });
+    connect(stopButton_, &QPushButton::clicked, this, [&handlers] { handlers.OnStopClicked(); });
+    OnUserSet(this, seekSlider_, [&handlers](int seconds) { handlers.OnSeekReleased(seconds); });
+    OnUserSet(this, volumeSlider_, [&handlers](int volume) { handlers.OnVolumeReleased(volume); });
+    connect(muteBox_, &QCheckBox::clicked, this,
+            [&handlers](bool checked) { handlers.OnMuteToggled(checked); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -4,11 +4,13 @@
 #include <QWidget>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
 class QLabel;
+class QSlider;
 class QStatusBar;
 class QTabWidget;
 class QTreeWidget;
@@ -17,17 +19,23 @@ namespace vantrel {
 
 class DropTarget;
 class MainHandlers;
+class PlaybackHandlers;
+struct PlaybackView;
 
 // The program's one window: a tab control with the pages "DLNA推送" and
 // "DLNA嗅探", and a status bar. Controls are placed at fixed pixel positions;
 // those on a page are given relative to the tab control, as the window was
 // designed. Every control's objectName is its form name (按钮1, 组合框1, ...).
+// The push page ends with the playback area of the selected renderer.
 class MainWindow : public QWidget {
 public:
     explicit MainWindow(DropTarget& dropTarget, QWidget* parent = nullptr);
 
     // Connects each control's event to its handler.
     void ConnectHandlers(MainHandlers& handlers);
+    void ConnectPlayback(PlaybackHandlers& handlers);
+    // Shows the playback area's state; a slider the user holds keeps its place.
+    void ShowPlayback(const PlaybackView& playback);
 
     QComboBox* DeviceCombo() const { return deviceCombo_; }
     QLabel* SearchStatus() const { return searchStatus_; }
@@ -37,6 +45,16 @@ public:
     QPushButton* StartStopButton() const { return startStopButton_; }
     QTreeWidget* CaptureList() const { return captureList_; }
     QFileDialog* OpenFileDialog() const { return openFileDialog_; }
+    QLabel* PlaybackState() const { return playbackState_; }
+    QLabel* PlaybackTitle() const { return playbackTitle_; }
+    QLabel* PlaybackPosition() const { return playbackPosition_; }
+    QLabel* PlaybackDuration() const { return playbackDuration_; }
+    QSlider* SeekSlider() const { return seekSlider_; }
+    QPushButton* PlayButton() const { return playButton_; }
+    QPushButton* PauseButton() const { return pauseButton_; }
+    QPushButton* StopButton() const { return stopButton_; }
+    QSlider* VolumeSlider() const { return volumeSlider_; }
+    QCheckBox* MuteBox() const { return muteBox_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,6 +71,7 @@ private:
     template <typename Control>
     Control* Place(QWidget* page, const char* name, const QRect& onTab);
     void LayOutPages();
+    void AddPlaybackArea(QWidget* pushPage);
 
     DropTarget& dropTarget_;
     QTabWidget* tabs_ = nullptr;
@@ -68,6 +87,17 @@ private:
     QPushButton* clearButton_ = nullptr;
     QTreeWidget* captureList_ = nullptr;
     QFileDialog* openFileDialog_ = nullptr;
+    QLabel* playbackState_ = nullptr;
+    QLabel* playbackTitle_ = nullptr;
+    QLabel* playbackPosition_ = nullptr;
+    QLabel* playbackDuration_ = nullptr;
+    QSlider* seekSlider_ = nullptr;
+    QPushButton* playButton_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QSlider* volumeSlider_ = nullptr;
+    QCheckBox* muteBox_ = nullptr;
+    QString playbackTitleText_;  // the whole title; the label shows it elided
     std::vector<PagePlacement> placements_;
 };
 

@@ -34,6 +34,10 @@ void QtMainView::OnWindowThread(std::function<void()> action) {
     }
 }
 
+void QtMainView::ShowPlayback(const PlaybackView& playback) {
+    OnWindowThread([this, playback] { window_.ShowPlayback(playback); });
+}
+
 void QtMainView::ClearDeviceCombo() {
     OnWindowThread([this] { window_.DeviceCombo()->clear(); });
 }

@@ -32,6 +32,7 @@ public:
     void SetStartStopCaption(const std::string& caption) override;
     void ShowMessage(const std::string& text) override;
     void SetSearchStatus(const std::string& text) override;
+    void ShowPlayback(const PlaybackView& playback) override;
     void PostToUi(std::function<void()> task) override;
     void PostToUiAfter(std::chrono::milliseconds delay, std::function<void()> task) override;
 

@@ -1,0 +1,20 @@
+#include "control/local_file_push.h"
+
+#include "control/didl_lite.h"
+
+namespace vantrel {
+
+PushResult PushLocalFile(const DeviceRecord& renderer, const std::string& path,
+                         FileServer& server, SinkProtocolCache& sinks,
+                         const std::atomic<bool>* cancel, std::string* address) {
+    const std::optional<std::vector<std::string>> sink = sinks.SinkOf(renderer, cancel);
+    const std::string mediaAddress = server.Publish(path, renderer.baseUrl);
+    if (address) *address = mediaAddress;
+    PushResult result = PushToRecord(renderer, mediaAddress, cancel, path);
+    const std::string mimeType = MimeTypeOfPath(path);
+    if (!result.ok && sink && !SinkAccepts(*sink, mimeType))
+        result.reason += "（渲染器支持的格式中没有 " + mimeType + "）";
+    return result;
+}
+
+}  // namespace vantrel

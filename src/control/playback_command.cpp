@@ -1,0 +1,59 @@
+#include "control/playback_command.h"
+
+#include <algorithm>
+
+#include "control/av_transport_client.h"
+#include "control/playback_state.h"
+#include "control/rendering_control_client.h"
+
+namespace vantrel {
+namespace {
+
+ActionOutcome Outcome(const char* action, const ActionResult<ActionDone>& result) {
+    if (result) return {true, {}};
+    return {false, FailureReason(action, result.Failure())};
+}
+
+ActionOutcome SeekBy(const AvTransportClient& transport, int seconds) {
+    const ActionResult<PositionInfo> position = transport.GetPositionInfo();
+    if (!position) return {false, FailureReason("GetPositionInfo", position.Failure())};
+    const std::optional<int> now = ParseMediaTime(position->relativeTime);
+    if (!now) return {false, "GetPositionInfo：设备未给出当前位置"};
+    int target = std::max(0, *now + seconds);
+    if (const std::optional<int> duration = ParseMediaTime(position->trackDuration);
+        duration && *duration > 0)
+        target = std::min(target, *duration);
+    return Outcome("Seek", transport.Seek("REL_TIME", FormatMediaTime(target)));
+}
+
+}  // namespace
+
+ActionOutcome RunPlaybackCommand(const DeviceRecord& renderer, const PlaybackCommand& command,
+                                 const std::atomic<bool>* cancel) {
+    using Kind = PlaybackCommand::Kind;
+    const AvTransportClient transport(renderer, cancel);
+    switch (command.kind) {
+        case Kind::Play:
+            return Outcome("Play", transport.Play());
+        case Kind::Pause:
+            return Outcome("Pause", transport.Pause());
+        case Kind::Stop:
+            return Outcome("Stop", transport.Stop());
+        case Kind::SeekTo:
+            return Outcome("Seek", transport.Seek("REL_TIME", FormatMediaTime(command.value)));
+        case Kind::SeekBy:
+            return SeekBy(transport, command.value);
+        case Kind::SetVolume:
+        case Kind::SetMute:
+            break;
+    }
+    const char* action = command.kind == Kind::SetVolume ? "SetVolume" : "SetMute";
+    if (!FindService(renderer, kRenderingControlType).found)
+        return {false, std::string(action) + "：设备没有音量控制（RenderingControl）"};
+    const RenderingControlClient rendering(renderer, cancel);
+    if (command.kind == Kind::SetVolume)
+        return Outcome(action, rendering.SetVolume(std::clamp(command.value, 0, 100)));
+    return Outcome(action, rendering.SetMute(command.value != 0));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,281 @@
+#include "control/playback_monitor.h"
+
+#include <algorithm>
+
+#include "control/av_transport_client.h"
+#include "control/event_subscription.h"
+#include "control/playback_query.h"
+#include "control/rendering_control_client.h"
+#include "platform/limits.h"
+#include "platform/url_parts.h"
+
+namespace vantrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Renewed at half the granted time: a renewal that is lost or slow still has
+// the other half to get through.
+Clock::time_point RenewTime(int grantedSeconds) {
+    return Clock::now() + std::chrono::milliseconds(std::max(grantedSeconds, 1) * 500);
+}
+
+bool Moving(const std::string& transportState) {
+    return transportState == "PLAYING" || transportState == "TRANSITIONING";
+}
+
+// Takes over what `query` asked the renderer for, leaving what events may
+// have changed in the meantime alone.
+void Merge(PlaybackState& into, const PlaybackState& asked, PlaybackQuery query) {
+    into.reachable = asked.reachable;
+    into.hasRenderingControl = asked.hasRenderingControl;
+    into.position = asked.position;
+    into.duration = asked.duration;
+    into.uri = asked.uri;
+    into.title = asked.title;
+    if (query == PlaybackQuery::Position) return;
+    into.transportState = asked.transportState;
+    if (query == PlaybackQuery::Transport) return;
+    into.volume = asked.volume;
+    into.mute = asked.mute;
+}
+
+}  // namespace
+
+void PlaybackMonitor::Watch(std::optional<DeviceRecord> renderer, CallbackUrlFor callbackUrl,
+                            Changed changed) {
+    std::lock_guard lock(mutex_);
+    target_ = std::move(renderer);
+    callbackUrl_ = std::move(callbackUrl);
+    changed_ = std::move(changed);
+    ++wanted_;
+    cancel_ = true;  // ends a request to the renderer watched so far
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    wake_.notify_all();
+}
+
+void PlaybackMonitor::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) return;
+        stopping_ = true;
+        cancel_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    std::lock_guard lock(mutex_);
+    stopping_ = false;
+    target_.reset();
+    renderer_.reset();
+    callbackUrl_ = {};
+    changed_ = {};
+    activeChanged_ = {};
+    active_ = wanted_;
+    state_ = {};
+    published_.reset();
+}
+
+void PlaybackMonitor::SetPollingAllowed(bool allowed) {
+    std::lock_guard lock(mutex_);
+    pollingAllowed_ = allowed;
+    wake_.notify_all();
+}
+
+void PlaybackMonitor::RefreshNow() {
+    std::lock_guard lock(mutex_);
+    refreshWanted_ = true;
+    nextPoll_ = Clock::now();
+    wake_.notify_all();
+}
+
+PlaybackState PlaybackMonitor::Current() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+bool PlaybackMonitor::UsesEvents() const {
+    std::lock_guard lock(mutex_);
+    return avTransportEvents_;
+}
+
+void PlaybackMonitor::Run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (active_ != wanted_) {
+            Switch(lock);
+            continue;
+        }
+        if (!renderer_) {
+            wake_.wait(lock);
+            continue;
+        }
+        RenewDue(lock);
+        if (stopping_ || active_ != wanted_) continue;
+        if (PollWanted() && Clock::now() >= nextPoll_) {
+            Poll(lock);
+            continue;
+        }
+        wake_.wait_until(lock, NextWake());
+    }
+    cancel_ = false;  // the cancellations still go out
+    UnsubscribeAll(lock);
+}
+
+void PlaybackMonitor::Switch(std::unique_lock<std::mutex>& lock) {
+    const unsigned generation = wanted_;
+    cancel_ = false;
+    UnsubscribeAll(lock);
+    if (stopping_) return;
+    active_ = generation;
+    renderer_ = target_;
+    activeChanged_ = changed_;
+    activeCallbackUrl_ = renderer_ && callbackUrl_ ? callbackUrl_(renderer_->baseUrl) : "";
+    rendererHost_ = renderer_ ? UrlHost(renderer_->baseUrl, false) : "";
+    state_ = {};
+    published_.reset();
+    avTransportEvents_ = false;
+    if (!renderer_) return;
+    Subscribe(*renderer_, lock);
+    refreshWanted_ = true;  // the first look at the renderer asks for everything
+    nextPoll_ = Clock::now();
+}
+
+void PlaybackMonitor::Subscribe(const DeviceRecord& renderer, std::unique_lock<std::mutex>& lock) {
+    if (activeCallbackUrl_.empty()) return;
+    const unsigned generation = active_;
+    subscribing_ = true;
+    for (const char* type : {kAvTransportType, kRenderingControlType}) {
+        const ServiceAddress service = FindService(renderer, type);
+        if (!service.found || service.eventPath.empty()) continue;
+        const std::string eventUrl = JoinUrlPath(service.baseUrl, service.eventPath);
+        const std::string callback = activeCallbackUrl_;
+        lock.unlock();
+        const std::optional<SubscriptionGrant> grant =
+            EventSubscription(eventUrl, &cancel_).Subscribe(callback);
+        lock.lock();
+        // Kept even when another renderer is wanted by now: the next switch
+        // cancels it.
+        if (grant) {
+            const bool avTransport = type == std::string_view(kAvTransportType);
+            subscriptions_.push_back({eventUrl, grant->sid, avTransport,
+                                      RenewTime(grant->timeoutSeconds)});
+            if (avTransport && generation == active_) avTransportEvents_ = true;
+        }
+        wake_.notify_all();  // an early event waits for this SID
+        if (stopping_ || generation != wanted_) break;
+    }
+    subscribing_ = false;
+    wake_.notify_all();
+}
+
+void PlaybackMonitor::RenewDue(std::unique_lock<std::mutex>& lock) {
+    for (size_t i = 0; i < subscriptions_.size();) {
+        if (Clock::now() < subscriptions_[i].renewAt) {
+            ++i;
+            continue;
+        }
+        const Subscription due = subscriptions_[i];
+        const std::string callback = activeCallbackUrl_;
+        lock.unlock();
+        const EventSubscription service(due.eventUrl, &cancel_);
+        std::optional<SubscriptionGrant> grant = service.Renew(due.sid);
+        // A renderer that restarted has forgotten us: subscribe anew.
+        if (!grant && !cancel_) grant = service.Subscribe(callback);
+        lock.lock();
+        // Only this thread changes the list: entry i is still `due`.
+        if (grant) {
+            subscriptions_[i].sid = grant->sid;
+            subscriptions_[i].renewAt = RenewTime(grant->timeoutSeconds);
+            ++i;
+            continue;
+        }
+        if (due.avTransport) avTransportEvents_ = false;  // asked on a timer from now on
+        subscriptions_.erase(subscriptions_.begin() + static_cast<long>(i));
+        if (stopping_ || active_ != wanted_) return;
+    }
+}
+
+bool PlaybackMonitor::PollWanted() const {
+    if (!renderer_) return false;
+    if (refreshWanted_ || !published_) return true;
+    return pollingAllowed_ && (!avTransportEvents_ || Moving(state_.transportState));
+}
+
+Clock::time_point PlaybackMonitor::NextWake() const {
+    Clock::time_point next = Clock::time_point::max();
+    for (const Subscription& subscription : subscriptions_)
+        next = std::min(next, subscription.renewAt);
+    if (PollWanted()) next = std::min(next, nextPoll_);
+    return next;
+}
+
+void PlaybackMonitor::Poll(std::unique_lock<std::mutex>& lock) {
+    const unsigned generation = active_;
+    PlaybackQuery query = PlaybackQuery::Everything;
+    if (!refreshWanted_ && published_)
+        query = avTransportEvents_ ? PlaybackQuery::Position : PlaybackQuery::Transport;
+    // Without RenderingControl events the volume is asked for too.
+    if (query == PlaybackQuery::Transport && state_.hasRenderingControl &&
+        std::none_of(subscriptions_.begin(), subscriptions_.end(),
+                     [](const Subscription& s) { return !s.avTransport; }))
+        query = PlaybackQuery::Everything;
+    refreshWanted_ = false;
+    PlaybackState asked = state_;
+    const DeviceRecord renderer = *renderer_;
+    lock.unlock();
+    QueryPlayback(renderer, query, asked, &cancel_);
+    lock.lock();
+    if (generation != active_ || stopping_) return;
+    Merge(state_, asked, query);
+    nextPoll_ = Clock::now() + kPollInterval;
+    PublishLocked();
+}
+
+void PlaybackMonitor::UnsubscribeAll(std::unique_lock<std::mutex>& lock) {
+    std::vector<Subscription> ending;
+    ending.swap(subscriptions_);
+    avTransportEvents_ = false;
+    if (ending.empty()) return;
+    lock.unlock();
+    for (const Subscription& subscription : ending)
+        EventSubscription(subscription.eventUrl, &cancel_).Unsubscribe(subscription.sid);
+    lock.lock();
+}
+
+void PlaybackMonitor::PublishLocked() {
+    if (active_ != wanted_ || (published_ && *published_ == state_)) return;
+    published_ = state_;
+    if (activeChanged_) activeChanged_(state_);
+}
+
+bool PlaybackMonitor::HandleNotify(const ServerRequest& request, ServerResponse& response) {
+    if (request.GetMethod() != "NOTIFY") return false;
+    const std::string sid = request.GetHeader("SID");
+    std::unique_lock lock(mutex_);
+    const auto known = [&] {
+        return std::any_of(subscriptions_.begin(), subscriptions_.end(),
+                           [&](const Subscription& s) { return s.sid == sid; });
+    };
+    // Renderers send the initial event as soon as they have answered
+    // SUBSCRIBE, often before that answer has been read here.
+    if (!known() && subscribing_) {
+        wake_.wait_for(lock, std::chrono::milliseconds(limits::kEarlyEventWaitMs),
+                       [&] { return known() || !subscribing_ || stopping_; });
+    }
+    // Events of another subscription, or from a host that is not the
+    // renderer, are not read.
+    if (sid.empty() || !known() || request.GetPeerAddress() != rendererHost_) {
+        response.SetStatus(412);
+        return true;
+    }
+    if (!ApplyEvent(state_, request.GetPostData())) {
+        response.SetStatus(400);
+        return true;
+    }
+    PublishLocked();
+    wake_.notify_all();  // a renderer that now plays is asked for its position
+    response.SetStatus(200);
+    return true;
+}
+
+}  // namespace vantrel
