@@ -12,6 +12,7 @@ std::optional<std::vector<std::string>> SinkProtocolCache::SinkOf(
         const auto known = sinks_.find(renderer.uuid);
         if (known != sinks_.end()) return known->second;
     }
+    if (!FindService(renderer, kConnectionManagerType).found) return std::nullopt;
     const ActionResult<ProtocolInfo> info =
         ConnectionManagerClient(renderer, cancel).GetProtocolInfo();
     if (!info) return std::nullopt;

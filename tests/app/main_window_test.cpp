@@ -50,19 +50,20 @@ protected:
 TEST_F(MainWindowTest, WindowHasItsTitlePlaceAndSize) {
     EXPECT_EQ(window_.windowTitle(), QStringLiteral("Vantrel V1.1"));
     EXPECT_EQ(window_.pos(), QPoint(50, 50));
-    EXPECT_EQ(window_.size(), QSize(559, 200));  // inside a 565 x 228 classic frame
+    // The designed 559 x 200, grown by the playback area.
+    EXPECT_EQ(window_.size(), QSize(559, 300));
 }
 
 TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
     ASSERT_NE(tabs_, nullptr);
-    EXPECT_EQ(tabs_->geometry(), QRect(4, 2, 552, 174));
+    EXPECT_EQ(tabs_->geometry(), QRect(4, 2, 552, 274));
     ASSERT_EQ(tabs_->count(), 2);
     EXPECT_EQ(tabs_->tabText(0), QStringLiteral("DLNA推送"));
     EXPECT_EQ(tabs_->tabText(1), QStringLiteral("DLNA嗅探"));
 
     auto* statusBar = Find<QStatusBar>("状态条1");
     ASSERT_NE(statusBar, nullptr);
-    EXPECT_EQ(statusBar->geometry(), QRect(0, 180, 559, 20));
+    EXPECT_EQ(statusBar->geometry(), QRect(0, 280, 559, 20));
     // The credit, and beside it what the search for renderers is doing.
     const auto labels = statusBar->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 2);
@@ -88,6 +89,18 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
         {"编辑框1", "", {71, 75, 472, 24}, 0},
         {"按钮1", "推入", {151, 115, 80, 32}, 0},
         {"按钮2", "打开本地文件", {311, 115, 80, 32}, 0},
+        // The playback area below them.
+        {"标签3", "", {8, 158, 60, 22}, 0},
+        {"标签4", "", {71, 158, 472, 22}, 0},
+        {"标签5", "", {8, 186, 60, 22}, 0},
+        {"滑块1", nullptr, {71, 186, 402, 22}, 0},
+        {"标签6", "", {481, 186, 62, 22}, 0},
+        {"按钮7", "播放", {71, 216, 60, 28}, 0},
+        {"按钮8", "暂停", {137, 216, 60, 28}, 0},
+        {"按钮9", "停止", {203, 216, 60, 28}, 0},
+        {"标签7", "音量：", {290, 219, 40, 22}, 0},
+        {"滑块2", nullptr, {332, 219, 150, 22}, 0},
+        {"选择框1", nullptr, {490, 219, 53, 22}, 0},
         {"按钮4", "启动", {12, 23, 80, 32}, 1},
         {"按钮6", "主动获取", {12, 75, 80, 32}, 1},
         {"按钮5", "清空", {12, 129, 80, 32}, 1},

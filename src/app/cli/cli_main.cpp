@@ -6,12 +6,15 @@
 #include <mutex>
 
 #include "app/capture_list.h"
+#include "app/cli/cli_session.h"
 #include "app/cli/command_line.h"
+#include "app/cli/playback_commands.h"
 #include "app/cli/console_view.h"
 #include "app/discovery.h"
 #include "app/messages.h"
 #include "app/startup.h"
 #include "control/local_file.h"
+#include "control/local_file_push.h"
 #include "control/media_query.h"
 #include "control/push.h"
 #include "platform/kv_list.h"
@@ -22,25 +25,7 @@
 namespace vantrel {
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNoSuchDevice = 3;
 constexpr const char* kVersion = "Vantrel 1.1";
-
-std::chrono::milliseconds Milliseconds(double seconds) {
-    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-}
-
-void PrintLine(FILE* stream, const std::string& text) {
-    std::fprintf(stream, "%s\n", text.c_str());
-    std::fflush(stream);
-}
-
-std::string DeviceLine(int number, const DeviceRecord& record) {
-    return std::to_string(number) + ", " + record.friendlyName + ", " + record.uuid + ", " +
-           record.baseUrl;
-}
 
 // One renderer as the JSON object scripts read: uuid, name, url, and the
 // services as the description lists them; with `event` ("added",
@@ -61,87 +46,10 @@ std::string DeviceJson(const DeviceRecord& record, const std::string& event = {}
     return json.ToJSON(false);
 }
 
-bool Names(const DeviceRecord& record, const std::string& device) {
-    return record.uuid == device || record.friendlyName == device;
-}
-
-// The record DEVICE names: a list number, a uuid, an exact friendly name, or
-// a part of exactly one friendly name in any case. 0 when none (or several).
-int ResolveDevice(const std::vector<DeviceRecord>& records, const std::string& device) {
-    const int count = static_cast<int>(records.size());
-    if (!device.empty() && std::all_of(device.begin(), device.end(), ::isdigit) &&
-        device.size() < 6) {
-        const int number = std::stoi(device);
-        return number >= 1 && number <= count ? number : 0;
-    }
-    for (int i = 1; i <= count; ++i) {
-        if (Names(records[static_cast<size_t>(i - 1)], device)) return i;
-    }
-    int found = 0;
-    for (int i = 1; i <= count; ++i) {
-        if (FindIgnoringCase(records[static_cast<size_t>(i - 1)].friendlyName, device) !=
-            std::string::npos) {
-            if (found != 0) return 0;  // not unique
-            found = i;
-        }
-    }
-    return found;
-}
-
-bool ExactlyNamed(const std::vector<DeviceRecord>& records, const std::string& device) {
-    return std::any_of(records.begin(), records.end(),
-                       [&](const DeviceRecord& record) { return Names(record, device); });
-}
-
-// Everything a command shares: the process-wide state, the console, and
-// discovery.
-class Session {
-public:
-    explicit Session(bool json) : view_(json) {
-        state_.rendererCache.SetPath(DefaultRendererCachePath());
-        state_.ssdpSocket.SetErrorReporter(
-            [this](const std::string& text) { view_.ShowMessage(text); });
-    }
-    ~Session() { ReleaseAll(state_); }
-
-    bool Discover(std::function<void(int number)> added = {},
-                  std::function<void(int number)> removed = {}) {
-        return StartDiscovery(state_, view_, std::move(added), std::move(removed));
-    }
-
-    // Listens for answers for up to `seconds`, ending early once `device`
-    // names a renderer exactly. False when interrupted.
-    bool Listen(double seconds, const std::string& device = {}) {
-        const bool interrupted = view_.Wait(Milliseconds(seconds), [&] {
-            return !device.empty() && ExactlyNamed(state_.devices.All(), device);
-        });
-        return !interrupted;
-    }
-
-    // The record DEVICE names, or nothing after listing what was found.
-    std::optional<DeviceRecord> Resolve(const std::string& device) {
-        const std::vector<DeviceRecord> records = state_.devices.All();
-        const int number = ResolveDevice(records, device);
-        if (number > 0) return records[static_cast<size_t>(number - 1)];
-        PrintLine(stderr, "\"" + device + "\" names no renderer found. Found:");
-        for (size_t i = 0; i < records.size(); ++i) {
-            PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), records[i]));
-        }
-        return std::nullopt;
-    }
-
-    AppState& State() { return state_; }
-    ConsoleView& View() { return view_; }
-
-private:
-    AppState state_;
-    ConsoleView view_;
-};
-
 // devices --follow: every addition and removal as it happens, printed on
 // the main thread in the order they were told, until Ctrl-C.
 int FollowDevices(const CommandLine& command) {
-    Session session(command.json);
+    CliSession session(command.json);
     std::mutex mutex;
     std::map<int, DeviceRecord> shown;  // guarded by mutex: what a removal prints
     auto print = [&session, &command](const std::string& event, int number,
@@ -180,7 +88,7 @@ int FollowDevices(const CommandLine& command) {
 
 int Devices(const CommandLine& command) {
     if (command.follow) return FollowDevices(command);
-    Session session(command.json);
+    CliSession session(command.json);
     if (!session.Discover()) return kExitFailed;
     session.Listen(command.waitSeconds);
     const std::vector<DeviceRecord> records = session.State().devices.All();
@@ -192,27 +100,30 @@ int Devices(const CommandLine& command) {
 }
 
 int Push(const CommandLine& command) {
-    Session session(false);
+    CliSession session(false);
     AppState& state = session.State();
     const bool isFile = command.address.find("://") == std::string::npos;
     if (isFile && !IsReadableFile(command.address)) {
         session.View().ShowMessage(std::string(messages::kFileUnreadable));
         return kExitFailed;
     }
-    if (!session.Discover()) return kExitFailed;
-    if (!session.Listen(command.waitSeconds, command.device)) return kExitFailed;
-    const std::optional<DeviceRecord> record = session.Resolve(command.device);
-    if (!record) return kExitNoSuchDevice;
+    int status = kExitFailed;
+    const std::optional<DeviceRecord> record =
+        session.FindRenderer(command.device, command.waitSeconds, status);
+    if (!record) return status;
 
     std::string mediaAddress = command.address;
+    PushResult result;
     if (isFile) {
         if (!state.fileServer.Start()) {
             session.View().ShowMessage(std::string(messages::kFileServerFailed));
             return kExitFailed;
         }
-        mediaAddress = state.fileServer.Publish(command.address, record->baseUrl);
+        result = PushLocalFile(*record, command.address, state.fileServer, state.sinkProtocols,
+                               nullptr, &mediaAddress);
+    } else {
+        result = PushToRecord(*record, mediaAddress);
     }
-    const PushResult result = PushToRecord(*record, mediaAddress);
     if (!result.ok) {
         session.View().ShowMessage(std::string(messages::kPushFailedPrefix) + result.reason);
         return kExitFailed;
@@ -226,18 +137,18 @@ int Push(const CommandLine& command) {
 }
 
 int NowPlaying(const CommandLine& command) {
-    Session session(false);
-    if (!session.Discover()) return kExitFailed;
-    if (!session.Listen(command.waitSeconds, command.device)) return kExitFailed;
-    const std::optional<DeviceRecord> record = session.Resolve(command.device);
-    if (!record) return kExitNoSuchDevice;
+    CliSession session(false);
+    int status = kExitFailed;
+    const std::optional<DeviceRecord> record =
+        session.FindRenderer(command.device, command.waitSeconds, status);
+    if (!record) return status;
     const std::string playing = FetchCurrentMedia(*record);
     if (!playing.empty()) PrintLine(stdout, playing);
     return kExitDone;
 }
 
 int Sniff(const CommandLine& command) {
-    Session session(command.json);
+    CliSession session(command.json);
     AppState& state = session.State();
     // Searches are answered through the SSDP engine, so it runs too.
     if (!session.Discover()) return kExitFailed;
@@ -288,6 +199,14 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             return NowPlaying(command);
         case Command::Sniff:
             return Sniff(command);
+        case Command::Status:
+            return PlaybackStatus(command);
+        case Command::Play:
+        case Command::Pause:
+        case Command::Stop:
+        case Command::Seek:
+        case Command::Volume:
+            return PlaybackControl(command);
         default:
             return kExitUsage;
     }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "control/playback_state.h"
+
 namespace vantrel {
 namespace {
 
@@ -11,6 +13,36 @@ bool ParseSeconds(const std::string& text, double& seconds) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     return error == std::errc() && end == text.data() + text.size() && seconds >= 0 &&
            seconds <= 3600;
+}
+
+// "+30" and "-30": seconds from the current position; "1:02:03" from the start.
+std::optional<PlaybackCommand> SeekCommand(const std::string& text) {
+    using Kind = PlaybackCommand::Kind;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        int seconds = 0;
+        const char* first = text.data() + 1;
+        const char* last = text.data() + text.size();
+        const auto [end, error] = std::from_chars(first, last, seconds);
+        if (error != std::errc() || end != last || first == last || seconds > 86400)
+            return std::nullopt;
+        return PlaybackCommand{Kind::SeekBy, text[0] == '-' ? -seconds : seconds};
+    }
+    const std::optional<int> seconds = ParseMediaTime(text);
+    if (!seconds) return std::nullopt;
+    return PlaybackCommand{Kind::SeekTo, *seconds};
+}
+
+// "0" to "100", "mute" or "unmute".
+std::optional<PlaybackCommand> VolumeCommand(const std::string& text) {
+    using Kind = PlaybackCommand::Kind;
+    if (text == "mute") return PlaybackCommand{Kind::SetMute, 1};
+    if (text == "unmute") return PlaybackCommand{Kind::SetMute, 0};
+    int volume = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), volume);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || volume < 0 ||
+        volume > 100)
+        return std::nullopt;
+    return PlaybackCommand{Kind::SetVolume, volume};
 }
 
 ParsedCommandLine Error(std::string text) {
@@ -37,14 +69,22 @@ std::string UsageText() {
            "  vantrel sniff [--json]                    pose as the renderer Quorlen and print "
            "every\n"
            "                                            address cast to it, until Ctrl-C\n"
+           "  vantrel status DEVICE [--follow] [--json] print what DEVICE plays: state, address,\n"
+           "                                            title, position, duration, volume, mute;\n"
+           "                                            --follow: every change, until Ctrl-C\n"
+           "  vantrel play|pause|stop DEVICE           control what DEVICE plays\n"
+           "  vantrel seek DEVICE POSITION              go to POSITION (H:MM:SS), or +S/-S seconds\n"
+           "                                            from the current position\n"
+           "  vantrel volume DEVICE [0-100|mute|unmute] set the volume, or print it\n"
            "  vantrel --help | --version\n"
            "\n"
            "DEVICE is a number from \"vantrel devices\", a uuid, or a friendly name (exact, else "
            "a\n"
            "unique part of it in any case). --wait defaults to 3 seconds for devices and to 6 for\n"
-           "push and now-playing, which stop waiting once DEVICE is named exactly: a renderer\n"
-           "may answer the first search after up to 5 seconds.\n"
-           "Exit status: 0 done, 1 failed, 2 usage error, 3 DEVICE names no renderer found.\n";
+           "the commands that name a DEVICE, which stop waiting once DEVICE is named exactly: a\n"
+           "renderer may answer the first search after up to 5 seconds.\n"
+           "Exit status: 0 done, 1 failed or refused by the renderer, 2 usage error, 3 DEVICE\n"
+           "names no renderer found.\n";
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -63,16 +103,35 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         command.command = Command::NowPlaying;
     } else if (name == "sniff") {
         command.command = Command::Sniff;
+    } else if (name == "status") {
+        command.command = Command::Status;
+    } else if (name == "play") {
+        command.command = Command::Play;
+        command.playback.kind = PlaybackCommand::Kind::Play;
+    } else if (name == "pause") {
+        command.command = Command::Pause;
+        command.playback.kind = PlaybackCommand::Kind::Pause;
+    } else if (name == "stop") {
+        command.command = Command::Stop;
+        command.playback.kind = PlaybackCommand::Kind::Stop;
+    } else if (name == "seek") {
+        command.command = Command::Seek;
+    } else if (name == "volume") {
+        command.command = Command::Volume;
     } else {
         return Error("unknown command \"" + name + "\"");
     }
 
-    const bool takesWait = command.command == Command::Devices ||
-                           command.command == Command::Push ||
-                           command.command == Command::NowPlaying;
-    if (command.command == Command::Push || command.command == Command::NowPlaying)
-        command.waitSeconds = kNamedDeviceWaitSeconds;
-    const bool takesJson = command.command == Command::Devices || command.command == Command::Sniff;
+    const bool namesDevice = command.command != Command::Help &&
+                             command.command != Command::Version &&
+                             command.command != Command::Devices &&
+                             command.command != Command::Sniff;
+    const bool takesWait = command.command == Command::Devices || namesDevice;
+    if (namesDevice) command.waitSeconds = kNamedDeviceWaitSeconds;
+    const bool takesJson = command.command == Command::Devices ||
+                           command.command == Command::Sniff || command.command == Command::Status;
+    const bool takesFollow =
+        command.command == Command::Devices || command.command == Command::Status;
     std::vector<std::string> positional;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -83,7 +142,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             }
         } else if (argument == "--json" && takesJson) {
             command.json = true;
-        } else if (argument == "--follow" && command.command == Command::Devices) {
+        } else if (argument == "--follow" && takesFollow) {
             command.follow = true;
         } else if (argument.starts_with("--") && argument.size() > 2) {
             return Error("\"" + name + "\" has no option " + argument);
@@ -92,16 +151,49 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
 
+    // A position may be "-30": only a known option starts with "--".
     size_t expected = 0;
-    if (command.command == Command::Push) expected = 2;
-    if (command.command == Command::NowPlaying) expected = 1;
-    if (positional.size() != expected) {
+    size_t optional = 0;
+    std::string needs = "DEVICE";
+    if (command.command == Command::Push) {
+        expected = 2;
+        needs = "DEVICE and ADDRESS";
+    } else if (command.command == Command::Seek) {
+        expected = 2;
+        needs = "DEVICE and POSITION";
+    } else if (command.command == Command::Volume) {
+        expected = 1;
+        optional = 1;
+    } else if (namesDevice) {
+        expected = 1;
+    }
+    if (positional.size() < expected || positional.size() > expected + optional) {
         if (expected == 0)
             return Error("\"" + name + "\" takes no argument \"" + positional.front() + "\"");
-        return Error("\"" + name + "\" needs " + (expected == 2 ? "DEVICE and ADDRESS" : "DEVICE"));
+        if (positional.size() > expected + optional)
+            return Error("\"" + name + "\" takes no argument \"" + positional.back() + "\"");
+        return Error("\"" + name + "\" needs " + needs);
     }
     if (expected >= 1) command.device = positional[0];
-    if (expected == 2) command.address = positional[1];
+    if (command.command == Command::Push) command.address = positional[1];
+    if (command.command == Command::Seek) {
+        const std::optional<PlaybackCommand> seek = SeekCommand(positional[1]);
+        if (!seek) {
+            return Error("POSITION is H:MM:SS, or +S or -S seconds, not \"" + positional[1] +
+                         "\"");
+        }
+        command.playback = *seek;
+    }
+    if (command.command == Command::Volume) {
+        if (positional.size() == 1) {
+            command.printVolume = true;
+        } else {
+            const std::optional<PlaybackCommand> volume = VolumeCommand(positional[1]);
+            if (!volume)
+                return Error("the volume is 0 to 100, mute or unmute, not \"" + positional[1] + "\"");
+            command.playback = *volume;
+        }
+    }
     return {command, {}};
 }
 

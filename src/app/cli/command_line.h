@@ -4,20 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "control/playback_command.h"
+
 namespace vantrel {
 
 // One invocation of the command-line mode, as parsed from the arguments.
 struct CommandLine {
-    enum class Command { Help, Version, Devices, Push, NowPlaying, Sniff };
+    enum class Command {
+        Help, Version, Devices, Push, NowPlaying, Sniff,
+        Status, Play, Pause, Stop, Seek, Volume,
+    };
     Command command = Command::Help;
     // devices, push, now-playing: how long to listen for answers; push and
     // now-playing stop once DEVICE is named exactly. Long enough by default
     // for a renderer that answers the first search late (MX 5).
     double waitSeconds = 3.0;
-    bool json = false;    // devices, sniff: one JSON object per line
-    bool follow = false;  // devices: print additions and removals until Ctrl-C
-    std::string device;        // push, now-playing: number, uuid or friendly name
-    std::string address;       // push: media address or local file
+    bool json = false;    // devices, sniff, status: one JSON object per line
+    bool follow = false;  // devices: additions and removals; status: every change
+    std::string device;   // the commands that name one renderer: number, uuid or name
+    std::string address;  // push: media address or local file
+    // play, pause, stop, seek, volume with a value: what the renderer is sent.
+    PlaybackCommand playback;
+    bool printVolume = false;  // volume without a value
 };
 
 // The parse result: a command, or the text of a usage error.

@@ -1,0 +1,117 @@
+#include "app/cli/playback_commands.h"
+
+#include "app/cli/cli_session.h"
+#include "app/messages.h"
+#include "app/playback_view.h"
+#include "control/playback_query.h"
+#include "control/rendering_control_client.h"
+#include "platform/kv_map.h"
+
+namespace vantrel {
+namespace {
+
+std::string VolumeText(const PlaybackState& state) {
+    if (!state.volume) return "—";
+    return std::to_string(*state.volume) + (state.mute.value_or(false) ? "（静音）" : "");
+}
+
+// Text: one line per member; JSON: one object per state.
+std::string StatusText(const PlaybackState& state, bool json) {
+    if (json) {
+        KvMap object;
+        object.Set("state", state.reachable ? state.transportState : "UNREACHABLE");
+        object.Set("address", state.uri);
+        object.Set("title", state.title);
+        object.Set("position", state.position);
+        object.Set("duration", state.duration);
+        if (state.volume) object.Set("volume", *state.volume);
+        if (state.mute) object.Set("mute", *state.mute);
+        return object.ToJSON(false);
+    }
+    std::string stateText = TransportStateText(state);
+    if (state.reachable && !state.transportState.empty() && stateText != state.transportState)
+        stateText += "（" + state.transportState + "）";
+    return "状态：" + stateText + "\n地址：" + state.uri + "\n标题：" + state.title +
+           "\n位置：" + (state.position.empty() ? "—" : state.position) + " / " +
+           (state.duration.empty() ? "—" : state.duration) + "\n音量：" + VolumeText(state);
+}
+
+int FollowStatus(CliSession& session, const DeviceRecord& renderer, bool json) {
+    AppState& state = session.State();
+    // Events come to the file server; without it the renderer is polled.
+    if (state.fileServer.Start()) {
+        state.fileServer.SetEventHandler(
+            [&state](const ServerRequest& request, ServerResponse& response) {
+                return state.playback.HandleNotify(request, response);
+            });
+    }
+    bool first = true;
+    state.playback.Watch(
+        renderer,
+        [&state](const std::string& rendererUrl) {
+            return state.fileServer.EventCallbackUrl(rendererUrl);
+        },
+        [&session, &first, json](const PlaybackState& changed) {
+            const std::string text = StatusText(changed, json);
+            session.View().PostToUi([text, &first, json] {
+                if (!first && !json) PrintLine(stdout, "");
+                first = false;
+                PrintLine(stdout, text);
+            });
+        });
+    session.View().Wait(std::chrono::hours(24 * 365));
+    state.playback.Stop();  // cancels the subscriptions
+    return kExitDone;
+}
+
+int PrintVolume(const DeviceRecord& renderer) {
+    if (!FindService(renderer, kRenderingControlType).found) {
+        PrintLine(stderr, "GetVolume：设备没有音量控制（RenderingControl）");
+        return kExitFailed;
+    }
+    const RenderingControlClient rendering(renderer);
+    const ActionResult<int> volume = rendering.GetVolume();
+    if (!volume) {
+        PrintLine(stderr, FailureReason("GetVolume", volume.Failure()));
+        return kExitFailed;
+    }
+    const ActionResult<bool> mute = rendering.GetMute();
+    PrintLine(stdout, std::to_string(volume.Value()) + (mute && mute.Value() ? " mute" : ""));
+    return kExitDone;
+}
+
+}  // namespace
+
+int PlaybackStatus(const CommandLine& command) {
+    CliSession session(command.json);
+    int status = kExitFailed;
+    const std::optional<DeviceRecord> renderer =
+        session.FindRenderer(command.device, command.waitSeconds, status);
+    if (!renderer) return status;
+    if (command.follow) return FollowStatus(session, *renderer, command.json);
+    PlaybackState state;
+    QueryPlayback(*renderer, PlaybackQuery::Everything, state);
+    if (!state.reachable) {
+        PrintLine(stderr, "GetTransportInfo：无法连接设备");
+        return kExitFailed;
+    }
+    PrintLine(stdout, StatusText(state, command.json));
+    return kExitDone;
+}
+
+int PlaybackControl(const CommandLine& command) {
+    CliSession session(false);
+    int status = kExitFailed;
+    const std::optional<DeviceRecord> renderer =
+        session.FindRenderer(command.device, command.waitSeconds, status);
+    if (!renderer) return status;
+    if (command.printVolume) return PrintVolume(*renderer);
+    const ActionOutcome outcome = RunPlaybackCommand(*renderer, command.playback);
+    if (!outcome.ok) {
+        PrintLine(stderr, std::string(messages::kControlFailedPrefix) + outcome.reason);
+        return kExitFailed;
+    }
+    return kExitDone;
+}
+
+}  // namespace vantrel
