@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,19 @@ protected:
         }
         return {};
     }
+    // Runs the window's queue until `count` message boxes were shown.
+    bool WaitForMessages(size_t count) {
+        for (int i = 0; i < 500; ++i) {
+            view_.RunPosted();
+            const auto events = view_.Events();
+            if (static_cast<size_t>(std::count_if(events.begin(), events.end(), [](const std::string& e) {
+                    return e.starts_with("message ");
+                })) >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     std::string File(const std::string& name, const std::string& content) {
         const fs::path path = directory_ / name;
         std::ofstream(path) << content;
@@ -74,7 +88,7 @@ protected:
     }
     // The CurrentURI of the renderer's last SetAVTransportURI, unescaped.
     std::string PushedAddress() {
-        const std::vector<std::string> requests = renderer_.Requests();
+        const std::vector<std::string> requests = pushedTo_->Requests();
         for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
             const std::string uri = TextBetween(*it, "<CurrentURI>", "</CurrentURI>");
             if (!uri.empty()) return HtmlspecialcharsDecode(uri);
@@ -83,6 +97,7 @@ protected:
     }
 
     CaptureServer renderer_{[](const std::string&) { return Ok(); }};
+    CaptureServer* pushedTo_ = &renderer_;  // the renderer PushedAddress asks
     AppState state_;
     testing::FakeView view_;
     MainHandlers handlers_{state_, view_};
@@ -152,6 +167,7 @@ TEST_F(PushHandlersTest, PublishedFileIsServedAtItsAddress) {
 
     // A second publication replaces the file behind every earlier address.
     handlers_.PublishLocalFile(File("second.mp4", "second"));
+    ASSERT_TRUE(WaitForMessages(2));
     EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", target)).body,
               "second");
 }
@@ -198,6 +214,76 @@ TEST_F(PushHandlersTest, DropsAndTheOpenFileDialogPublish) {
     }
     EXPECT_EQ(view_.Events().back(), "message 完成");
     EXPECT_EQ(state_.fileServer.PublishedPath(), *view_.chosenFile);
+}
+
+// A renderer that takes its time over the first SetAVTransportURI, so that
+// the next click comes while that push runs.
+class BusyRendererTest : public PushHandlersTest {
+protected:
+    BusyRendererTest() {
+        state_.devices.Clear();
+        Register("http://127.0.0.1:" + std::to_string(slow_.Port()));
+        Select(0);
+        pushedTo_ = &slow_;
+    }
+    std::vector<std::string> Actions() const {
+        std::vector<std::string> actions;
+        for (const std::string& request : slow_.Requests())
+            actions.push_back(TextBetween(request, "#", "\""));
+        return actions;
+    }
+
+    std::atomic<int> pushes_{0};
+    CaptureServer slow_{[this](const std::string& request) -> std::optional<std::string> {
+        if (request.find("#SetAVTransportURI") != std::string::npos && pushes_++ == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (request.find("#GetMediaInfo") != std::string::npos)
+            return CaptureServer::Answer(200, "<s:Envelope><s:Body><u:GetMediaInfoResponse><CurrentURI>"
+                                              "http://x/playing.m3u8</CurrentURI></u:GetMediaInfoResponse>"
+                                              "</s:Body></s:Envelope>");
+        return Ok();
+    }};
+};
+
+TEST_F(BusyRendererTest, ANewPushReplacesTheOneUnderWay) {
+    view_.addressText = "http://x/first.m3u8";
+    handlers_.OnPushClicked();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first push is waiting
+    view_.addressText = "http://x/second.m3u8";
+    handlers_.OnPushClicked();
+    ASSERT_TRUE(WaitForMessages(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // nothing more comes
+    view_.RunPosted();
+    // The replaced push says nothing and never sends Play.
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"push-controls off", "push-controls off",
+                                                        "push-controls on", "message 完成"}));
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"SetAVTransportURI", "SetAVTransportURI", "Play"}));
+    EXPECT_EQ(PushedAddress(), "http://x/second.m3u8");
+}
+
+TEST_F(BusyRendererTest, AQueryWaitsForThePushUnderWay) {
+    view_.addressText = "http://x/first.m3u8";
+    handlers_.OnPushClicked();
+    handlers_.OnFetchCurrentClicked();
+    ASSERT_TRUE(view_.RunPostedUntil(4));
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"push-controls off", "push-controls on",
+                                                        "message 完成", "row 1 http://x/playing.m3u8"}));
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"SetAVTransportURI", "Play", "GetMediaInfo"}));
+}
+
+TEST_F(BusyRendererTest, AFileDroppedDuringAPushIsPublishedWhenItsOwnPushRuns) {
+    const std::string first = File("first.mp4", "first");
+    const std::string second = File("second.mp4", "second");
+    handlers_.OnFileDropped(first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(state_.fileServer.PublishedPath(), first);
+    handlers_.OnFileDropped(second);
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(view_.Events().back(), "message 完成");
+    EXPECT_EQ(state_.fileServer.PublishedPath(), second);
+    const std::string target = PushedAddress().substr(PushedAddress().find("/1?"));
+    EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", target)).body,
+              "second");
 }
 
 }  // namespace

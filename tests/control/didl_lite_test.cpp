@@ -17,18 +17,26 @@ TEST(DidlLiteTest, DescribesTheAddressByItsExtension) {
               "http://cdn/live/直播 1.m3u8?a=1&amp;b=2</res></item></DIDL-Lite>");
     const struct {
         const char* address;
+        const char* localPath;  // the file our server publishes at the address
         const char* title;
         const char* type;
         const char* upnpClass;
     } cases[] = {
-        {"http://h/Song.MP3", "Song.MP3", ":audio/mpeg:", "object.item.audioItem.musicTrack"},
-        {"http://h/a/photo.jpg#x", "photo.jpg", ":image/jpeg:", "object.item.imageItem.photo"},
-        {"http://10.0.0.5:16789/1?1765500000", "1", ":*:", "object.item.videoItem"},
-        {"http://h/", "Vantrel", ":*:", "object.item.videoItem"},
-        {"http://h/<b>&.mp4", "&lt;b&gt;&amp;.mp4", ":video/mp4:", "object.item.videoItem"},
+        {"http://h/Song.MP3", "", "Song.MP3", ":audio/mpeg:", "object.item.audioItem.musicTrack"},
+        {"http://h/a/photo.jpg#x", "", "photo.jpg", ":image/jpeg:", "object.item.imageItem.photo"},
+        {"http://10.0.0.5:16789/1?1765500000", "", "1", ":*:", "object.item.videoItem"},
+        {"http://h/", "", "Vantrel", ":*:", "object.item.videoItem"},
+        {"http://h/<b>&.mp4", "", "&lt;b&gt;&amp;.mp4", ":video/mp4:", "object.item.videoItem"},
+        // A published local file is named and typed by the file, not by "/1".
+        {"http://10.0.0.5:16789/1?1765500000", "/home/u/视频/家庭 聚会.mkv", "家庭 聚会.mkv",
+         ":video/x-matroska:", "object.item.videoItem"},
+        {"http://10.0.0.5:16789/1?1765500000", "/music/A&B.flac", "A&amp;B.flac", ":audio/flac:",
+         "object.item.audioItem.musicTrack"},
+        {"http://10.0.0.5:16789/1?1765500000", "/pics/cat.png", "cat.png", ":image/png:",
+         "object.item.imageItem.photo"},
     };
     for (const auto& c : cases) {
-        const std::string didl = DidlLiteFor(c.address);
+        const std::string didl = DidlLiteFor(c.address, c.localPath);
         EXPECT_NE(didl.find(std::string("<dc:title>") + c.title + "</dc:title>"), std::string::npos)
             << didl;
         EXPECT_NE(didl.find(std::string("protocolInfo=\"http-get:*") + c.type), std::string::npos)

@@ -12,9 +12,15 @@
 
 namespace vantrel::testing {
 
-UniqueFd ConnectLoopback(int port) {
+UniqueFd ConnectLoopback(int port, const char* source) {
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address = Ipv4SocketAddress(INADDR_LOOPBACK, port);
+    if (fd.Valid() && source) {
+        sockaddr_in local = Ipv4SocketAddress(INADDR_ANY, 0);
+        if (::inet_pton(AF_INET, source, &local.sin_addr) != 1 ||
+            ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+            return UniqueFd();
+    }
     if (!fd.Valid() ||
         ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         return UniqueFd();
@@ -33,9 +39,9 @@ std::string Request(std::string_view method, std::string_view target, std::strin
     return request;
 }
 
-RawResponse Exchange(int port, std::string_view request, size_t* bodySink) {
+RawResponse Exchange(int port, std::string_view request, size_t* bodySink, const char* source) {
     RawResponse response;
-    UniqueFd fd = ConnectLoopback(port);
+    UniqueFd fd = ConnectLoopback(port, source);
     if (!fd.Valid()) return response;
     for (size_t sent = 0; sent < request.size();) {
         const ssize_t n =
