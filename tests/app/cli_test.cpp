@@ -61,6 +61,16 @@ TEST(CommandLineTest, UsageErrorsAndExitCodes) {
         {"now-playing tv --json", 2, "has no option --json"},
         {"sniff extra", 2, "takes no argument \"extra\""},
         {"push tv /no/such/file.mp4", 1, "文件不存在或无法读取"},
+        {"pause", 2, "\"pause\" needs DEVICE"},
+        {"play tv --follow", 2, "\"play\" has no option --follow"},
+        {"status tv extra", 2, "takes no argument \"extra\""},
+        {"seek tv", 2, "\"seek\" needs DEVICE and POSITION"},
+        {"seek tv 1:30", 2, "POSITION is H:MM:SS, or +S or -S seconds, not \"1:30\""},
+        {"seek tv +1m", 2, "POSITION is H:MM:SS"},
+        {"seek tv 0:61:00", 2, "POSITION is H:MM:SS"},
+        {"volume tv 101", 2, "the volume is 0 to 100, mute or unmute, not \"101\""},
+        {"volume tv loud", 2, "the volume is 0 to 100"},
+        {"volume tv 5 6", 2, "takes no argument \"6\""},
     };
     for (const auto& c : cases) {
         const ConsoleCommandResult result = Vantrel(c.arguments);
@@ -150,6 +160,53 @@ TEST(CommandLineTest, PushAndNowPlaying) {
     EXPECT_NE(ambiguous.output.find(", Living Room TV, living-room-1"), std::string::npos)
         << ambiguous.output;
     EXPECT_EQ(Vantrel("now-playing 7").exitStatus, 3);
+}
+
+// Each control command sends its action; a refusal is exit 1 with the
+// renderer's reason, as a push says it.
+TEST(CommandLineTest, PlaybackCommandsSendTheirActions) {
+    FakeRenderer::Options options = Renderers(1, "TV", "tv");
+    options.faults = {{"Seek", 710}};
+    FakeRenderer renderer(options);
+    ASSERT_TRUE(renderer.Ready());
+    const struct {
+        const char* arguments;
+        int exitStatus;
+        const char* action;  // the renderer's last action afterwards
+        const char* says;
+    } cases[] = {
+        {"pause TV", 0, "1 Pause", ""},
+        {"play TV", 0, "1 Play", ""},
+        {"stop TV", 0, "1 Stop", ""},
+        {"seek TV 0:01:30", 1, "1 Seek", "操作失败：Seek：UPnP错误 710"},
+        {"volume TV 30", 1, "1 Seek", "操作失败：SetVolume：设备没有音量控制（RenderingControl）"},
+        {"volume TV", 1, "1 Seek", "GetVolume：设备没有音量控制（RenderingControl）"},
+        {"status TV", 0, "1 GetMediaInfo", "状态：播放中（PLAYING）\n"},
+        {"status TV --json", 0, "1 GetMediaInfo", "{\"state\":\"PLAYING\",\"address\":\"\""},
+        {"pause nobody --wait 0.3", 3, "1 GetMediaInfo", "\"nobody\" names no renderer found"},
+    };
+    for (const auto& c : cases) {
+        const ConsoleCommandResult result = Vantrel(c.arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.arguments << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << "\n"
+                                                                 << result.output;
+        ASSERT_FALSE(renderer.Actions().empty());
+        EXPECT_EQ(renderer.Actions().back(), c.action) << c.arguments;
+    }
+}
+
+// status --follow: the first state at once, then every change, until Ctrl-C.
+TEST(CommandLineTest, StatusFollowPrintsTheStateUntilInterrupted) {
+    FakeRenderer renderer(Renderers(1, "TV", "tv"));
+    ASSERT_TRUE(renderer.Ready());
+    testing::ChildProcess follow({VANTREL_BINARY, "status", "TV", "--follow", "--json"});
+    const auto first = follow.ReadLine(std::chrono::seconds(5));
+    ASSERT_TRUE(first);
+    JsonDocument state;
+    ASSERT_TRUE(state.Load(*first)) << *first;
+    EXPECT_EQ(state.GetText("state"), "PLAYING");
+    follow.Signal(SIGINT);
+    EXPECT_EQ(follow.Wait(), 0);
 }
 
 TEST(CommandLineTest, PushOfALocalFileServesItUntilStopped) {

@@ -184,6 +184,17 @@ bool FakeRenderer::Control(int i, const ServerRequest& request, ServerResponse& 
     {
         std::lock_guard lock(mutex_);
         actions_.push_back(std::to_string(i) + " " + action);
+        if (const auto fault = options_.faults.find(action); fault != options_.faults.end()) {
+            response.SetStatus(500);
+            response.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
+            response.WriteText(
+                "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
+                "envelope/\"><s:Body><s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError"
+                "</faultstring><detail><UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\">"
+                "<errorCode>" + std::to_string(fault->second) + "</errorCode></UPnPError></detail>"
+                "</s:Fault></s:Body></s:Envelope>");
+            return true;
+        }
         if (action == "SetAVTransportURI") {
             currentUris_[i] =
                 HtmlspecialcharsDecode(TextBetween(body, "<CurrentURI>", "</CurrentURI>"));

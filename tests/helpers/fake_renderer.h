@@ -32,6 +32,8 @@ public:
         // Each device answers at a random moment within the search's MX, as
         // real devices do; else at once.
         bool honourMx = false;
+        // AVTransport actions refused with a UPnP error ("Seek" -> 710).
+        std::map<std::string, int> faults;
         // Called on the renderer's thread after device i's answer was sent.
         std::function<void(int i, std::chrono::steady_clock::time_point sent)> onAnswer;
     };
