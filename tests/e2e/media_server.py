@@ -5,9 +5,11 @@
 
 Each request is logged as "METHOD PATH STATUS" on a line of LOGFILE. Missing
 files get 404, also to HEAD, which is what makes a renderer refuse a push.
+"Range: bytes=N-" is honoured, so that renderers can seek.
 """
 import http.server
 import os
+import re
 import sys
 
 address, port, directory, logfile = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
@@ -28,12 +30,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             return
         size = os.path.getsize(path)
-        self.send_response(200)
+        start = 0
+        wanted = re.match(r"bytes=(\d+)-", self.headers.get("Range", ""))
+        if wanted and int(wanted.group(1)) < size:
+            start = int(wanted.group(1))
+            self.send_response(206)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))
+        else:
+            self.send_response(200)
         self.send_header("Content-Type", TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
-        self.send_header("Content-Length", str(size))
+        self.send_header("Content-Length", str(size - start))
+        self.send_header("Accept-Ranges", "bytes")
         self.end_headers()
         if with_body:
             with open(path, "rb") as media:
+                media.seek(start)
                 try:
                     self.wfile.write(media.read())
                 except (BrokenPipeError, ConnectionResetError):

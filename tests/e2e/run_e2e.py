@@ -58,13 +58,13 @@ def wait_for(predicate, seconds, message):
     raise Failure(message)
 
 
-def soap(control_url, action, arguments="<InstanceID>0</InstanceID>"):
+def soap(control_url, action, arguments="<InstanceID>0</InstanceID>", service="AVTransport"):
     body = ('<?xml version="1.0" encoding="utf-8"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"'
             ' s:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/"><s:Body><u:%s xmlns:u="urn:'
-            'schemas-upnp-org:service:AVTransport:1">%s</u:%s></s:Body></s:Envelope>' % (action, arguments, action))
+            'schemas-upnp-org:service:%s:1">%s</u:%s></s:Body></s:Envelope>' % (action, service, arguments, action))
     request = urllib.request.Request(control_url, data=body.encode(), method="POST", headers={
         "Content-Type": 'text/xml; charset="utf-8"',
-        "SOAPAction": '"urn:schemas-upnp-org:service:AVTransport:1#%s"' % action})
+        "SOAPAction": '"urn:schemas-upnp-org:service:%s:1#%s"' % (service, action)})
     try:
         with urllib.request.urlopen(request, timeout=5) as answer:
             return answer.read().decode()
@@ -174,11 +174,41 @@ class Network:
         return self.record("rygel-playbin-test")
 
 
-def av_transport_control(record):
+def av_transport_control(record, service_name="AVTransport"):
     for service in record["service"]:
-        if ":service:AVTransport:" in service["serviceType"]:
+        if ":service:%s:" % service_name in service["serviceType"]:
             return record["url"].rstrip("/") + "/" + service["controlURL"].lstrip("/")
-    raise Failure("%s lists no AVTransport" % record["name"])
+    raise Failure("%s lists no %s" % (record["name"], service_name))
+
+
+def seconds(text):
+    match = re.match(r"(\d+):(\d\d):(\d\d)", text)
+    return int(match.group(1)) * 3600 + int(match.group(2)) * 60 + int(match.group(3)) if match else -1
+
+
+class Renderer:
+    """What a real renderer itself says about its transport and volume."""
+
+    def __init__(self, record):
+        self.transport = av_transport_control(record)
+        self.rendering = av_transport_control(record, "RenderingControl")
+
+    def state(self):
+        return element(soap(self.transport, "GetTransportInfo"), "CurrentTransportState")
+
+    def position(self):
+        return seconds(element(soap(self.transport, "GetPositionInfo"), "RelTime"))
+
+    def volume(self):
+        return element(soap(self.rendering, "GetVolume", "<InstanceID>0</InstanceID><Channel>Master</Channel>",
+                            "RenderingControl"), "CurrentVolume")
+
+    def set_volume(self, volume):
+        soap(self.rendering, "SetVolume", "<InstanceID>0</InstanceID><Channel>Master</Channel>"
+             "<DesiredVolume>%d</DesiredVolume>" % volume, "RenderingControl")
+
+    def wait_state(self, wanted, after):
+        wait_for(lambda: self.state() == wanted, 10, "after %s the renderer is %s, not %s" % (after, self.state(), wanted))
 
 
 def scenario_discovery(net):
@@ -243,6 +273,60 @@ def scenario_push_while_playing(net):
     check(element(soap(control, "GetMediaInfo"), "CurrentURI") == address, "Rygel does not play the new address")
     wait_for(lambda: element(soap(control, "GetTransportInfo"), "CurrentTransportState") == "PLAYING",
              10, "Rygel is not PLAYING the new address")
+
+
+def scenario_control(net):
+    """Pause, play, seek, volume and stop through the command line, each
+    checked on the renderer's own side: Rygel, then gmediarender."""
+    name = "rygel-playbin-test"
+    rygel = Renderer(net.rygel())
+    check(rygel.state() == "PLAYING", "Rygel is not playing before the controls")
+
+    def vantrel(*arguments):
+        done = net.vantrel_run(*(list(arguments[:2]) + ["--wait", WAIT] + list(arguments[2:])))
+        check(done.returncode == 0, "%s: %d %s" % (" ".join(arguments), done.returncode, done.stderr))
+        return done.stdout
+    vantrel("pause", name)
+    rygel.wait_state("PAUSED_PLAYBACK", "pause")
+    status = json.loads(vantrel("status", name, "--json"))
+    check(status["state"] == "PAUSED_PLAYBACK", "status says %s" % status)
+    check(status["address"].endswith("/second.wav"), "status address %s" % status["address"])
+    vantrel("play", name)
+    rygel.wait_state("PLAYING", "play")
+    vantrel("seek", name, "0:00:20")
+    wait_for(lambda: rygel.position() >= 19, 10, "after seek Rygel is at %d s" % rygel.position())
+    vantrel("volume", name, "30")
+    check(rygel.volume() == "30", "Rygel's volume is %s" % rygel.volume())
+    check(vantrel("volume", name).strip() == "30", "volume printed another value")
+    vantrel("stop", name)
+    rygel.wait_state("STOPPED", "stop")
+
+    gmr = Renderer(net.record("gmr-test"))
+    pushed = net.vantrel_run("push", "gmr-test", "http://%s:8000/gmr-tone.wav" % APP_ADDRESS, "--wait", WAIT)
+    check(pushed.returncode == 0, "push to gmediarender: " + pushed.stderr)
+    gmr.wait_state("PLAYING", "push")
+    vantrel("pause", "gmr-test")
+    gmr.wait_state("PAUSED_PLAYBACK", "pause")
+    vantrel("volume", "gmr-test", "30")
+    check(gmr.volume() == "30", "gmediarender's volume is %s" % gmr.volume())
+    vantrel("stop", "gmr-test")
+    gmr.wait_state("STOPPED", "stop")
+
+
+def scenario_window_control(net):
+    """The same through the window: push, 暂停, 播放, seek, volume, 停止, the
+    playback area kept current by Rygel's events."""
+    rygel = Renderer(net.rygel())
+    rygel.set_volume(70)
+    probe = run([os.path.join(net.build, "tests", "e2e", "e2e_window_control_probe"), "rygel-playbin-test",
+                 "http://%s:8000/tone.wav" % APP_ADDRESS], timeout=120)
+    check(probe.returncode == 0, "window: " + probe.stdout + probe.stderr[-400:])
+    for line in probe.stdout.splitlines():
+        print("    window: " + line)
+    check("message 完成" in probe.stdout, "no 完成 in the window: " + probe.stdout)
+    check("events yes" in probe.stdout, "the window got no events from Rygel: " + probe.stdout)
+    check(rygel.volume() == "30", "the window left Rygel's volume at %s" % rygel.volume())
+    check(rygel.state() == "STOPPED", "the window left Rygel %s" % rygel.state())
 
 
 def scenario_honest_failure(net):
@@ -344,6 +428,8 @@ SCENARIOS = [
     ("push to gmediarender", scenario_push_to_gmediarender),
     ("now playing", scenario_now_playing),
     ("push while playing", scenario_push_while_playing),
+    ("control", scenario_control),
+    ("window control", scenario_window_control),
     ("honest failure", scenario_honest_failure),
     ("publish", scenario_publish),
     ("sniff", scenario_sniff),
