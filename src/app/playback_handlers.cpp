@@ -5,6 +5,14 @@
 
 namespace vantrel {
 
+PlaybackHandlers::PlaybackHandlers(AppState& state, MainView& view)
+    : state_(state), view_(view), worker_(view) {
+    state_.fileServer.SetEventHandler(
+        [this](const ServerRequest& request, ServerResponse& response) {
+            return state_.playback.HandleNotify(request, response);
+        });
+}
+
 std::optional<DeviceRecord> PlaybackHandlers::SelectedRenderer() const {
     const int number = view_.SelectedDeviceValue();
     if (number < 0) return std::nullopt;
@@ -17,10 +25,6 @@ void PlaybackHandlers::OnRendererSelected() {
     if (uuid == watchedUuid_) return;
     watchedUuid_ = uuid;
     const unsigned generation = ++generation_;
-    state_.fileServer.SetEventHandler(
-        [this](const ServerRequest& request, ServerResponse& response) {
-            return state_.playback.HandleNotify(request, response);
-        });
     std::optional<PlaybackState> shown;
     if (renderer) {
         shown = PlaybackState{};

@@ -17,7 +17,8 @@ namespace vantrel {
 // holds up a click on 暂停.
 class PlaybackHandlers {
 public:
-    PlaybackHandlers(AppState& state, MainView& view) : state_(state), view_(view), worker_(view) {}
+    // Takes the watched renderer's events from the file server from now on.
+    PlaybackHandlers(AppState& state, MainView& view);
     ~PlaybackHandlers() { Stop(); }
     PlaybackHandlers(const PlaybackHandlers&) = delete;
     PlaybackHandlers& operator=(const PlaybackHandlers&) = delete;

@@ -66,6 +66,7 @@ private:
         std::string eventUrl;
         std::string sid;
         bool avTransport = false;
+        unsigned generation = 0;  // the Watch it was made for
         std::chrono::steady_clock::time_point renewAt;
     };
 
