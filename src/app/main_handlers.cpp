@@ -45,6 +45,7 @@ void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& can
         },
         [this](const std::string& message) {
             view_.SetPushControlsEnabled(true);
+            state_.playback.RefreshNow();  // the playback area shows the new media at once
             view_.ShowMessage(message);
         },
         BackgroundWorker::Kind::Replaces);

@@ -72,7 +72,7 @@ std::string UsageText() {
            "  vantrel status DEVICE [--follow] [--json] print what DEVICE plays: state, address,\n"
            "                                            title, position, duration, volume, mute;\n"
            "                                            --follow: every change, until Ctrl-C\n"
-           "  vantrel play|pause|stop DEVICE           control what DEVICE plays\n"
+           "  vantrel play|pause|stop DEVICE            control what DEVICE plays\n"
            "  vantrel seek DEVICE POSITION              go to POSITION (H:MM:SS), or +S/-S seconds\n"
            "                                            from the current position\n"
            "  vantrel volume DEVICE [0-100|mute|unmute] set the volume, or print it\n"
