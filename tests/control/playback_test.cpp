@@ -255,5 +255,27 @@ TEST(SinkProtocolsTest, AFailedPushOfAnUnlistedTypeSaysSo) {
               1);
 }
 
+// A renderer that wants metadata (402) is told the local file's own name and
+// type, not the server's "/1".
+TEST(SinkProtocolsTest, TheRetryWithMetadataNamesTheLocalFile) {
+    CaptureServer renderer([](const std::string& request) -> std::optional<std::string> {
+        if (request.find("&lt;CurrentURIMetaData&gt;") == std::string::npos &&
+            request.find("<CurrentURIMetaData></CurrentURIMetaData>") != std::string::npos)
+            return Fault(402, "Invalid Args");
+        return Ok("R");
+    });
+    const DeviceRecord tv = Renderer("http://127.0.0.1:" + std::to_string(renderer.Port()), false);
+    FileServer server;
+    SinkProtocolCache sinks;
+    EXPECT_TRUE(PushLocalFile(tv, "/home/u/音乐/晚安.flac", server, sinks).ok);
+    const auto requests = renderer.Requests();
+    ASSERT_GE(requests.size(), 3u);
+    const std::string metadata = HtmlspecialcharsDecode(
+        Between(requests[requests.size() - 2], "<CurrentURIMetaData>", "</CurrentURIMetaData>"));
+    EXPECT_NE(metadata.find("<dc:title>晚安.flac</dc:title>"), std::string::npos) << metadata;
+    EXPECT_NE(metadata.find("object.item.audioItem.musicTrack"), std::string::npos) << metadata;
+    EXPECT_NE(metadata.find("http-get:*:audio/flac:"), std::string::npos) << metadata;
+}
+
 }  // namespace
 }  // namespace vantrel
