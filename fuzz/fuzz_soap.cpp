@@ -1,6 +1,8 @@
 // SOAP bodies: what controllers send to the emulated renderer, and what
 // renderers answer to the program's actions; each request also through the
-// renderer's action tables.
+// renderer's action tables. GENA event bodies, which renderers send to our
+// callback, are XML of the same kind.
+#include "control/playback_state.h"
 #include "fuzz_input.h"
 #include "renderer/av_transport_service.h"
 #include "renderer/rendering_control_service.h"
@@ -11,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view body = vantrel::fuzz::Text(data, size);
     const vantrel::RendererRequest request = vantrel::ParseRendererRequest(body);
     vantrel::ReadSoapMessage(body);
+    vantrel::PlaybackState state;
+    vantrel::ApplyEvent(state, body);
+    vantrel::TitleOfMetadata(body);
     vantrel::RendererSession session;
     const vantrel::CaptureSink capture;
     const std::string controller = "10.0.0.7";

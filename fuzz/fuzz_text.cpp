@@ -1,5 +1,7 @@
-// The text utilities, and the SUBSCRIBE callback check, with every argument
-// from the input.
+// The text utilities, the SUBSCRIBE callback check, media times and the
+// TIMEOUT of a subscription's answer, with every argument from the input.
+#include "control/event_subscription.h"
+#include "control/playback_state.h"
 #include "fuzz_input.h"
 #include "platform/text_search.h"
 #include "platform/url_parts.h"
@@ -19,5 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vantrel::UrlPort(parts[0]);
     vantrel::UrlPath(parts[0]);
     vantrel::AcceptableCallback(parts[0], parts[1]);
+    vantrel::ParseMediaTime(parts[0]);
+    vantrel::SubscriptionSeconds(parts[1], number);
     return 0;
 }

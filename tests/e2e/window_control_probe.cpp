@@ -2,7 +2,8 @@
 // the device box, pushes ADDRESS with "推入", then clicks 暂停, seeks to
 // 0:00:20, sets the volume to 30 and clicks 停止, waiting each time until
 // the playback area shows what the renderer reports. Prints one line per
-// step ("paused 已暂停", ...) and whether events arrived ("events yes");
+// step ("paused 已暂停 0:00:00 85 ms": the state, position, and the time from
+// the click to the area showing it) and whether events arrived ("events yes");
 // exits 1 at the first step whose state never shows.
 //   e2e_window_control_probe RENDERER ADDRESS
 #include <QApplication>
@@ -89,9 +90,11 @@ int main(int argc, char** argv) {
         return [&window, text] { return window.PlaybackState()->text() == QString::fromUtf8(text); };
     };
     const auto step = [&](const char* name, const std::function<bool()>& done, int seconds = 10) {
+        QElapsedTimer clicked;
+        clicked.start();
         const bool reached = WaitUntil(done, seconds);
         Print(QString::fromUtf8(name) + " " + window.PlaybackState()->text() + " " +
-              window.PlaybackPosition()->text());
+              window.PlaybackPosition()->text() + " " + QString::number(clicked.elapsed()) + " ms");
         return reached;
     };
     do {
