@@ -44,7 +44,8 @@ public:
     std::string AddressText() const override { return {}; }
     void SetPushControlsEnabled(bool) override {}
     std::optional<std::string> ChooseFile() override { return std::nullopt; }
-    void AppendCaptureRow(int, const std::string&, const std::string&) override {}
+    void AppendCaptureRow(const vantrel::CaptureRecord&) override {}
+    bool Confirm(const std::string&) override { return true; }
     void ClearCaptureList() override {}
     std::optional<std::string> SelectedCaptureUrl() const override { return std::nullopt; }
     void CopyToClipboard(const std::string&) override {}

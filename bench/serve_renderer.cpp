@@ -11,7 +11,7 @@ int main() {
     vantrel::EmulatedRenderer renderer;
     std::atomic<long> captures{0};
     if (!renderer.Start("Quorlen",
-                        [&captures](const std::string&, const std::string&) { ++captures; })) {
+                        [&captures](const vantrel::CapturedCast&) { ++captures; })) {
         std::fprintf(stderr, "serve_renderer: no free port from 18889\n");
         return 1;
     }

@@ -1,38 +1,98 @@
 #include "app/capture_list.h"
 
+#include <chrono>
+
 #include "app/messages.h"
+#include "platform/limits.h"
 #include "platform/url_parts.h"
+#include "renderer/cast_metadata.h"
 
 namespace vantrel {
+namespace {
 
-void CaptureList::OnMediaCaptured(const std::string& url, const std::string& controller) {
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+void CaptureList::ShowHistory() {
+    if (!history_) return;
+    std::lock_guard lock(arrivalMutex_);
+    if (!history_->IsOpen()) {
+        ReportProblemLocked();
+        return;
+    }
+    for (CaptureRecord& record : history_->Load(limits::kMaxStoredCaptures)) {
+        lastNumber_ = std::max(lastNumber_, record.number);
+        view_.AppendCaptureRow(record);
+        rows_.push_back(std::move(record));
+    }
+}
+
+void CaptureList::OnMediaCaptured(const CapturedCast& cast) {
+    CaptureRecord record;
     // Some Android apps cast http://127.0.0.1:PORT/..., a proxy on the phone
     // itself, reachable at the phone's own address (Macast #148).
-    const std::string shown = WithHostForLoopback(url, controller);
-    const std::string original = shown == url ? std::string() : url;
-    // Numbering and posting under one lock keep the rows in arrival order.
+    record.url = WithHostForLoopback(cast.mediaAddress, cast.controller);
+    if (record.url != cast.mediaAddress) record.original = cast.mediaAddress;
+    const CastMetadata metadata = ReadCastMetadata(cast.metadata);
+    record.title = metadata.title;
+    record.upnpClass = metadata.upnpClass;
+    record.mimeType = metadata.mimeType;
+    record.source = cast.controller;
+    record.userAgent = CutAtCharacter(cast.userAgent, limits::kMaxCaptureUserAgentBytes);
+    record.timeMs = NowMs();
+    Arrive(std::move(record));
+}
+
+void CaptureList::AddFetched(const std::string& url, const std::string& source) {
+    CaptureRecord record;
+    record.url = url;
+    record.source = source;
+    record.timeMs = NowMs();
+    Arrive(std::move(record));
+}
+
+void CaptureList::Arrive(CaptureRecord record) {
+    // Numbering, storing and posting under one lock keep the rows in arrival
+    // order and the numbers unique.
     std::lock_guard lock(arrivalMutex_);
     const uint64_t arrival = ++arrivals_;
-    view_.PostToUi([this, arrival, shown, original] {
+    int64_t number = 0;
+    if (history_ && history_->IsOpen()) {
+        number = history_->Store(record);
+        if (number == 0) ReportProblemLocked();
+    }
+    record.number = number > 0 ? number : lastNumber_ + 1;
+    lastNumber_ = record.number;
+    view_.PostToUi([this, arrival, record = std::move(record)] {
         {
             std::lock_guard inner(arrivalMutex_);
             if (arrival <= clearedThrough_) return;
         }
-        AddCaptureRow(shown, original);
+        view_.AppendCaptureRow(record);
+        rows_.push_back(record);
     });
 }
 
-void CaptureList::AddCaptureRow(const std::string& url, const std::string& original) {
-    ++rowCount_;
-    view_.AppendCaptureRow(rowCount_, url, original);
+void CaptureList::ReportProblemLocked() {
+    if (problemReported_) return;
+    problemReported_ = true;
+    const std::string message = std::string(messages::kHistoryUnavailable) + history_->Problem();
+    view_.PostToUi([this, message] { view_.ShowMessage(message); });
 }
 
 void CaptureList::Clear() {
     {
         std::lock_guard lock(arrivalMutex_);
         clearedThrough_ = arrivals_;
+        lastNumber_ = 0;
+        if (history_ && history_->IsOpen() && !history_->Clear()) ReportProblemLocked();
     }
-    rowCount_ = 0;
+    rows_.clear();
     view_.ClearCaptureList();
 }
 

@@ -3,35 +3,52 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "app/capture_history.h"
+#include "app/capture_record.h"
 #include "app/main_view.h"
+#include "renderer/service_actions.h"
 
 namespace vantrel {
 
-// The capture list of the sniff page. Captures arrive on server threads and
-// are numbered on the user-interface thread, in arrival order, so numbers
-// are unique. A capture that arrived before "清空" never shows after it.
+// The capture list of the sniff page, kept in the history when there is one.
+// Captures arrive on server threads, are stored before the controller gets
+// its answer, and are numbered in arrival order, so numbers are unique; the
+// numbering continues after the stored ones. A capture that arrived before
+// "清空" never shows after it.
 class CaptureList {
 public:
-    explicit CaptureList(MainView& view) : view_(view) {}
+    explicit CaptureList(MainView& view, CaptureHistory* history = nullptr)
+        : view_(view), history_(history) {}
 
-    // Any thread: the controller at `controller` cast `url` to the
-    // emulated renderer.
-    void OnMediaCaptured(const std::string& url, const std::string& controller = {});
-    // User-interface thread: appends one numbered row; `original` is what
-    // the controller sent when the row shows it rewritten.
-    void AddCaptureRow(const std::string& url, const std::string& original = {});
-    // User-interface thread: "清空".
+    // User-interface thread, once at start: shows the stored captures, or
+    // says why there is no history.
+    void ShowHistory();
+    // Any thread: a controller cast to the emulated renderer.
+    void OnMediaCaptured(const CapturedCast& cast);
+    // User-interface thread: what "主动获取" read from the renderer `source`.
+    void AddFetched(const std::string& url, const std::string& source);
+    // User-interface thread: "清空" empties the list and the history, and
+    // restarts the numbering.
     void Clear();
     // User-interface thread: double-click copies the selected row's address.
     void CopySelected();
+    // User-interface thread: the rows shown, in order.
+    const std::vector<CaptureRecord>& Rows() const { return rows_; }
 
 private:
+    void Arrive(CaptureRecord record);
+    void ReportProblemLocked();
+
     MainView& view_;
-    int rowCount_ = 0;  // user-interface thread only
+    CaptureHistory* history_;
+    std::vector<CaptureRecord> rows_;  // user-interface thread only
     std::mutex arrivalMutex_;
-    uint64_t arrivals_ = 0;        // guarded by arrivalMutex_
-    uint64_t clearedThrough_ = 0;  // guarded by arrivalMutex_
+    uint64_t arrivals_ = 0;         // guarded by arrivalMutex_
+    uint64_t clearedThrough_ = 0;   // guarded by arrivalMutex_
+    int64_t lastNumber_ = 0;        // guarded by arrivalMutex_
+    bool problemReported_ = false;  // guarded by arrivalMutex_
 };
 
 }  // namespace vantrel

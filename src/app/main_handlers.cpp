@@ -1,5 +1,8 @@
 #include "app/main_handlers.h"
 
+#include <fstream>
+
+#include "app/capture_export.h"
 #include "app/messages.h"
 #include "control/local_file.h"
 #include "control/local_file_push.h"
@@ -96,9 +99,7 @@ void MainHandlers::OnStartStopClicked() {
     }
     const bool started = state_.renderer.Start(
         std::string(renderer::kFriendlyName),
-        [this](const std::string& url, const std::string& controller) {
-            captures_.OnMediaCaptured(url, controller);
-        });
+        [this](const CapturedCast& cast) { captures_.OnMediaCaptured(cast); });
     if (!started) {
         view_.ShowMessage(std::string(messages::kFileServerFailed));
         return;
@@ -114,17 +115,45 @@ void MainHandlers::OnFetchCurrentClicked() {
     const std::optional<DeviceRecord> renderer = SelectedRenderer();
     worker_.Run(
         [renderer](const std::atomic<bool>& cancel) { return FetchCurrentMedia(renderer, &cancel); },
-        [this](const std::string& url) {
-            if (!url.empty()) captures_.AddCaptureRow(url);
+        [this, name = renderer ? renderer->friendlyName : std::string()](const std::string& url) {
+            if (!url.empty()) captures_.AddFetched(url, name);
         });
 }
 
 void MainHandlers::OnClearClicked() {
-    captures_.Clear();
+    if (view_.Confirm(std::string(messages::kConfirmClear))) captures_.Clear();
 }
 
 void MainHandlers::OnCaptureListDoubleClicked() {
     captures_.CopySelected();
+}
+
+void MainHandlers::OnCopyAllCapturesClicked() {
+    std::string addresses;
+    for (const CaptureRecord& record : captures_.Rows()) addresses += record.url + "\n";
+    if (addresses.empty()) return;
+    view_.CopyToClipboard(addresses);
+    view_.ShowMessage(std::string(messages::kCopied));
+}
+
+void MainHandlers::OnPushCaptureClicked() {
+    const std::optional<std::string> url = view_.SelectedCaptureUrl();
+    if (!url) return;
+    if (view_.SelectedDeviceValue() < 0) {
+        view_.ShowMessage(std::string(messages::kChooseRendererFirst));
+        return;
+    }
+    StartPush(SelectedRenderer().value_or(DeviceRecord{}), *url);
+}
+
+void MainHandlers::OnExportCaptures(const std::string& path) {
+    const bool json = path.ends_with(".json") || path.ends_with(".JSON");
+    const std::string text =
+        json ? CapturesJsonArray(captures_.Rows()) : CapturesM3u(captures_.Rows());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    view_.ShowMessage(std::string(file ? messages::kExported : messages::kExportFailed));
 }
 
 }  // namespace vantrel

@@ -19,7 +19,7 @@ namespace vantrel {
 class MainHandlers {
 public:
     MainHandlers(AppState& state, MainView& view)
-        : state_(state), view_(view), worker_(view), captures_(view) {}
+        : state_(state), view_(view), worker_(view), captures_(view, &state.captureHistory) {}
 
     // "N": empty the device combo box, then search again.
     void OnRediscoverClicked();
@@ -38,10 +38,19 @@ public:
     // "主动获取": list what the selected renderer is playing; after a push or
     // query under way, in turn.
     void OnFetchCurrentClicked();
-    // "清空": empty the capture list and restart its numbering.
+    // "清空": after a confirmation, empty the capture list and the history,
+    // and restart the numbering.
     void OnClearClicked();
-    // Double-click on the capture list: copy the selected address.
+    // Double-click on the capture list, or its menu's "复制地址": copy the
+    // selected address.
     void OnCaptureListDoubleClicked();
+    // The capture list's menu: "复制全部" copies every address, one per line.
+    void OnCopyAllCapturesClicked();
+    // "推送到当前设备": push the selected capture to the renderer chosen on
+    // the push page.
+    void OnPushCaptureClicked();
+    // "导出" to `path`: an M3U playlist, or JSON for a path ending in ".json".
+    void OnExportCaptures(const std::string& path);
 
     // Stops the emulated renderer; its server waits for requests in progress.
     void StopRenderer();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/capture_record.h"
 #include "app/playback_view.h"
 
 namespace vantrel {
@@ -36,11 +37,10 @@ public:
     // The Open File dialog: the chosen file's full path, or nothing.
     virtual std::optional<std::string> ChooseFile() = 0;
 
-    // The capture list: rows of a running number and an address.
-    // `original`, when not empty, is what the controller sent before the
-    // address was rewritten; the row shows it on demand (a tooltip).
-    virtual void AppendCaptureRow(int number, const std::string& url,
-                                  const std::string& original) = 0;
+    // The capture table: 序号, 标题 (shown escaped), 地址, 来源, 时间. What the
+    // controller sent before the address was rewritten, and its User-Agent,
+    // show on demand (a tooltip).
+    virtual void AppendCaptureRow(const CaptureRecord& record) = 0;
     virtual void ClearCaptureList() = 0;
     // The address of the selected row, or nothing when no row is selected.
     virtual std::optional<std::string> SelectedCaptureUrl() const = 0;
@@ -64,6 +64,8 @@ public:
 
     // A message box with the caption "信息：", an OK button and no icon.
     virtual void ShowMessage(const std::string& text) = 0;
+    // Asks a yes-or-no question; true for yes.
+    virtual bool Confirm(const std::string& question) = 0;
 };
 
 }  // namespace vantrel

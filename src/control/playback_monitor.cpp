@@ -24,12 +24,15 @@ bool Moving(const std::string& transportState) {
     return transportState == "PLAYING" || transportState == "TRANSITIONING";
 }
 
-// Takes over what `query` asked the renderer for, leaving what events may
-// have changed in the meantime alone.
-void Merge(PlaybackState& into, const PlaybackState& asked, PlaybackQuery query) {
+// Takes over what `query` asked the renderer for. When an event arrived
+// while the question was out, what events carry is newer than the answer
+// and stays.
+void Merge(PlaybackState& into, const PlaybackState& asked, PlaybackQuery query,
+           bool eventArrived) {
     into.reachable = asked.reachable;
     into.hasRenderingControl = asked.hasRenderingControl;
     into.position = asked.position;
+    if (eventArrived) return;
     into.duration = asked.duration;
     into.uri = asked.uri;
     into.title = asked.title;
@@ -222,11 +225,12 @@ void PlaybackMonitor::Poll(std::unique_lock<std::mutex>& lock) {
     refreshWanted_ = false;
     PlaybackState asked = state_;
     const DeviceRecord renderer = *renderer_;
+    const uint64_t eventsBefore = eventsApplied_;
     lock.unlock();
     QueryPlayback(renderer, query, asked, &cancel_);
     lock.lock();
     if (generation != active_ || stopping_) return;
-    Merge(state_, asked, query);
+    Merge(state_, asked, query, eventsApplied_ != eventsBefore);
     nextPoll_ = Clock::now() + kPollInterval;
     PublishLocked();
 }
@@ -275,6 +279,7 @@ bool PlaybackMonitor::HandleNotify(const ServerRequest& request, ServerResponse&
         response.SetStatus(400);
         return true;
     }
+    ++eventsApplied_;
     PublishLocked();
     wake_.notify_all();  // a renderer that now plays is asked for its position
     response.SetStatus(200);

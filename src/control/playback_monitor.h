@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -103,6 +104,8 @@ private:
     std::chrono::steady_clock::time_point nextPoll_;
     PlaybackState state_;
     std::optional<PlaybackState> published_;
+    // Events applied so far: a poll answered after an event does not undo it.
+    uint64_t eventsApplied_ = 0;
     // Raised to end the requests of a renderer no longer watched.
     std::atomic<bool> cancel_{false};
 };

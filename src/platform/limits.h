@@ -120,4 +120,19 @@ inline constexpr size_t kMaxEventProperties = 128;
 // the initial event at once) waits this long for its SID to be known.
 inline constexpr long kEarlyEventWaitMs = 1000;
 
+// --- Captures of the sniff page -------------------------------------------
+
+// CurrentURIMetaData read for a title, class and type: real apps send a few
+// hundred bytes of DIDL-Lite; more is not read, so a controller cannot make
+// each cast cost megabytes of parsing.
+inline constexpr size_t kMaxCastMetadataBytes = 64 * 1024;
+// A title is kept to this many bytes (cut at a character boundary): a row is
+// for reading, and the history must not grow by the title.
+inline constexpr size_t kMaxCaptureTitleBytes = 512;
+// The User-Agent kept with a capture.
+inline constexpr size_t kMaxCaptureUserAgentBytes = 256;
+// Rows the history keeps; the oldest go first. Ten thousand casts are years
+// of use, yet a controller flooding casts cannot fill the disk.
+inline constexpr int kMaxStoredCaptures = 10000;
+
 }  // namespace vantrel::limits

@@ -30,7 +30,11 @@ std::string TrackCount(const RendererSession& session) {
 }
 
 ActionReply SetAVTransportURI(const ActionContext& context) {
-    if (context.capture) context.capture(context.request.currentUri, context.controller);
+    if (context.capture) {
+        context.capture({context.request.currentUri,
+                         context.request.Argument("CurrentURIMetaData"), context.controller,
+                         std::string(context.userAgent)});
+    }
     context.session.SetUri(context.request.currentUri);
     return {std::string(renderer::kSetUriAnswer), 200, true};
 }

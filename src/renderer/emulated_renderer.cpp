@@ -142,7 +142,8 @@ bool EmulatedRenderer::HandleRequest(const ServerRequest& request, ServerRespons
 void EmulatedRenderer::AnswerAction(const ServiceActions& service, const std::string& eventService,
                                     const ServerRequest& request, ServerResponse& response) {
     const RendererRequest parsed = ParseRendererRequest(request.GetPostData());
-    const ActionContext context{parsed, request.GetPeerAddress(), session_, capture_};
+    const std::string userAgent = request.GetHeader("User-Agent");
+    const ActionContext context{parsed, request.GetPeerAddress(), session_, capture_, userAgent};
     const std::optional<ActionReply> reply = Dispatch(service, context);
     if (!reply) {
         // A body that names no action of the service still gets an answer.

@@ -14,10 +14,16 @@
 
 namespace vantrel {
 
-// Receives a captured media address and the address of the controller that
-// sent it, on a server thread, before the controller gets its answer.
-using CaptureSink =
-    std::function<void(const std::string& mediaAddress, const std::string& controller)>;
+// One cast as a controller sent it with SetAVTransportURI.
+struct CapturedCast {
+    std::string mediaAddress;  // CurrentURI, entities decoded
+    std::string metadata;      // CurrentURIMetaData, entities decoded once
+    std::string controller;    // the controller's address
+    std::string userAgent;     // its User-Agent header
+};
+
+// Receives every cast, on a server thread, before the controller gets its answer.
+using CaptureSink = std::function<void(const CapturedCast& cast)>;
 
 // What an action handler works with.
 struct ActionContext {
@@ -25,6 +31,7 @@ struct ActionContext {
     const std::string& controller;  // the controller's address
     RendererSession& session;
     const CaptureSink& capture;
+    std::string_view userAgent = {};  // the controller's User-Agent header
 };
 
 // A handler's answer: the SOAP body, sent as text/xml with `status`; with

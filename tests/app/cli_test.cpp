@@ -2,9 +2,15 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
 #include <chrono>
 #include <thread>
 
+#include "app/capture_history.h"
 #include "helpers/child_process.h"
 #include "helpers/fake_renderer.h"
 #include "helpers/raw_http.h"
@@ -230,29 +236,96 @@ TEST(CommandLineTest, PushOfALocalFileServesItUntilStopped) {
     EXPECT_EQ(vantrel.Wait(), 0);
 }
 
-TEST(CommandLineTest, SniffPrintsEveryCastUntilTerminated) {
-    testing::ChildProcess vantrel({VANTREL_BINARY, "sniff"});
-    UniqueFd connection;
-    for (int i = 0; i < 300 && !connection.Valid(); ++i) {
+// The history of the command line's runs: $XDG_DATA_HOME/vantrel.
+std::string HistoryFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return std::string(data ? data : "") + "/vantrel";
+}
+
+std::string Cast(const std::string& media) {
+    return "<?xml version=\"1.0\"?><s:Envelope "
+           "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+           "<u:SetAVTransportURI "
+           "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><InstanceID>0</InstanceID>"
+           "<CurrentURI>" + media + "</CurrentURI><CurrentURIMetaData>&lt;DIDL-Lite xmlns:dc="
+           "&quot;http://purl.org/dc/elements/1.1/&quot;&gt;&lt;item&gt;&lt;dc:title&gt;新闻 &amp;amp; "
+           "天气&lt;/dc:title&gt;&lt;/item&gt;&lt;/DIDL-Lite&gt;</CurrentURIMetaData>"
+           "</u:SetAVTransportURI></s:Body></s:Envelope>";
+}
+
+testing::RawResponse SendCast(const std::string& media) {
+    return testing::Exchange(
+        18889, testing::Request("POST", "/_urn:schemas-upnp-org:service:AVTransport_control",
+                                "User-Agent: BubbleUPnP/3.7\r\n", Cast(media)));
+}
+
+bool WaitForRenderer() {
+    for (int i = 0; i < 300; ++i) {
+        if (testing::ConnectLoopback(18889).Valid()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        connection = testing::ConnectLoopback(18889);
     }
-    ASSERT_TRUE(connection.Valid());
-    const std::string body =
-        "<?xml version=\"1.0\"?><s:Envelope "
-        "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-        "<u:SetAVTransportURI "
-        "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><InstanceID>0</InstanceID>"
-        "<CurrentURI>http://video.example/play?id=7&amp;token=x</CurrentURI><CurrentURIMetaData />"
-        "</u:SetAVTransportURI></s:Body></s:Envelope>";
-    const auto answer = testing::Exchange(
-        18889,
-        testing::Request("POST", "/_urn:schemas-upnp-org:service:AVTransport_control", {}, body));
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(vantrel.ReadLine(std::chrono::seconds(3)).value_or("nothing"),
-              "1 http://video.example/play?id=7&token=x");
-    vantrel.Signal(SIGTERM);
-    EXPECT_EQ(vantrel.Wait(), 0);
+    return false;
+}
+
+// Every cast is printed as it comes and kept: the next run numbers on, and
+// "captures" lists what was kept, title and sender included.
+TEST(CommandLineTest, SniffPrintsEveryCastAndKeepsIt) {
+    std::filesystem::remove_all(HistoryFolder());
+    for (const char* expected : {"1 http://video.example/play?id=7&token=x",
+                                 "2 http://video.example/play?id=7&token=x"}) {
+        testing::ChildProcess vantrel({VANTREL_BINARY, "sniff"});
+        ASSERT_TRUE(WaitForRenderer());
+        EXPECT_EQ(SendCast("http://video.example/play?id=7&amp;token=x").status, 200);
+        EXPECT_EQ(vantrel.ReadLine(std::chrono::seconds(3)).value_or("nothing"), expected);
+        vantrel.Signal(SIGTERM);
+        EXPECT_EQ(vantrel.Wait(), 0);
+    }
+    const ConsoleCommandResult kept = Vantrel("captures --json --limit 1");
+    EXPECT_EQ(kept.exitStatus, 0) << kept.output;
+    const std::vector<std::string> lines = Lines(kept.output);
+    ASSERT_EQ(lines.size(), 1u) << kept.output;
+    JsonDocument capture;
+    ASSERT_TRUE(capture.Load(lines[0])) << lines[0];
+    EXPECT_EQ(capture.GetText("number"), "2");
+    EXPECT_EQ(capture.GetText("url"), "http://video.example/play?id=7&token=x");
+    EXPECT_EQ(capture.GetText("title"), "新闻 & 天气");
+    EXPECT_EQ(capture.GetText("from"), "127.0.0.1");
+    EXPECT_EQ(capture.GetText("userAgent"), "BubbleUPnP/3.7");
+    EXPECT_EQ(Lines(Vantrel("captures").output).size(), 2u);
+}
+
+// A capture is stored before the controller is answered: killing the
+// program in the middle of a flood loses none that was answered.
+TEST(CommandLineTest, NoAnsweredCastIsLostToAKill) {
+    std::filesystem::remove_all(HistoryFolder());
+    testing::ChildProcess vantrel({VANTREL_BINARY, "sniff"});
+    ASSERT_TRUE(WaitForRenderer());
+    std::mutex mutex;
+    std::vector<std::string> answered;
+    std::atomic<bool> killed{false};
+    std::vector<std::thread> controllers;
+    for (int t = 0; t < 4; ++t) {
+        controllers.emplace_back([&, t] {
+            for (int i = 0; !killed && i < 5000; ++i) {
+                const std::string media = "http://flood/" + std::to_string(t) + "-" + std::to_string(i);
+                if (SendCast(media).status != 200) continue;
+                std::lock_guard lock(mutex);
+                answered.push_back(media);
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    vantrel.Signal(SIGKILL);
+    vantrel.Wait();
+    killed = true;
+    for (std::thread& controller : controllers) controller.join();
+    ASSERT_GT(answered.size(), 20u);
+
+    CaptureHistory history;
+    ASSERT_TRUE(history.Open(HistoryFolder() + "/captures.db")) << history.Problem();
+    std::set<std::string> kept;
+    for (const CaptureRecord& record : history.Load(100000)) kept.insert(record.url);
+    for (const std::string& media : answered) EXPECT_EQ(kept.count(media), 1u) << media;
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ public:
         Record(enabled ? "push-controls on" : "push-controls off");
     }
     std::optional<std::string> ChooseFile() override { return chosenFile; }
-    void AppendCaptureRow(int number, const std::string& url,
-                          const std::string& original) override {
-        Record("row " + std::to_string(number) + " " + url +
-               (original.empty() ? "" : " (sent " + original + ")"));
+    void AppendCaptureRow(const CaptureRecord& record) override {
+        Record("row " + std::to_string(record.number) + " " + record.url +
+               (record.original.empty() ? "" : " (sent " + record.original + ")") +
+               (record.title.empty() ? "" : " \"" + record.title + "\""));
     }
     void ClearCaptureList() override { Record("clear-captures"); }
     std::optional<std::string> SelectedCaptureUrl() const override { return selectedCapture; }
@@ -48,6 +48,10 @@ public:
         Record("caption " + caption);
     }
     void ShowMessage(const std::string& text) override { Record("message " + text); }
+    bool Confirm(const std::string& question) override {
+        Record("confirm " + question);
+        return confirmAnswer;
+    }
     // The status line is kept apart from the other events.
     void SetSearchStatus(const std::string& text) override {
         std::lock_guard lock(mutex_);
@@ -102,6 +106,7 @@ public:
     std::string addressText;
     std::optional<std::string> chosenFile;
     std::optional<std::string> selectedCapture;
+    bool confirmAnswer = true;
 
 private:
     void Record(std::string event) {

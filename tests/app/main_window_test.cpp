@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
         {"按钮4", "启动", {12, 23, 80, 32}, 1},
         {"按钮6", "主动获取", {12, 75, 80, 32}, 1},
         {"按钮5", "清空", {12, 129, 80, 32}, 1},
-        {"超级列表框1", nullptr, {108, 22, 440, 144}, 1},
+        {"超级列表框1", nullptr, {108, 22, 440, 244}, 1},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.name);
@@ -133,11 +133,9 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
 
     auto* list = Find<QTreeWidget>("超级列表框1");
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->columnCount(), 2);
-    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("#"));
-    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("URL"));
-    EXPECT_EQ(list->columnWidth(0), 50);
-    EXPECT_EQ(list->columnWidth(1), 350);
+    ASSERT_EQ(list->columnCount(), 5);
+    const char* headers[] = {"序号", "标题", "地址", "来源", "时间"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(list->headerItem()->text(i), QString::fromUtf8(headers[i]));
 
     auto* dialog = Find<QFileDialog>("通用对话框1");
     ASSERT_NE(dialog, nullptr);

@@ -237,7 +237,8 @@ TEST_F(SniffTest, NumberingGoesOnAcrossStopAndStartUntilCleared) {
     EXPECT_EQ(view_.Events(),
               (std::vector<std::string>{"caption 停止", "row 1 http://a/1", "row 2 http://a/1",
                                         "caption 启动", "caption 停止", "row 3 http://a/2",
-                                        "clear-captures", "row 1 http://a/3"}));
+                                        "confirm 清空全部捕获，包括保存的历史？", "clear-captures",
+                                        "row 1 http://a/3"}));
 }
 
 TEST_F(SniffTest, StoppingWithControllersConnectedNeitherHangsNorLosesCaptures) {
@@ -413,6 +414,7 @@ TEST_F(ActiveQueryTest, ListsWhatTheRendererPlays) {
             view.RunPosted();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        view.RunPosted();  // the row the answer posted
         EXPECT_EQ(view.Events(), c.events) << c.answer;
         ASSERT_EQ(tv.Requests().size(), 1u);
         EXPECT_NE(tv.Requests().front().find("<InstanceID>0</InstanceID>"), std::string::npos);

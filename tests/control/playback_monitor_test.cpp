@@ -152,6 +152,8 @@ protected:
 TEST_F(PlaybackMonitorTest, EventsFromTheRendererKeepTheStateAndOthersAreIgnored) {
     // The initial event goes out before the SUBSCRIBE answer, as renderers
     // often manage: it must still count.
+    // The fixture's answers agree with its events, as a renderer's do.
+    transportState_ = "PAUSED_PLAYBACK";
     std::future<testing::RawResponse> initial;
     onSubscribe_ = [&] {
         initial = std::async(std::launch::async,
@@ -176,6 +178,10 @@ TEST_F(PlaybackMonitorTest, EventsFromTheRendererKeepTheStateAndOthersAreIgnored
     EXPECT_TRUE(monitor_.UsesEvents());
     EXPECT_EQ(monitor_.Current().uri, "http://cdn/a.m3u8");
 
+    {
+        std::lock_guard lock(mutex_);
+        transportState_ = "PLAYING";
+    }
     EXPECT_EQ(Notify("uuid:avt-1", TransportEvent("PLAYING")).status, 200);
     EXPECT_TRUE(WaitFor([&] { return LastState() == "PLAYING"; }));
 

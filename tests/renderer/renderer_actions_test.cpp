@@ -21,17 +21,17 @@ std::string Request(const std::string& action, const std::string& arguments = {}
 // One action handed straight to a service's table, as the control route does.
 struct Outcome {
     std::optional<ActionReply> reply;
-    std::vector<std::pair<std::string, std::string>> captured;
+    std::vector<CapturedCast> captured;
 };
 
 Outcome Handle(const ServiceActions& service, RendererSession& session, const std::string& body) {
     Outcome outcome;
-    const CaptureSink capture = [&outcome](const std::string& url, const std::string& from) {
-        outcome.captured.emplace_back(url, from);
+    const CaptureSink capture = [&outcome](const CapturedCast& cast) {
+        outcome.captured.push_back(cast);
     };
     const RendererRequest request = ParseRendererRequest(body);
     const std::string controller = "10.0.0.9";
-    outcome.reply = Dispatch(service, {request, controller, session, capture});
+    outcome.reply = Dispatch(service, {request, controller, session, capture, "BubbleUPnP/3.7"});
     return outcome;
 }
 
@@ -84,11 +84,16 @@ TEST(AvTransportActionsTest, EachActionAnswersAndMovesThePretendedPlayer) {
 
 TEST(AvTransportActionsTest, EverySetAVTransportURIIsCapturedBeforeItIsAnswered) {
     RendererSession session;
-    const Outcome outcome =
-        Handle(kAvTransportActions, session,
-            Request("SetAVTransportURI", Element("CurrentURI", "http://127.0.0.1:8080/p.m3u8")));
-    EXPECT_EQ(outcome.captured, (std::vector<std::pair<std::string, std::string>>{
-                                    {"http://127.0.0.1:8080/p.m3u8", "10.0.0.9"}}));
+    const Outcome outcome = Handle(
+        kAvTransportActions, session,
+        Request("SetAVTransportURI",
+                Element("CurrentURI", "http://127.0.0.1:8080/p.m3u8") +
+                    Element("CurrentURIMetaData", "&lt;DIDL-Lite&gt;&lt;item/&gt;&lt;/DIDL-Lite&gt;")));
+    ASSERT_EQ(outcome.captured.size(), 1u);
+    EXPECT_EQ(outcome.captured[0].mediaAddress, "http://127.0.0.1:8080/p.m3u8");
+    EXPECT_EQ(outcome.captured[0].metadata, "<DIDL-Lite><item/></DIDL-Lite>");
+    EXPECT_EQ(outcome.captured[0].controller, "10.0.0.9");
+    EXPECT_EQ(outcome.captured[0].userAgent, "BubbleUPnP/3.7");
     EXPECT_EQ(outcome.reply->body, renderer::kSetUriAnswer);
     EXPECT_EQ(session.Uri(), "http://127.0.0.1:8080/p.m3u8");
     EXPECT_TRUE(Handle(kAvTransportActions, session, Request("Play")).captured.empty());

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "app/capture_export.h"
 #include "app/capture_list.h"
 #include "app/cli/cli_session.h"
 #include "app/cli/command_line.h"
@@ -20,6 +21,7 @@
 #include "platform/kv_list.h"
 #include "platform/kv_map.h"
 #include "platform/text_search.h"
+#include "renderer/cast_metadata.h"
 #include "renderer/renderer_identity.h"
 
 namespace vantrel {
@@ -152,10 +154,14 @@ int Sniff(const CommandLine& command) {
     AppState& state = session.State();
     // Searches are answered through the SSDP engine, so it runs too.
     if (!session.Discover()) return kExitFailed;
-    CaptureList captures(session.View());
+    if (!state.captureHistory.Open(DefaultCaptureHistoryPath())) {
+        session.View().ShowMessage(std::string(messages::kHistoryUnavailable) +
+                                   state.captureHistory.Problem());
+    }
+    CaptureList captures(session.View(), &state.captureHistory);
     if (!state.renderer.Start(std::string(renderer::kFriendlyName),
-                              [&captures](const std::string& url, const std::string& controller) {
-                                  captures.OnMediaCaptured(url, controller);
+                              [&captures](const CapturedCast& cast) {
+                                  captures.OnMediaCaptured(cast);
                               })) {
         session.View().ShowMessage(std::string(messages::kFileServerFailed));
         return kExitFailed;
@@ -165,6 +171,23 @@ int Sniff(const CommandLine& command) {
     session.View().Wait(std::chrono::hours(24 * 365));
     state.renderer.Stop();  // answered captures are already printed or queued
     session.View().Wait(std::chrono::milliseconds(0));
+    return kExitDone;
+}
+
+// captures [--json] [--limit N]: the history, oldest first.
+int Captures(const CommandLine& command) {
+    CaptureHistory history;
+    if (!history.Open(DefaultCaptureHistoryPath())) {
+        PrintLine(stderr, std::string(messages::kHistoryUnavailable) + history.Problem());
+        return kExitFailed;
+    }
+    for (const CaptureRecord& record : history.Load(command.limit)) {
+        PrintLine(stdout, command.json
+                              ? CaptureJson(record)
+                              : std::to_string(record.number) + "  " + CaptureTimeText(record.timeMs) +
+                                    "  " + record.source + "  " + DisplayableTitle(record.title) +
+                                    (record.title.empty() ? "" : "  ") + record.url);
+    }
     return kExitDone;
 }
 
@@ -201,6 +224,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             return Sniff(command);
         case Command::Status:
             return PlaybackStatus(command);
+        case Command::Captures:
+            return Captures(command);
         case Command::Play:
         case Command::Pause:
         case Command::Stop:

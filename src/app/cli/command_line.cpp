@@ -76,6 +76,7 @@ std::string UsageText() {
            "  vantrel seek DEVICE POSITION              go to POSITION (H:MM:SS), or +S/-S seconds\n"
            "                                            from the current position\n"
            "  vantrel volume DEVICE [0-100|mute|unmute] set the volume, or print it\n"
+           "  vantrel captures [--json] [--limit N]     print the kept captures, oldest first\n"
            "  vantrel --help | --version\n"
            "\n"
            "DEVICE is a number from \"vantrel devices\", a uuid, or a friendly name (exact, else "
@@ -118,6 +119,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         command.command = Command::Seek;
     } else if (name == "volume") {
         command.command = Command::Volume;
+    } else if (name == "captures") {
+        command.command = Command::Captures;
     } else {
         return Error("unknown command \"" + name + "\"");
     }
@@ -125,11 +128,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool namesDevice = command.command != Command::Help &&
                              command.command != Command::Version &&
                              command.command != Command::Devices &&
-                             command.command != Command::Sniff;
+                             command.command != Command::Sniff &&
+                             command.command != Command::Captures;
     const bool takesWait = command.command == Command::Devices || namesDevice;
     if (namesDevice) command.waitSeconds = kNamedDeviceWaitSeconds;
     const bool takesJson = command.command == Command::Devices ||
-                           command.command == Command::Sniff || command.command == Command::Status;
+                           command.command == Command::Sniff || command.command == Command::Status ||
+                           command.command == Command::Captures;
     const bool takesFollow =
         command.command == Command::Devices || command.command == Command::Status;
     std::vector<std::string> positional;
@@ -142,6 +147,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             }
         } else if (argument == "--json" && takesJson) {
             command.json = true;
+        } else if (argument == "--limit" && command.command == Command::Captures) {
+            if (i + 1 >= arguments.size()) return Error("--limit needs a number of captures");
+            const std::string& text = arguments[++i];
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), command.limit);
+            if (error != std::errc() || end != text.data() + text.size() || command.limit < 1)
+                return Error("--limit takes a number from 1, not \"" + text + "\"");
         } else if (argument == "--follow" && takesFollow) {
             command.follow = true;
         } else if (argument.starts_with("--") && argument.size() > 2) {

@@ -12,7 +12,7 @@ namespace vantrel {
 struct CommandLine {
     enum class Command {
         Help, Version, Devices, Push, NowPlaying, Sniff,
-        Status, Play, Pause, Stop, Seek, Volume,
+        Status, Play, Pause, Stop, Seek, Volume, Captures,
     };
     Command command = Command::Help;
     // devices, push, now-playing: how long to listen for answers; push and
@@ -26,6 +26,7 @@ struct CommandLine {
     // play, pause, stop, seek, volume with a value: what the renderer is sent.
     PlaybackCommand playback;
     bool printVolume = false;  // volume without a value
+    int limit = 10000;         // captures: the newest this many
 };
 
 // The parse result: a command, or the text of a usage error.

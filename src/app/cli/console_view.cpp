@@ -1,5 +1,7 @@
 #include "app/cli/console_view.h"
 
+#include "app/capture_export.h"
+
 #include <signal.h>
 
 #include <cstdio>
@@ -47,11 +49,9 @@ bool ConsoleView::Wait(std::chrono::milliseconds timeout, const std::function<bo
     }
 }
 
-void ConsoleView::AppendCaptureRow(int number, const std::string& url,
-                                   const std::string& original) {
-    KvMap row = CreateStoreMap("number", number, "url", url);
-    if (!original.empty()) row.SetString("sent", original);
-    const std::string line = json_ ? row.ToJSON(false) : std::to_string(number) + " " + url;
+void ConsoleView::AppendCaptureRow(const CaptureRecord& record) {
+    const std::string line = json_ ? CaptureJson(record)
+                                   : std::to_string(record.number) + " " + record.url;
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
 }

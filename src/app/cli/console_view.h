@@ -32,7 +32,7 @@ public:
     std::string AddressText() const override { return {}; }
     void SetPushControlsEnabled(bool) override {}
     std::optional<std::string> ChooseFile() override { return std::nullopt; }
-    void AppendCaptureRow(int number, const std::string& url, const std::string& original) override;
+    void AppendCaptureRow(const CaptureRecord& record) override;
     void ClearCaptureList() override {}
     std::optional<std::string> SelectedCaptureUrl() const override { return std::nullopt; }
     void CopyToClipboard(const std::string&) override {}
@@ -45,6 +45,8 @@ public:
     void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
     void PostToUi(std::function<void()> task) override;
     void ShowMessage(const std::string& text) override;
+    // Nobody to ask on the command line: what it was told to do is meant.
+    bool Confirm(const std::string&) override { return true; }
 
 private:
     bool json_;

@@ -65,7 +65,12 @@ int main(int argc, char** argv) {
     window.show();
     // Start-up runs once the window exists and is shown, so that its
     // messages appear above it.
-    QTimer::singleShot(0, &window, [&] { vantrel::RunStartup(state, view, steps); });
+    QTimer::singleShot(0, &window, [&] {
+        vantrel::RunStartup(state, view, steps);
+        // The captures of earlier runs; numbering goes on after them.
+        state.captureHistory.Open(vantrel::DefaultCaptureHistoryPath());
+        handlers.Captures().ShowHistory();
+    });
 
     const int status = application.exec();
     handlers.CancelWork();

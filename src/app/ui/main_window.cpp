@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
@@ -91,11 +93,18 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     fetchCurrentButton_->setText(QStringLiteral("主动获取"));
     clearButton_ = Place<QPushButton>(sniffPage, "按钮5", {12, 129, 80, 32});
     clearButton_->setText(QStringLiteral("清空"));
-    captureList_ = Place<QTreeWidget>(sniffPage, "超级列表框1", {108, 22, 440, 144});
-    captureList_->setColumnCount(2);
-    captureList_->setHeaderLabels({QStringLiteral("#"), QStringLiteral("URL")});
-    captureList_->setColumnWidth(0, 50);
-    captureList_->setColumnWidth(1, 350);
+    // As tall as the page now allows.
+    captureList_ =
+        Place<QTreeWidget>(sniffPage, "超级列表框1", {108, 22, 440, 144 + kPlaybackAreaHeight});
+    captureList_->setColumnCount(5);
+    captureList_->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("标题"),
+                                   QStringLiteral("地址"), QStringLiteral("来源"),
+                                   QStringLiteral("时间")});
+    captureList_->setColumnWidth(0, 44);
+    captureList_->setColumnWidth(1, 110);
+    captureList_->setColumnWidth(2, 220);
+    captureList_->setColumnWidth(3, 90);
+    captureList_->setColumnWidth(4, 130);
     captureList_->setRootIsDecorated(false);
     captureList_->setUniformRowHeights(true);
     captureList_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -196,6 +205,9 @@ void MainWindow::ConnectHandlers(MainHandlers& handlers) {
     connect(clearButton_, &QPushButton::clicked, this, [&handlers] { handlers.OnClearClicked(); });
     connect(captureList_, &QTreeWidget::itemDoubleClicked, this,
             [&handlers] { handlers.OnCaptureListDoubleClicked(); });
+    captureList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(captureList_, &QTreeWidget::customContextMenuRequested, this,
+            [this, &handlers](const QPoint& at) { ShowCaptureMenu(handlers, at); });
 }
 
 namespace {
@@ -229,6 +241,34 @@ void MainWindow::ConnectPlayback(PlaybackHandlers& handlers) {
     OnUserSet(this, volumeSlider_, [&handlers](int volume) { handlers.OnVolumeReleased(volume); });
     connect(muteBox_, &QCheckBox::clicked, this,
             [&handlers](bool checked) { handlers.OnMuteToggled(checked); });
+}
+
+// The capture list's menu: what to do with the row under the mouse, or with
+// every row.
+void MainWindow::ShowCaptureMenu(MainHandlers& handlers, const QPoint& at) {
+    if (QTreeWidgetItem* item = captureList_->itemAt(at)) captureList_->setCurrentItem(item);
+    const bool onRow = captureList_->currentItem() != nullptr;
+    const bool anyRow = captureList_->topLevelItemCount() > 0;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("复制地址"), [&handlers] { handlers.OnCaptureListDoubleClicked(); })
+        ->setEnabled(onRow);
+    menu.addAction(QStringLiteral("复制全部"), [&handlers] { handlers.OnCopyAllCapturesClicked(); })
+        ->setEnabled(anyRow);
+    menu.addAction(QStringLiteral("推送到当前设备"), [&handlers] { handlers.OnPushCaptureClicked(); })
+        ->setEnabled(onRow);
+    menu.addAction(QStringLiteral("用播放器打开"), [this] {
+            if (QTreeWidgetItem* item = captureList_->currentItem())
+                QDesktopServices::openUrl(QUrl(item->text(2)));
+        })
+        ->setEnabled(onRow);
+    menu.addAction(QStringLiteral("导出"), [this, &handlers] {
+            const QString path = QFileDialog::getSaveFileName(
+                this, QStringLiteral("导出"), QStringLiteral("captures.m3u"),
+                QStringLiteral("M3U 播放列表 (*.m3u);;JSON (*.json)"));
+            if (!path.isEmpty()) handlers.OnExportCaptures(path.toStdString());
+        })
+        ->setEnabled(anyRow);
+    menu.exec(captureList_->viewport()->mapToGlobal(at));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -72,6 +72,7 @@ private:
     Control* Place(QWidget* page, const char* name, const QRect& onTab);
     void LayOutPages();
     void AddPlaybackArea(QWidget* pushPage);
+    void ShowCaptureMenu(MainHandlers& handlers, const QPoint& at);
 
     DropTarget& dropTarget_;
     QTabWidget* tabs_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "app/messages.h"
+#include "renderer/cast_metadata.h"
 #include "app/ui/main_window.h"
 
 namespace vantrel {
@@ -96,10 +97,18 @@ std::optional<std::string> QtMainView::ChooseFile() {
     return dialog->selectedFiles().front().toStdString();
 }
 
-void QtMainView::AppendCaptureRow(int number, const std::string& url, const std::string& original) {
-    OnWindowThread([this, number, url, original] {
-        auto* row = new QTreeWidgetItem({QString::number(number), QString::fromStdString(url)});
-        if (!original.empty()) row->setToolTip(1, QString::fromStdString(original));
+void QtMainView::AppendCaptureRow(const CaptureRecord& record) {
+    OnWindowThread([this, record] {
+        // Columns: 序号, 标题, 地址, 来源, 时间. The address is column 2.
+        auto* row = new QTreeWidgetItem(
+            {QString::number(record.number), QString::fromStdString(DisplayableTitle(record.title)),
+             QString::fromStdString(record.url), QString::fromStdString(record.source),
+             QString::fromStdString(CaptureTimeText(record.timeMs))});
+        if (!record.original.empty()) row->setToolTip(2, QString::fromStdString(record.original));
+        if (!record.userAgent.empty())
+            row->setToolTip(3, QString::fromStdString(DisplayableTitle(record.userAgent)));
+        if (!record.title.empty())
+            row->setToolTip(1, QString::fromStdString(DisplayableTitle(record.title)));
         window_.CaptureList()->addTopLevelItem(row);  // the list owns the row
     });
 }
@@ -111,7 +120,7 @@ void QtMainView::ClearCaptureList() {
 std::optional<std::string> QtMainView::SelectedCaptureUrl() const {
     const QTreeWidgetItem* item = window_.CaptureList()->currentItem();
     if (!item) return std::nullopt;
-    return item->text(1).toStdString();
+    return item->text(2).toStdString();
 }
 
 void QtMainView::CopyToClipboard(const std::string& text) {
@@ -145,6 +154,14 @@ void QtMainView::PostToUiAfter(std::chrono::milliseconds delay, std::function<vo
 
 void QtMainView::ShowMessage(const std::string& text) {
     OnWindowThread([text] { ShowMessageBox(text); });
+}
+
+bool QtMainView::Confirm(const std::string& question) {
+    QMessageBox box(QMessageBox::Question,
+                    QString::fromUtf8(messages::kCaption.data(), messages::kCaption.size()),
+                    QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No, &window_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace vantrel

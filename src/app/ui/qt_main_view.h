@@ -24,13 +24,14 @@ public:
     std::string AddressText() const override;
     void SetPushControlsEnabled(bool enabled) override;
     std::optional<std::string> ChooseFile() override;
-    void AppendCaptureRow(int number, const std::string& url, const std::string& original) override;
+    void AppendCaptureRow(const CaptureRecord& record) override;
     void ClearCaptureList() override;
     std::optional<std::string> SelectedCaptureUrl() const override;
     void CopyToClipboard(const std::string& text) override;
     std::string StartStopCaption() const override;
     void SetStartStopCaption(const std::string& caption) override;
     void ShowMessage(const std::string& text) override;
+    bool Confirm(const std::string& question) override;
     void SetSearchStatus(const std::string& text) override;
     void ShowPlayback(const PlaybackView& playback) override;
     void PostToUi(std::function<void()> task) override;

@@ -1,0 +1,129 @@
+#include "app/capture_history.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/limits.h"
+
+namespace vantrel {
+namespace {
+
+// A lock held by another instance is waited for this long before the
+// capture is kept in memory only: the controller waits for its answer.
+constexpr int kBusyMs = 500;
+
+constexpr const char* kSchema =
+    "PRAGMA journal_mode=WAL;"
+    // A committed capture is in the WAL file once the insert returns: a
+    // crash of the program loses nothing; only a power cut may.
+    "PRAGMA synchronous=NORMAL;"
+    "CREATE TABLE IF NOT EXISTS captures("
+    " number INTEGER PRIMARY KEY,"
+    " url TEXT NOT NULL, original TEXT NOT NULL, title TEXT NOT NULL, class TEXT NOT NULL,"
+    " type TEXT NOT NULL, source TEXT NOT NULL, user_agent TEXT NOT NULL,"
+    " time INTEGER NOT NULL);";
+
+}  // namespace
+
+bool CaptureHistory::Open(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    problem_.clear();
+    if (path.empty()) return FailLocked("没有可用的数据目录");
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    if (!database_.Open(path, kBusyMs) || !database_.Execute(kSchema)) return FailLocked(path);
+    // A file that is not a database, or a damaged one, fails here.
+    SqliteStatement check(database_, "SELECT count(*) FROM captures");
+    if (check.Next() != SqliteStatement::Step::Row) return FailLocked(path);
+    return true;
+}
+
+void CaptureHistory::Close() {
+    std::lock_guard lock(mutex_);
+    database_.Close();
+}
+
+bool CaptureHistory::IsOpen() const {
+    std::lock_guard lock(mutex_);
+    return database_.IsOpen();
+}
+
+std::string CaptureHistory::Problem() const {
+    std::lock_guard lock(mutex_);
+    return problem_;
+}
+
+bool CaptureHistory::FailLocked(const std::string& what) {
+    problem_ = what + "：" + (database_.ErrorText().empty() ? "无法打开" : database_.ErrorText());
+    database_.Close();
+    return false;
+}
+
+int64_t CaptureHistory::Store(const CaptureRecord& record) {
+    std::lock_guard lock(mutex_);
+    if (!database_.IsOpen()) return 0;
+    SqliteStatement insert(
+        database_,
+        "INSERT INTO captures(url, original, title, class, type, source, user_agent, time) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.Bind(1, record.url)
+        .Bind(2, record.original)
+        .Bind(3, record.title)
+        .Bind(4, record.upnpClass)
+        .Bind(5, record.mimeType)
+        .Bind(6, record.source)
+        .Bind(7, record.userAgent)
+        .Bind(8, record.timeMs);
+    if (insert.Next() != SqliteStatement::Step::Done) {
+        FailLocked("保存捕获失败");
+        return 0;
+    }
+    const int64_t number = database_.LastInsertRowId();
+    // The oldest go once the history holds more than it keeps.
+    SqliteStatement trim(database_, "DELETE FROM captures WHERE number <= ?");
+    trim.Bind(1, number - limits::kMaxStoredCaptures);
+    trim.Next();
+    return number;
+}
+
+std::vector<CaptureRecord> CaptureHistory::Load(int limit) {
+    std::lock_guard lock(mutex_);
+    std::vector<CaptureRecord> records;
+    if (!database_.IsOpen()) return records;
+    SqliteStatement select(
+        database_,
+        "SELECT number, url, original, title, class, type, source, user_agent, time FROM "
+        "(SELECT * FROM captures ORDER BY number DESC LIMIT ?) ORDER BY number");
+    select.Bind(1, static_cast<int64_t>(limit));
+    while (select.Next() == SqliteStatement::Step::Row) {
+        records.push_back({select.Integer(0), select.Text(1), select.Text(2), select.Text(3),
+                           select.Text(4), select.Text(5), select.Text(6), select.Text(7),
+                           select.Integer(8)});
+    }
+    return records;
+}
+
+int64_t CaptureHistory::LastNumber() {
+    std::lock_guard lock(mutex_);
+    if (!database_.IsOpen()) return 0;
+    SqliteStatement select(database_, "SELECT coalesce(max(number), 0) FROM captures");
+    return select.Next() == SqliteStatement::Step::Row ? select.Integer(0) : 0;
+}
+
+bool CaptureHistory::Clear() {
+    std::lock_guard lock(mutex_);
+    if (!database_.IsOpen()) return false;
+    if (!database_.Execute("DELETE FROM captures")) return FailLocked("清空历史失败");
+    return true;
+}
+
+std::string DefaultCaptureHistoryPath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data) return std::string(data) + "/vantrel/captures.db";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.local/share/vantrel/captures.db";
+    return {};
+}
+
+}  // namespace vantrel
