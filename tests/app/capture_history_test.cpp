@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/capture_export.h"
+#include "app/capture_history.h"
+#include "app/capture_list.h"
+#include "fake_view.h"
+#include "platform/sqlite_database.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+CapturedCast Cast(const std::string& url, const std::string& title = {}) {
+    const std::string metadata =
+        title.empty() ? std::string()
+                      : "<DIDL-Lite xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><item><dc:title>" +
+                            title + "</dc:title></item></DIDL-Lite>";
+    return {url, metadata, "10.0.0.7", "Lavf/58.76.100"};
+}
+
+size_t Messages(const testing::FakeView& view) {
+    const auto events = view.Events();
+    return static_cast<size_t>(std::count_if(events.begin(), events.end(), [](const std::string& e) {
+        return e.starts_with("message ");
+    }));
+}
+
+// One run of the sniff page: a history on the file, a list over it, and a
+// view that records what it shows.
+struct SniffRun {
+    explicit SniffRun(const std::string& path) { history.Open(path); list.ShowHistory(); }
+    CaptureHistory history;
+    testing::FakeView view;
+    CaptureList list{view, &history};
+};
+
+class CaptureHistoryTest : public ::testing::Test {
+protected:
+    ~CaptureHistoryTest() override { fs::remove_all(folder_); }
+    std::string Path() const { return (folder_ / "captures.db").string(); }
+
+    fs::path folder_ = fs::temp_directory_path() / ("vantrel-history-" + std::to_string(::getpid()));
+};
+
+TEST_F(CaptureHistoryTest, CapturesOfOneRunAreThereInTheNextAndNumberingGoesOn) {
+    {
+        SniffRun first(Path());
+        ASSERT_TRUE(first.history.IsOpen()) << first.history.Problem();
+        first.list.OnMediaCaptured(Cast("http://127.0.0.1:9000/a.m3u8", "第一集 &amp; 预告"));
+        first.list.OnMediaCaptured(Cast("http://cdn/b.mp4"));
+        first.view.RunPosted();
+        EXPECT_EQ(first.view.Events(),
+                  (std::vector<std::string>{
+                      "row 1 http://10.0.0.7:9000/a.m3u8 (sent http://127.0.0.1:9000/a.m3u8) \"第一集 & 预告\"",
+                      "row 2 http://cdn/b.mp4"}));
+    }
+    {
+        SniffRun second(Path());
+        // Shown at start, every member kept.
+        ASSERT_EQ(second.list.Rows().size(), 2u);
+        const CaptureRecord& kept = second.list.Rows()[0];
+        EXPECT_EQ(kept.number, 1);
+        EXPECT_EQ(kept.url, "http://10.0.0.7:9000/a.m3u8");
+        EXPECT_EQ(kept.original, "http://127.0.0.1:9000/a.m3u8");
+        EXPECT_EQ(kept.title, "第一集 & 预告");
+        EXPECT_EQ(kept.source, "10.0.0.7");
+        EXPECT_EQ(kept.userAgent, "Lavf/58.76.100");
+        EXPECT_GT(kept.timeMs, 1700000000000);
+        second.list.OnMediaCaptured(Cast("http://cdn/c.mp4"));
+        second.view.RunPosted();
+        EXPECT_EQ(second.view.Events().back(), "row 3 http://cdn/c.mp4");
+        second.list.Clear();
+    }
+    SniffRun third(Path());
+    EXPECT_TRUE(third.list.Rows().empty());
+    third.list.OnMediaCaptured(Cast("http://cdn/d.mp4"));
+    third.view.RunPosted();
+    EXPECT_EQ(third.view.Events(), std::vector<std::string>{"row 1 http://cdn/d.mp4"});
+}
+
+// A history that cannot be used is said once; capturing goes on in memory.
+TEST_F(CaptureHistoryTest, AnUnusableHistoryIsSaidOnceAndCapturingGoesOn) {
+    const auto captureTwice = [](SniffRun& run) {
+        run.list.OnMediaCaptured(Cast("http://cdn/1.mp4"));
+        run.list.OnMediaCaptured(Cast("http://cdn/2.mp4"));
+        run.view.RunPosted();
+        run.view.RunPosted();
+        const auto events = run.view.Events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "row 1 http://cdn/1.mp4"), 1);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "row 2 http://cdn/2.mp4"), 1);
+        EXPECT_EQ(Messages(run.view), 1u);
+        EXPECT_NE(events.front().find("message 捕获历史不可用，捕获只保存在内存中："), std::string::npos)
+            << events.front();
+    };
+
+    fs::create_directories(folder_);
+    std::ofstream(Path()) << std::string(8192, 'x');  // not a database
+    {
+        SniffRun corrupt(Path());
+        EXPECT_FALSE(corrupt.history.IsOpen());
+        captureTwice(corrupt);
+    }
+    fs::remove(Path());
+    std::ofstream((folder_ / "file").string()) << "a file where a folder should be";
+    {
+        SniffRun unusable((folder_ / "file" / "captures.db").string());
+        EXPECT_FALSE(unusable.history.IsOpen());
+        captureTwice(unusable);
+    }
+    {
+        // Another program holds the write lock for longer than a cast may wait.
+        SniffRun locked(Path());
+        ASSERT_TRUE(locked.history.IsOpen()) << locked.history.Problem();
+        SqliteDatabase other;
+        ASSERT_TRUE(other.Open(Path(), 0));
+        ASSERT_TRUE(other.Execute("BEGIN EXCLUSIVE"));
+        captureTwice(locked);
+        EXPECT_FALSE(locked.history.IsOpen());
+    }
+}
+
+// Two instances of the program share the file: each number once, none lost.
+TEST_F(CaptureHistoryTest, TwoInstancesStoreIntoOneHistory) {
+    CaptureHistory first;
+    CaptureHistory second;
+    ASSERT_TRUE(first.Open(Path()));
+    ASSERT_TRUE(second.Open(Path()));
+    const auto store = [](CaptureHistory& history, const std::string& prefix) {
+        for (int i = 0; i < 200; ++i) {
+            CaptureRecord record;
+            record.url = prefix + std::to_string(i);
+            EXPECT_GT(history.Store(record), 0) << history.Problem();
+        }
+    };
+    std::thread a(store, std::ref(first), "http://a/");
+    std::thread b(store, std::ref(second), "http://b/");
+    a.join();
+    b.join();
+    const std::vector<CaptureRecord> kept = first.Load(1000);
+    ASSERT_EQ(kept.size(), 400u);
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].number, static_cast<int64_t>(i + 1));
+}
+
+TEST(CaptureExportTest, PlaylistAndJsonCarryTitlesAndSenders) {
+    std::vector<CaptureRecord> records(2);
+    records[0].number = 1;
+    records[0].url = "http://cdn/a.m3u8?x=1&y=2";
+    records[0].title = "新闻\n直播";
+    records[0].source = "10.0.0.7";
+    records[0].timeMs = 0;
+    records[1].number = 2;
+    records[1].url = "http://cdn/b.mp4";
+    records[1].original = "http://127.0.0.1/b.mp4";
+    EXPECT_EQ(CapturesM3u(records),
+              "#EXTM3U\n#EXTINF:-1,新闻 直播\nhttp://cdn/a.m3u8?x=1&y=2\n"
+              "#EXTINF:-1,http://cdn/b.mp4\nhttp://cdn/b.mp4\n");
+    EXPECT_EQ(CapturesJsonArray(records),
+              "[\n  {\n    \"number\": 1,\n    \"url\": \"http://cdn/a.m3u8?x=1&y=2\",\n"
+              "    \"title\": \"新闻\\n直播\",\n    \"from\": \"10.0.0.7\"\n  },\n  {\n"
+              "    \"number\": 2,\n    \"url\": \"http://cdn/b.mp4\",\n"
+              "    \"sent\": \"http://127.0.0.1/b.mp4\"\n  }\n]");
+}
+
+}  // namespace
+}  // namespace vantrel
