@@ -47,6 +47,8 @@ public:
     void AppendCaptureRow(const vantrel::CaptureRecord&) override {}
     bool Confirm(const std::string&) override { return true; }
     void ClearCaptureList() override {}
+    void SetCaptureOutcome(int64_t, const std::string&) override {}
+    void SetForwardChecked(bool) override {}
     std::optional<std::string> SelectedCaptureUrl() const override { return std::nullopt; }
     void CopyToClipboard(const std::string&) override {}
     std::string StartStopCaption() const override { return {}; }

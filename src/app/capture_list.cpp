@@ -45,7 +45,12 @@ void CaptureList::OnMediaCaptured(const CapturedCast& cast) {
     record.source = cast.controller;
     record.userAgent = CutAtCharacter(cast.userAgent, limits::kMaxCaptureUserAgentBytes);
     record.timeMs = NowMs();
-    Arrive(std::move(record));
+    Arrive(std::move(record), true);
+}
+
+void CaptureList::SetForward(std::function<void(const CaptureRecord&)> forward) {
+    std::lock_guard lock(arrivalMutex_);
+    forward_ = std::move(forward);
 }
 
 void CaptureList::AddFetched(const std::string& url, const std::string& source) {
@@ -53,10 +58,10 @@ void CaptureList::AddFetched(const std::string& url, const std::string& source) 
     record.url = url;
     record.source = source;
     record.timeMs = NowMs();
-    Arrive(std::move(record));
+    Arrive(std::move(record), false);
 }
 
-void CaptureList::Arrive(CaptureRecord record) {
+void CaptureList::Arrive(CaptureRecord record, bool cast) {
     // Numbering, storing and posting under one lock keep the rows in arrival
     // order and the numbers unique.
     std::lock_guard lock(arrivalMutex_);
@@ -68,14 +73,18 @@ void CaptureList::Arrive(CaptureRecord record) {
     }
     record.number = number > 0 ? number : lastNumber_ + 1;
     lastNumber_ = record.number;
-    view_.PostToUi([this, arrival, record = std::move(record)] {
-        {
-            std::lock_guard inner(arrivalMutex_);
-            if (arrival <= clearedThrough_) return;
-        }
-        view_.AppendCaptureRow(record);
-        rows_.push_back(record);
-    });
+    view_.PostToUi([this, arrival, record] { Show(arrival, record); });
+    // After the row: the push reports on a row the window already has.
+    if (cast && forward_) forward_(record);
+}
+
+void CaptureList::Show(uint64_t arrival, const CaptureRecord& record) {
+    {
+        std::lock_guard inner(arrivalMutex_);
+        if (arrival <= clearedThrough_) return;
+    }
+    view_.AppendCaptureRow(record);
+    rows_.push_back(record);
 }
 
 void CaptureList::ReportProblemLocked() {

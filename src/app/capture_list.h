@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,8 +38,15 @@ public:
     // User-interface thread: the rows shown, in order.
     const std::vector<CaptureRecord>& Rows() const { return rows_; }
 
+    // Any thread: each cast, numbered and stored, also goes to `forward`
+    // ("转推"), in arrival order; an empty one forwards nothing.
+    void SetForward(std::function<void(const CaptureRecord&)> forward);
+
 private:
-    void Arrive(CaptureRecord record);
+    // `cast`: from a controller (forwarded), not from "主动获取".
+    void Arrive(CaptureRecord record, bool cast);
+    // User-interface thread: appends the row unless "清空" came after it arrived.
+    void Show(uint64_t arrival, const CaptureRecord& record);
     void ReportProblemLocked();
 
     MainView& view_;
@@ -49,6 +57,7 @@ private:
     uint64_t clearedThrough_ = 0;   // guarded by arrivalMutex_
     int64_t lastNumber_ = 0;        // guarded by arrivalMutex_
     bool problemReported_ = false;  // guarded by arrivalMutex_
+    std::function<void(const CaptureRecord&)> forward_;  // guarded by arrivalMutex_
 };
 
 }  // namespace vantrel

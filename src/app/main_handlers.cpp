@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/capture_export.h"
+#include "app/forwarding.h"
 #include "app/messages.h"
 #include "control/local_file.h"
 #include "control/local_file_push.h"
@@ -144,6 +145,23 @@ void MainHandlers::OnPushCaptureClicked() {
         return;
     }
     StartPush(SelectedRenderer().value_or(DeviceRecord{}), *url);
+}
+
+void MainHandlers::OnForwardToggled(bool on) {
+    if (!on) {
+        StopForwarding(state_, captures_);
+        return;
+    }
+    const std::optional<DeviceRecord> target = SelectedRenderer();
+    std::string_view refusal;
+    if (!target) {
+        refusal = messages::kChooseRendererFirst;
+    } else if (!StartForwarding(state_, captures_, view_, *target)) {
+        refusal = messages::kNotToOurselves;
+    }
+    if (refusal.empty()) return;
+    view_.SetForwardChecked(false);
+    view_.ShowMessage(std::string(refusal));
 }
 
 void MainHandlers::OnExportCaptures(const std::string& path) {

@@ -51,6 +51,9 @@ public:
     void OnPushCaptureClicked();
     // "导出" to `path`: an M3U playlist, or JSON for a path ending in ".json".
     void OnExportCaptures(const std::string& path);
+    // "转推" checked or cleared: pass every cast on to the renderer chosen
+    // on the push page, or stop.
+    void OnForwardToggled(bool on);
 
     // Stops the emulated renderer; its server waits for requests in progress.
     void StopRenderer();

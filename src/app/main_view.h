@@ -41,6 +41,10 @@ public:
     // controller sent before the address was rewritten, and its User-Agent,
     // show on demand (a tooltip).
     virtual void AppendCaptureRow(const CaptureRecord& record) = 0;
+    // "转推": how passing capture `number` on went ("完成", "推送失败：…").
+    virtual void SetCaptureOutcome(int64_t number, const std::string& outcome) = 0;
+    // The "转推" check box, as the handlers leave it.
+    virtual void SetForwardChecked(bool checked) = 0;
     virtual void ClearCaptureList() = 0;
     // The address of the selected row, or nothing when no row is selected.
     virtual std::optional<std::string> SelectedCaptureUrl() const = 0;

@@ -31,6 +31,7 @@ inline constexpr std::string_view kControlFailedPrefix = "操作失败：";
 // The capture history cannot be used; followed by why.
 inline constexpr std::string_view kHistoryUnavailable = "捕获历史不可用，捕获只保存在内存中：";
 inline constexpr std::string_view kChooseRendererFirst = "请先在推送页选择设备";
+inline constexpr std::string_view kNotToOurselves = "不能转推到本程序自己的渲染器";
 inline constexpr std::string_view kExported = "已导出";
 inline constexpr std::string_view kExportFailed = "导出失败";
 inline constexpr std::string_view kConfirmClear = "清空全部捕获，包括保存的历史？";

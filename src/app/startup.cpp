@@ -47,6 +47,8 @@ void ReleaseAll(AppState& state) {
     // Threads first: once these return, no handler or receive loop can touch
     // the list or the components below.
     state.renderer.Stop();  // byebye while the socket still works
+    state.renderer.SetForwardHook({});
+    state.forwarder.Stop();
     state.ssdpEngine.Stop();
     state.announcementWorkers.Stop();  // cancels fetches under way
     state.playback.Stop();  // cancels its subscriptions

@@ -11,6 +11,7 @@ namespace vantrel {
 struct ActionOutcome {
     bool ok = false;
     std::string reason;
+    int error = 0;  // the renderer's UPnP error code, when it refused with one
 };
 
 // Why `action` failed, in the user's words and naming the action:

@@ -11,7 +11,8 @@ namespace {
 
 ActionOutcome Outcome(const char* action, const ActionResult<ActionDone>& result) {
     if (result) return {true, {}};
-    return {false, FailureReason(action, result.Failure())};
+    const ActionFailure& failure = result.Failure();
+    return {false, FailureReason(action, failure), failure.fault ? failure.fault->code : 0};
 }
 
 ActionOutcome SeekBy(const AvTransportClient& transport, int seconds) {

@@ -95,6 +95,11 @@ bool EmulatedRenderer::Start(std::string friendlyName, CaptureSink capture) {
     return true;
 }
 
+void EmulatedRenderer::SetForwardHook(ForwardHook hook) {
+    std::lock_guard lock(forwardMutex_);
+    forward_ = hook ? std::make_shared<const ForwardHook>(std::move(hook)) : nullptr;
+}
+
 void EmulatedRenderer::Stop() {
     announcer_.Stop();  // byebye first, while the description is still served
     server_.Stop();
@@ -144,7 +149,26 @@ void EmulatedRenderer::AnswerAction(const ServiceActions& service, const std::st
     const RendererRequest parsed = ParseRendererRequest(request.GetPostData());
     const std::string userAgent = request.GetHeader("User-Agent");
     const ActionContext context{parsed, request.GetPeerAddress(), session_, capture_, userAgent};
-    const std::optional<ActionReply> reply = Dispatch(service, context);
+    std::shared_ptr<const ForwardHook> forward;
+    {
+        std::lock_guard lock(forwardMutex_);
+        forward = forward_;
+    }
+    const Forwarded forwarded =
+        forward ? (*forward)(service.serviceType, parsed) : Forwarded{};
+    std::optional<ActionReply> reply;
+    switch (forwarded.kind) {
+        case Forwarded::Kind::Refused:
+            reply = FaultReply(static_cast<UpnpError>(forwarded.error));
+            break;
+        case Forwarded::Kind::Answered:
+            reply = Reply(service.serviceType, context, forwarded.values);
+            break;
+        case Forwarded::Kind::Local:
+        case Forwarded::Kind::Done:
+            reply = Dispatch(service, context);
+            break;
+    }
     if (!reply) {
         // A body that names no action of the service still gets an answer.
         response.WriteText(renderer::kCatchAllAnswer);

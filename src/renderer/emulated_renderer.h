@@ -1,12 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/app_server.h"
 #include "platform/synced_text.h"
 #include "renderer/event_publisher.h"
+#include "renderer/forward_hook.h"
 #include "renderer/renderer_session.h"
 #include "renderer/service_actions.h"
 #include "ssdp/advertised_device.h"
@@ -52,6 +55,10 @@ public:
 
     RendererSession& Session() { return session_; }
 
+    // From now on every action goes to `hook` first (an empty one: none
+    // does). Any thread; an action under way keeps the hook it started with.
+    void SetForwardHook(ForwardHook hook);
+
 private:
     void Eventing(const std::string& service, const ServerRequest& request,
                   ServerResponse& response);
@@ -67,6 +74,8 @@ private:
     SyncedText lastAnsweredHostPort_;
     std::string friendlyName_;  // written only while the server is stopped
     CaptureSink capture_;       // written only while the server is stopped
+    mutable std::mutex forwardMutex_;
+    std::shared_ptr<const ForwardHook> forward_;  // guarded by forwardMutex_
 };
 
 // The description as served: [ip] and [NAME] filled in.

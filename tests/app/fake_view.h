@@ -34,6 +34,10 @@ public:
                (record.title.empty() ? "" : " \"" + record.title + "\""));
     }
     void ClearCaptureList() override { Record("clear-captures"); }
+    void SetCaptureOutcome(int64_t number, const std::string& outcome) override {
+        Record("outcome " + std::to_string(number) + " " + outcome);
+    }
+    void SetForwardChecked(bool checked) override { Record(checked ? "forward on" : "forward off"); }
     std::optional<std::string> SelectedCaptureUrl() const override { return selectedCapture; }
     void CopyToClipboard(const std::string& text) override { Record("clipboard " + text); }
     std::string StartStopCaption() const override {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -105,6 +106,7 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
         {"按钮6", "主动获取", {12, 75, 80, 32}, 1},
         {"按钮5", "清空", {12, 129, 80, 32}, 1},
         {"超级列表框1", nullptr, {108, 22, 440, 244}, 1},
+        {"选择框2", "转推", {12, 181, 80, 24}, 1},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.name);
@@ -121,6 +123,8 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
             EXPECT_EQ(label->text(), expected);
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             EXPECT_EQ(edit->text(), expected);
+        } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+            EXPECT_EQ(box->text(), expected);
         } else {
             ADD_FAILURE() << "unexpected control kind";
         }
@@ -133,7 +137,8 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
 
     auto* list = Find<QTreeWidget>("超级列表框1");
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->columnCount(), 5);
+    ASSERT_EQ(list->columnCount(), 6);
+    EXPECT_TRUE(list->isColumnHidden(5));  // "转推", shown once a cast was passed on
     const char* headers[] = {"序号", "标题", "地址", "来源", "时间"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(list->headerItem()->text(i), QString::fromUtf8(headers[i]));
 

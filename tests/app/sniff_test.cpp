@@ -438,5 +438,67 @@ TEST_F(ActiveQueryTest, AsksTheFirstAvTransportAndNothingWithoutSelection) {
               (std::vector<std::string>{"row 1 http://tv/a.mp4", "row 2 http://tv/a.mp4"}));
 }
 
+// "转推" to a real renderer (a fixture that records what it is sent): each
+// cast is pushed on and its row shows how it went; the controller's commands
+// reach the real renderer, and its questions are answered by it.
+TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
+    testing::CaptureServer tv([](const std::string& request) -> std::optional<std::string> {
+        if (request.find("#Seek\"") != std::string::npos) {
+            return testing::CaptureServer::Answer(
+                500, "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                     "<s:Fault><detail><UPnPError><errorCode>710</errorCode></UPnPError></detail>"
+                     "</s:Fault></s:Body></s:Envelope>");
+        }
+        const std::string values = request.find("#GetTransportInfo\"") != std::string::npos
+                                       ? "<CurrentTransportState>PAUSED_PLAYBACK</CurrentTransportState>"
+                                       : "";
+        return testing::CaptureServer::Answer(
+            200, "<s:Envelope><s:Body><u:R>" + values + "</u:R></s:Body></s:Envelope>");
+    });
+    DeviceRecord record;
+    record.uuid = "real-tv";
+    record.friendlyName = "Real TV";
+    record.baseUrl = "http://127.0.0.1:" + std::to_string(tv.Port());
+    record.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "", ""}};
+    state_.devices.Add(record);
+    DeviceRecord ourselves = record;
+    ourselves.uuid = "KMTZKMTZKMTZ";
+    state_.devices.Add(ourselves);
+
+    handlers_.OnStartStopClicked();
+    view_.selectedValue = 2;  // the emulated renderer itself: refused
+    handlers_.OnForwardToggled(true);
+    view_.selectedValue = 1;
+    handlers_.OnForwardToggled(true);
+    EXPECT_EQ(Soap(control_, SetUri("http://cdn/live.m3u8")).status, 200);
+    ASSERT_TRUE(view_.RunPostedUntil(5));
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"caption 停止", "forward off", "message 不能转推到本程序自己的渲染器",
+                                        "row 1 http://cdn/live.m3u8", "outcome 1 完成"}));
+
+    // The controller's Pause waits for the push and reaches the TV; its
+    // question is answered with the TV's state; the TV's refusal is its own.
+    EXPECT_EQ(Soap(control_, Action("Pause")).status, 200);
+    const testing::RawResponse info = Soap(control_, Action("GetTransportInfo"));
+    EXPECT_NE(info.body.find("<CurrentTransportState>PAUSED_PLAYBACK</CurrentTransportState>"),
+              std::string::npos) << info.body;
+    const testing::RawResponse seek = Soap(
+        control_, "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:Seek "
+                  "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><InstanceID>0</InstanceID>"
+                  "<Unit>REL_TIME</Unit><Target>0:01:00</Target></u:Seek></s:Body></s:Envelope>");
+    EXPECT_EQ(seek.status, 500);
+    EXPECT_NE(seek.body.find("<errorCode>710</errorCode>"), std::string::npos) << seek.body;
+    std::vector<std::string> actions;
+    for (const std::string& request : tv.Requests())
+        actions.push_back(TextBetween(request, "#", "\""));
+    EXPECT_EQ(actions, (std::vector<std::string>{"SetAVTransportURI", "Play", "Pause",
+                                                 "GetTransportInfo", "Seek"}));
+
+    // Off again: the emulated renderer answers by itself.
+    handlers_.OnForwardToggled(false);
+    EXPECT_EQ(Soap(control_, Action("Play")).status, 200);
+    EXPECT_EQ(tv.Requests().size(), 5u);
+}
+
 }  // namespace
 }  // namespace vantrel

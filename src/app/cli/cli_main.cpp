@@ -12,6 +12,7 @@
 #include "app/cli/playback_commands.h"
 #include "app/cli/console_view.h"
 #include "app/discovery.h"
+#include "app/forwarding.h"
 #include "app/messages.h"
 #include "app/startup.h"
 #include "control/local_file.h"
@@ -154,6 +155,17 @@ int Sniff(const CommandLine& command) {
     AppState& state = session.State();
     // Searches are answered through the SSDP engine, so it runs too.
     if (!session.Discover()) return kExitFailed;
+    // --forward DEVICE: found before our own renderer is there to be found.
+    std::optional<DeviceRecord> target;
+    if (!command.device.empty()) {
+        if (!session.Listen(command.waitSeconds, command.device)) return kExitFailed;
+        target = session.Resolve(command.device);
+        if (!target) return kExitNoSuchDevice;
+        if (IsOwnEmulatedRenderer(*target)) {
+            session.View().ShowMessage(std::string(messages::kNotToOurselves));
+            return kExitFailed;
+        }
+    }
     if (!state.captureHistory.Open(DefaultCaptureHistoryPath())) {
         session.View().ShowMessage(std::string(messages::kHistoryUnavailable) +
                                    state.captureHistory.Problem());
@@ -166,10 +178,15 @@ int Sniff(const CommandLine& command) {
         session.View().ShowMessage(std::string(messages::kFileServerFailed));
         return kExitFailed;
     }
+    if (target) {
+        StartForwarding(state, captures, session.View(), *target);
+        session.View().ShowMessage("转推到 " + target->friendlyName);
+    }
     session.View().ShowMessage(std::string(renderer::kFriendlyName) + " 已在端口 " +
                                std::to_string(state.renderer.Port()) + " 上运行，按 Ctrl-C 结束");
     session.View().Wait(std::chrono::hours(24 * 365));
     state.renderer.Stop();  // answered captures are already printed or queued
+    StopForwarding(state, captures);
     session.View().Wait(std::chrono::milliseconds(0));
     return kExitDone;
 }

@@ -69,6 +69,9 @@ std::string UsageText() {
            "  vantrel sniff [--json]                    pose as the renderer Quorlen and print "
            "every\n"
            "                                            address cast to it, until Ctrl-C\n"
+           "  vantrel sniff --forward DEVICE [--json] [--wait SECONDS]\n"
+           "                                            and pass every cast on to DEVICE, with the\n"
+           "                                            controller's play, pause, seek and volume\n"
            "  vantrel status DEVICE [--follow] [--json] print what DEVICE plays: state, address,\n"
            "                                            title, position, duration, volume, mute;\n"
            "                                            --follow: every change, until Ctrl-C\n"
@@ -130,8 +133,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                              command.command != Command::Devices &&
                              command.command != Command::Sniff &&
                              command.command != Command::Captures;
-    const bool takesWait = command.command == Command::Devices || namesDevice;
-    if (namesDevice) command.waitSeconds = kNamedDeviceWaitSeconds;
+    const bool takesWait = command.command == Command::Devices || namesDevice ||
+                           command.command == Command::Sniff;
+    if (namesDevice || command.command == Command::Sniff)
+        command.waitSeconds = kNamedDeviceWaitSeconds;
     const bool takesJson = command.command == Command::Devices ||
                            command.command == Command::Sniff || command.command == Command::Status ||
                            command.command == Command::Captures;
@@ -147,6 +152,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             }
         } else if (argument == "--json" && takesJson) {
             command.json = true;
+        } else if (argument == "--forward" && command.command == Command::Sniff) {
+            if (i + 1 >= arguments.size()) return Error("--forward needs a DEVICE");
+            command.device = arguments[++i];
         } else if (argument == "--limit" && command.command == Command::Captures) {
             if (i + 1 >= arguments.size()) return Error("--limit needs a number of captures");
             const std::string& text = arguments[++i];

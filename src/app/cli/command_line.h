@@ -21,7 +21,8 @@ struct CommandLine {
     double waitSeconds = 3.0;
     bool json = false;    // devices, sniff, status: one JSON object per line
     bool follow = false;  // devices: additions and removals; status: every change
-    std::string device;   // the commands that name one renderer: number, uuid or name
+    // The commands that name one renderer, and sniff --forward: number, uuid or name.
+    std::string device;
     std::string address;  // push: media address or local file
     // play, pause, stop, seek, volume with a value: what the renderer is sent.
     PlaybackCommand playback;

@@ -49,6 +49,14 @@ bool ConsoleView::Wait(std::chrono::milliseconds timeout, const std::function<bo
     }
 }
 
+void ConsoleView::SetCaptureOutcome(int64_t number, const std::string& outcome) {
+    const std::string line =
+        json_ ? CreateStoreMap("number", number, "forward", outcome).ToJSON(false)
+              : std::to_string(number) + " " + outcome;
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 void ConsoleView::AppendCaptureRow(const CaptureRecord& record) {
     const std::string line = json_ ? CaptureJson(record)
                                    : std::to_string(record.number) + " " + record.url;

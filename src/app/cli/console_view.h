@@ -34,6 +34,9 @@ public:
     std::optional<std::string> ChooseFile() override { return std::nullopt; }
     void AppendCaptureRow(const CaptureRecord& record) override;
     void ClearCaptureList() override {}
+    // "N 完成", or {"number":N,"forward":"完成"}.
+    void SetCaptureOutcome(int64_t number, const std::string& outcome) override;
+    void SetForwardChecked(bool) override {}
     std::optional<std::string> SelectedCaptureUrl() const override { return std::nullopt; }
     void CopyToClipboard(const std::string&) override {}
     std::string StartStopCaption() const override { return {}; }

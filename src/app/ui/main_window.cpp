@@ -93,13 +93,17 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     fetchCurrentButton_->setText(QStringLiteral("主动获取"));
     clearButton_ = Place<QPushButton>(sniffPage, "按钮5", {12, 129, 80, 32});
     clearButton_->setText(QStringLiteral("清空"));
+    // Below the seed's buttons: pass every cast on to the push page's renderer.
+    forwardBox_ = Place<QCheckBox>(sniffPage, "选择框2", {12, 181, 80, 24});
+    forwardBox_->setText(QStringLiteral("转推"));
     // As tall as the page now allows.
     captureList_ =
         Place<QTreeWidget>(sniffPage, "超级列表框1", {108, 22, 440, 144 + kPlaybackAreaHeight});
-    captureList_->setColumnCount(5);
+    captureList_->setColumnCount(6);
     captureList_->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("标题"),
                                    QStringLiteral("地址"), QStringLiteral("来源"),
-                                   QStringLiteral("时间")});
+                                   QStringLiteral("时间"), QStringLiteral("转推")});
+    captureList_->setColumnHidden(kOutcomeColumn, true);
     captureList_->setColumnWidth(0, 44);
     captureList_->setColumnWidth(1, 110);
     captureList_->setColumnWidth(2, 220);
@@ -205,6 +209,8 @@ void MainWindow::ConnectHandlers(MainHandlers& handlers) {
     connect(clearButton_, &QPushButton::clicked, this, [&handlers] { handlers.OnClearClicked(); });
     connect(captureList_, &QTreeWidget::itemDoubleClicked, this,
             [&handlers] { handlers.OnCaptureListDoubleClicked(); });
+    connect(forwardBox_, &QCheckBox::clicked, this,
+            [&handlers](bool checked) { handlers.OnForwardToggled(checked); });
     captureList_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(captureList_, &QTreeWidget::customContextMenuRequested, this,
             [this, &handlers](const QPoint& at) { ShowCaptureMenu(handlers, at); });

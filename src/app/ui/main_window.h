@@ -55,6 +55,10 @@ public:
     QPushButton* StopButton() const { return stopButton_; }
     QSlider* VolumeSlider() const { return volumeSlider_; }
     QCheckBox* MuteBox() const { return muteBox_; }
+    QCheckBox* ForwardBox() const { return forwardBox_; }
+
+    // The capture list's column of "转推" outcomes, shown once there is one.
+    static constexpr int kOutcomeColumn = 5;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -98,6 +102,7 @@ private:
     QPushButton* stopButton_ = nullptr;
     QSlider* volumeSlider_ = nullptr;
     QCheckBox* muteBox_ = nullptr;
+    QCheckBox* forwardBox_ = nullptr;
     QString playbackTitleText_;  // the whole title; the label shows it elided
     std::vector<PagePlacement> placements_;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
@@ -111,6 +112,25 @@ void QtMainView::AppendCaptureRow(const CaptureRecord& record) {
             row->setToolTip(1, QString::fromStdString(DisplayableTitle(record.title)));
         window_.CaptureList()->addTopLevelItem(row);  // the list owns the row
     });
+}
+
+void QtMainView::SetCaptureOutcome(int64_t number, const std::string& outcome) {
+    OnWindowThread([this, number, outcome] {
+        QTreeWidget* list = window_.CaptureList();
+        list->setColumnHidden(MainWindow::kOutcomeColumn, false);
+        // Rows are in number order; the newest are searched first.
+        for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem* row = list->topLevelItem(i);
+            if (row->text(0).toLongLong() != number) continue;
+            row->setText(MainWindow::kOutcomeColumn, QString::fromStdString(outcome));
+            row->setToolTip(MainWindow::kOutcomeColumn, QString::fromStdString(outcome));
+            return;
+        }
+    });
+}
+
+void QtMainView::SetForwardChecked(bool checked) {
+    OnWindowThread([this, checked] { window_.ForwardBox()->setChecked(checked); });
 }
 
 void QtMainView::ClearCaptureList() {

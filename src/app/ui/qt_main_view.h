@@ -25,6 +25,8 @@ public:
     void SetPushControlsEnabled(bool enabled) override;
     std::optional<std::string> ChooseFile() override;
     void AppendCaptureRow(const CaptureRecord& record) override;
+    void SetCaptureOutcome(int64_t number, const std::string& outcome) override;
+    void SetForwardChecked(bool checked) override;
     void ClearCaptureList() override;
     std::optional<std::string> SelectedCaptureUrl() const override;
     void CopyToClipboard(const std::string& text) override;

@@ -1,0 +1,25 @@
+#include "app/forwarding.h"
+
+namespace vantrel {
+
+bool StartForwarding(AppState& state, CaptureList& captures, MainView& view,
+                     const DeviceRecord& target) {
+    const bool started = state.forwarder.Start(
+        target, [&view](int64_t number, const std::string& outcome) {
+            view.PostToUi([&view, number, outcome] { view.SetCaptureOutcome(number, outcome); });
+        });
+    if (!started) return false;
+    captures.SetForward([&state](const CaptureRecord& record) { state.forwarder.Forward(record); });
+    state.renderer.SetForwardHook([&state](std::string_view serviceType, const RendererRequest& request) {
+        return state.forwarder.Handle(serviceType, request);
+    });
+    return true;
+}
+
+void StopForwarding(AppState& state, CaptureList& captures) {
+    state.renderer.SetForwardHook({});
+    captures.SetForward({});
+    state.forwarder.Stop();
+}
+
+}  // namespace vantrel
