@@ -60,4 +60,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-http.server.ThreadingHTTPServer((address, port), Handler).serve_forever()
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        pass  # a renderer that hangs up in the middle of a file is no error
+
+
+Server((address, port), Handler).serve_forever()

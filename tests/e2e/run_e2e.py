@@ -98,6 +98,8 @@ class Network:
         write_tone(os.path.join(self.work, "www", "second.wav"))
         write_tone(os.path.join(self.work, "www", "gmr-tone.wav"))
         write_tone(os.path.join(self.work, "local tone.wav"))
+        # A history of captures of this run alone: numbering starts at 1.
+        os.environ["XDG_DATA_HOME"] = os.path.join(self.work, "data")
         self.media_log = os.path.join(self.work, "media.log")
         open(self.media_log, "w").close()
 
@@ -382,6 +384,50 @@ def scenario_sniff(net):
     check(sniff.returncode == 0, "sniff exited %d after SIGTERM" % sniff.returncode)
 
 
+def scenario_forward(net):
+    """sniff --forward: an npm control point casts to the emulated renderer,
+    which passes the cast on to Rygel; the control point's Pause reaches
+    Rygel, and its GetTransportInfo is answered with Rygel's state."""
+    rygel = Renderer(net.rygel())
+    sniff = subprocess.Popen([net.vantrel, "sniff", "--forward", "rygel-playbin-test", "--wait", WAIT],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        wait_for(lambda: run(["ss", "-Hltn", "sport = :18889"]).stdout.strip(), 15, "sniff does not listen")
+        description_url = "http://%s:18889/description.xml" % APP_ADDRESS
+        media = "http://%s:8000/tone.wav" % APP_ADDRESS
+
+        def control(action, service="AVTransport"):
+            done = run(on_tv(["node", os.path.join(HERE, "node", "control.js"), description_url, service,
+                              action]), timeout=30)
+            check(done.returncode == 0, "control point %s: %s" % (action, done.stdout + done.stderr))
+            return json.loads(done.stdout)
+        cast = run(on_tv(["node", os.path.join(HERE, "node", "cast.js"), description_url, media]), timeout=30)
+        check(cast.returncode == 0, "the controller's cast failed: " + cast.stdout + cast.stderr)
+        row = sniff.stdout.readline().strip()
+        check(row.endswith(" " + media), "sniff printed %r" % row)
+        number = row.split(" ")[0]
+        outcome = sniff.stdout.readline().strip()
+        check(outcome == number + " 完成", "the forwarding said %r" % outcome)
+        wait_for(lambda: element(soap(rygel.transport, "GetMediaInfo"), "CurrentURI") == media, 10,
+                 "Rygel does not play the forwarded cast")
+        rygel.wait_state("PLAYING", "the forwarded cast")
+        control("Play")
+        control("Pause")
+        rygel.wait_state("PAUSED_PLAYBACK", "the control point's Pause")
+        # Rygel plays again behind the emulated renderer's back: the control
+        # point hears Rygel's state, not the emulated renderer's.
+        soap(rygel.transport, "Play", "<InstanceID>0</InstanceID><Speed>1</Speed>")
+        rygel.wait_state("PLAYING", "a Play sent to Rygel itself")
+        state = control("GetTransportInfo")["CurrentTransportState"]
+        check(state == "PLAYING", "the control point was told %s" % state)
+        control("Stop")
+        rygel.wait_state("STOPPED", "the control point's Stop")
+    finally:
+        sniff.send_signal(signal.SIGTERM)
+        sniff.communicate(timeout=10)
+    check(sniff.returncode == 0, "sniff --forward exited %d" % sniff.returncode)
+
+
 def scenario_every_kind_of_controller(net):
     """Controllers that listen only, subscribe, search by device type, ask
     ConnectionManager first, or cast their own loopback address."""
@@ -405,13 +451,14 @@ def scenario_every_kind_of_controller(net):
         loaded = run(on_tv(["node", os.path.join(HERE, "node", "load.js"), "uuid:KMTZKMTZKMTZ", media,
                             "video/mp4"]), timeout=30)
         check(loaded.returncode == 0, "upnp-mediarenderer-client: " + loaded.stdout + loaded.stderr)
-        check(sniff.stdout.readline().strip() == "1 " + media, "the load was not captured")
+        # Numbers go on after the captures of the scenarios before.
+        check(sniff.stdout.readline().strip().endswith(" " + media), "the load was not captured")
         description_url = "http://%s:18889/description.xml" % APP_ADDRESS
         cast = run(on_tv(["node", os.path.join(HERE, "node", "cast.js"), description_url,
                           "http://127.0.0.1:7000/a.m3u8"]), timeout=30)
         check(cast.returncode == 0, "cast: " + cast.stdout + cast.stderr)
         line = sniff.stdout.readline().strip()
-        check(line == "2 http://%s:7000/a.m3u8" % TV_ADDRESS, "loopback cast listed as %r" % line)
+        check(line.endswith(" http://%s:7000/a.m3u8" % TV_ADDRESS), "loopback cast listed as %r" % line)
     finally:
         sniff.send_signal(signal.SIGTERM)
         sniff.communicate(timeout=10)
@@ -433,6 +480,7 @@ SCENARIOS = [
     ("honest failure", scenario_honest_failure),
     ("publish", scenario_publish),
     ("sniff", scenario_sniff),
+    ("forward", scenario_forward),
     ("every controller", scenario_every_kind_of_controller),
 ]
 
