@@ -22,6 +22,7 @@
 #include "app/app_state.h"
 #include "app/playback_handlers.h"
 #include "app/startup.h"
+#include "bench_view.h"
 #include "platform/kv_map.h"
 #include "renderer/event_publisher.h"
 #include "renderer/soap_answers.h"
@@ -31,58 +32,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// The window's stand-in: posted tasks run when the main thread drains them,
-// as the event loop would; the playback area's words are kept.
-class BenchView : public vantrel::MainView {
+// The playback area's words are kept.
+class PlaybackBenchView : public vantrel::bench::BenchView {
 public:
-    void ClearDeviceCombo() override {}
-    void AddDeviceItem(const std::string&, int) override {}
-    void RemoveDeviceItem(int) override {}
-    void SelectDevice(int) override {}
-    int SelectedDeviceIndex() const override { return 0; }
-    int SelectedDeviceValue() const override { return 1; }
-    std::string AddressText() const override { return {}; }
-    void SetPushControlsEnabled(bool) override {}
-    std::optional<std::string> ChooseFile() override { return std::nullopt; }
-    void AppendCaptureRow(const vantrel::CaptureRecord&) override {}
-    bool Confirm(const std::string&) override { return true; }
-    void ClearCaptureList() override {}
-    void SetCaptureOutcome(int64_t, const std::string&) override {}
-    void SetForwardChecked(bool) override {}
-    std::optional<std::string> SelectedCaptureUrl() const override { return std::nullopt; }
-    void CopyToClipboard(const std::string&) override {}
-    std::string StartStopCaption() const override { return {}; }
-    void SetStartStopCaption(const std::string&) override {}
-    void SetSearchStatus(const std::string&) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
     void ShowPlayback(const vantrel::PlaybackView& playback) override { shown = playback.stateText; }
-    void PostToUi(std::function<void()> task) override {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-        posted_.notify_one();
-    }
-    // Runs posted tasks until the area shows `words` or `limit` passes.
     bool DrainUntil(const std::string& words, std::chrono::milliseconds limit) {
-        const auto end = Clock::now() + limit;
-        while (shown != words) {
-            std::deque<std::function<void()>> tasks;
-            {
-                std::unique_lock lock(mutex_);
-                if (!posted_.wait_until(lock, end, [this] { return !tasks_.empty(); })) return false;
-                tasks.swap(tasks_);
-            }
-            for (auto& task : tasks) task();
-        }
-        return true;
+        return BenchView::DrainUntil([this, &words] { return shown == words; }, limit);
     }
-
     std::string shown;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable posted_;
-    std::deque<std::function<void()>> tasks_;
 };
 
 // A renderer with AVTransport and GENA: GetTransportInfo answers `state`;
@@ -179,7 +136,7 @@ double At(std::vector<double> values, double share) {
 // until the view shows it. Empty on a change that never showed.
 std::vector<double> FollowChanges(bool events, int changes, bool randomPhase) {
     vantrel::AppState state;
-    BenchView view;
+    PlaybackBenchView view;
     if (!state.fileServer.Start()) {
         std::fprintf(stderr, "the file server cannot start (run inside tests/netns/isolated)\n");
         return {};
@@ -212,7 +169,7 @@ std::vector<double> FollowChanges(bool events, int changes, bool randomPhase) {
 
 std::vector<double> ClickToPause(int clicks) {
     vantrel::AppState state;
-    BenchView view;
+    PlaybackBenchView view;
     Renderer renderer(true);
     state.devices.Add(renderer.Record());
     std::vector<double> latencies;

@@ -12,6 +12,7 @@ namespace {
 // A lock held by another instance is waited for this long before the
 // capture is kept in memory only: the controller waits for its answer.
 constexpr int kBusyMs = 500;
+constexpr int64_t kTrimEvery = 64;
 
 constexpr const char* kSchema =
     "PRAGMA journal_mode=WAL;"
@@ -28,6 +29,7 @@ constexpr const char* kSchema =
 
 bool CaptureHistory::Open(const std::string& path) {
     std::lock_guard lock(mutex_);
+    CloseLocked();
     problem_.clear();
     if (path.empty()) return FailLocked("没有可用的数据目录");
     std::error_code error;
@@ -36,11 +38,23 @@ bool CaptureHistory::Open(const std::string& path) {
     // A file that is not a database, or a damaged one, fails here.
     SqliteStatement check(database_, "SELECT count(*) FROM captures");
     if (check.Next() != SqliteStatement::Step::Row) return FailLocked(path);
+    insert_ = std::make_unique<SqliteStatement>(
+        database_,
+        "INSERT INTO captures(url, original, title, class, type, source, user_agent, time) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    trim_ = std::make_unique<SqliteStatement>(database_, "DELETE FROM captures WHERE number <= ?");
+    if (!insert_->Valid() || !trim_->Valid()) return FailLocked(path);
     return true;
 }
 
 void CaptureHistory::Close() {
     std::lock_guard lock(mutex_);
+    CloseLocked();
+}
+
+void CaptureHistory::CloseLocked() {
+    insert_.reset();
+    trim_.reset();
     database_.Close();
 }
 
@@ -56,17 +70,15 @@ std::string CaptureHistory::Problem() const {
 
 bool CaptureHistory::FailLocked(const std::string& what) {
     problem_ = what + "：" + (database_.ErrorText().empty() ? "无法打开" : database_.ErrorText());
-    database_.Close();
+    CloseLocked();
     return false;
 }
 
 int64_t CaptureHistory::Store(const CaptureRecord& record) {
     std::lock_guard lock(mutex_);
     if (!database_.IsOpen()) return 0;
-    SqliteStatement insert(
-        database_,
-        "INSERT INTO captures(url, original, title, class, type, source, user_agent, time) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    SqliteStatement& insert = *insert_;
+    insert.Reset();
     insert.Bind(1, record.url)
         .Bind(2, record.original)
         .Bind(3, record.title)
@@ -80,10 +92,14 @@ int64_t CaptureHistory::Store(const CaptureRecord& record) {
         return 0;
     }
     const int64_t number = database_.LastInsertRowId();
-    // The oldest go once the history holds more than it keeps.
-    SqliteStatement trim(database_, "DELETE FROM captures WHERE number <= ?");
-    trim.Bind(1, number - limits::kMaxStoredCaptures);
-    trim.Next();
+    // The oldest go once the history holds more than it keeps; looked at
+    // every so often, not at every capture.
+    if (++storedSinceTrim_ >= kTrimEvery) {
+        storedSinceTrim_ = 0;
+        trim_->Reset();
+        trim_->Bind(1, number - limits::kMaxStoredCaptures);
+        trim_->Next();
+    }
     return number;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,9 +39,15 @@ public:
 
 private:
     bool FailLocked(const std::string& what);
+    void CloseLocked();
 
     mutable std::mutex mutex_;
     SqliteDatabase database_;
+    // Prepared once per opening: a flood of casts is stored without parsing
+    // SQL each time. Before database_ goes, they go.
+    std::unique_ptr<SqliteStatement> insert_;
+    std::unique_ptr<SqliteStatement> trim_;
+    int64_t storedSinceTrim_ = 0;
     std::string problem_;
 };
 

@@ -86,6 +86,12 @@ SqliteStatement::Step SqliteStatement::Next() {
     return Step::Error;
 }
 
+void SqliteStatement::Reset() {
+    if (!statement_) return;
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
 std::string SqliteStatement::Text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement_, column)))

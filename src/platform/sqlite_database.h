@@ -56,6 +56,8 @@ public:
     SqliteStatement& Bind(int index, int64_t value);
     // Runs to the next row; an error is recorded in the database.
     Step Next();
+    // Ready to run again, with new bindings.
+    void Reset();
     std::string Text(int column) const;
     int64_t Integer(int column) const;
 

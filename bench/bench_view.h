@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "app/main_view.h"
+
+namespace vantrel::bench {
+
+// The window's stand-in for benchmarks: every control does nothing, and
+// posted tasks run when the benchmark's main thread drains them, as the
+// event loop would.
+class BenchView : public MainView {
+public:
+    void ClearDeviceCombo() override {}
+    void AddDeviceItem(const std::string&, int) override {}
+    void RemoveDeviceItem(int) override {}
+    void SelectDevice(int) override {}
+    int SelectedDeviceIndex() const override { return 0; }
+    int SelectedDeviceValue() const override { return 1; }
+    std::string AddressText() const override { return {}; }
+    void SetPushControlsEnabled(bool) override {}
+    std::optional<std::string> ChooseFile() override { return std::nullopt; }
+    void AppendCaptureRow(const CaptureRecord&) override {}
+    void SetCaptureOutcome(int64_t, const std::string&) override {}
+    void SetForwardChecked(bool) override {}
+    void ClearCaptureList() override {}
+    std::optional<std::string> SelectedCaptureUrl() const override { return std::nullopt; }
+    void CopyToClipboard(const std::string&) override {}
+    std::string StartStopCaption() const override { return {}; }
+    void SetStartStopCaption(const std::string&) override {}
+    void SetSearchStatus(const std::string&) override {}
+    void ShowPlayback(const PlaybackView&) override {}
+    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    bool Confirm(const std::string&) override { return true; }
+    void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
+    void PostToUi(std::function<void()> task) override {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        posted_.notify_one();
+    }
+
+    // Runs posted tasks until `done` holds or `limit` passes; false on time-out.
+    bool DrainUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            std::deque<std::function<void()>> tasks;
+            {
+                std::unique_lock lock(mutex_);
+                if (!posted_.wait_until(lock, end, [this] { return !tasks_.empty(); })) return false;
+                tasks.swap(tasks_);
+            }
+            for (auto& task : tasks) task();
+        }
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+}  // namespace vantrel::bench
