@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -498,6 +499,45 @@ TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
     handlers_.OnForwardToggled(false);
     EXPECT_EQ(Soap(control_, Action("Play")).status, 200);
     EXPECT_EQ(tv.Requests().size(), 5u);
+}
+
+// The capture list's menu: copy every address, push the selected one to the
+// push page's renderer, export the list.
+TEST_F(SniffTest, TheCaptureMenuCopiesPushesAndExports) {
+    testing::CaptureServer tv([](const std::string&) {
+        return testing::CaptureServer::Answer(200, "<s:Envelope><s:Body/></s:Envelope>");
+    });
+    DeviceRecord record;
+    record.uuid = "tv";
+    record.baseUrl = "http://127.0.0.1:" + std::to_string(tv.Port());
+    record.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "", ""}};
+    state_.devices.Add(record);
+    handlers_.OnStartStopClicked();
+    Soap(control_, SetUri("http://cdn/a.m3u8"));
+    Soap(control_, SetUri("http://cdn/b.mp4"));
+    ASSERT_TRUE(view_.RunPostedUntil(3));
+
+    handlers_.OnCopyAllCapturesClicked();
+    view_.selectedCapture = "http://cdn/b.mp4";
+    handlers_.OnPushCaptureClicked();  // no renderer chosen on the push page
+    view_.selectedValue = 1;
+    handlers_.OnPushCaptureClicked();
+    ASSERT_TRUE(view_.RunPostedUntil(9));
+    const std::vector<std::string> events = view_.Events();
+    EXPECT_EQ(std::vector<std::string>(events.begin() + 3, events.end()),
+              (std::vector<std::string>{"clipboard http://cdn/a.m3u8\nhttp://cdn/b.mp4\n",
+                                        "message 已复制", "message 请先在推送页选择设备",
+                                        "push-controls off", "push-controls on", "message 完成"}));
+    EXPECT_NE(tv.Requests().front().find("<CurrentURI>http://cdn/b.mp4</CurrentURI>"), std::string::npos);
+
+    const std::string playlist = ::testing::TempDir() + "captures.m3u";
+    handlers_.OnExportCaptures(playlist);
+    std::ifstream exported(playlist);
+    const std::string text((std::istreambuf_iterator<char>(exported)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "#EXTM3U\n#EXTINF:-1,http://cdn/a.m3u8\nhttp://cdn/a.m3u8\n"
+                    "#EXTINF:-1,http://cdn/b.mp4\nhttp://cdn/b.mp4\n");
+    handlers_.OnExportCaptures("/nonexistent-folder/captures.json");
+    EXPECT_EQ(view_.Events().back(), "message 导出失败");
 }
 
 }  // namespace

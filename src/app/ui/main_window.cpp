@@ -104,11 +104,12 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
                                    QStringLiteral("地址"), QStringLiteral("来源"),
                                    QStringLiteral("时间"), QStringLiteral("转推")});
     captureList_->setColumnHidden(kOutcomeColumn, true);
-    captureList_->setColumnWidth(0, 44);
-    captureList_->setColumnWidth(1, 110);
-    captureList_->setColumnWidth(2, 220);
-    captureList_->setColumnWidth(3, 90);
-    captureList_->setColumnWidth(4, 130);
+    // The time column shows whole; the address's tail is in its tooltip's reach.
+    captureList_->setColumnWidth(0, 36);
+    captureList_->setColumnWidth(1, 90);
+    captureList_->setColumnWidth(2, 128);
+    captureList_->setColumnWidth(3, 72);
+    captureList_->setColumnWidth(4, 126);
     captureList_->setRootIsDecorated(false);
     captureList_->setUniformRowHeights(true);
     captureList_->setSelectionMode(QAbstractItemView::SingleSelection);

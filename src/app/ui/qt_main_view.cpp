@@ -105,7 +105,10 @@ void QtMainView::AppendCaptureRow(const CaptureRecord& record) {
             {QString::number(record.number), QString::fromStdString(DisplayableTitle(record.title)),
              QString::fromStdString(record.url), QString::fromStdString(record.source),
              QString::fromStdString(CaptureTimeText(record.timeMs))});
-        if (!record.original.empty()) row->setToolTip(2, QString::fromStdString(record.original));
+        // The whole address, and what the controller sent when it was rewritten.
+        row->setToolTip(2, QString::fromStdString(
+                               record.original.empty() ? record.url
+                                                       : record.url + "\n" + record.original));
         if (!record.userAgent.empty())
             row->setToolTip(3, QString::fromStdString(DisplayableTitle(record.userAgent)));
         if (!record.title.empty())
