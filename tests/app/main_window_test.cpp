@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -147,6 +148,60 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(dialog->nameFilters().join("").isEmpty() ||
                 dialog->nameFilters() == QStringList{QStringLiteral("All Files (*)")});
+}
+
+// Enter in the address box pushes; the copy key copies the capture's
+// address; Tab goes through the push page in reading order; every control
+// has an accessible name.
+TEST_F(MainWindowTest, TheKeyboardReachesWhatTheMouseDoes) {
+    AppState state;
+    testing::FakeView view;
+    MainHandlers handlers(state, view);
+    window_.ConnectHandlers(handlers);
+    DeviceRecord tv;
+    tv.uuid = "tv";
+    state.devices.Add(tv);
+    view.selectedValue = 1;
+    window_.AddressEdit()->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(window_.AddressEdit(), &enter);
+    EXPECT_EQ(view.Events(), std::vector<std::string>{"push-controls off"});
+    handlers.CancelWork();
+
+    tabs_->setCurrentIndex(1);
+    QApplication::processEvents();
+    view.selectedCapture = "http://cdn/a.m3u8";
+    window_.CaptureList()->setFocus();
+    QKeyEvent copy(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(window_.CaptureList(), &copy);
+    QKeyEvent copyPress(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(window_.CaptureList(), &copyPress);
+    QApplication::processEvents();
+    const std::vector<std::string> events = view.Events();
+    EXPECT_EQ(std::vector<std::string>(events.begin() + 1, events.end()),
+              (std::vector<std::string>{"clipboard http://cdn/a.m3u8", "message 已复制"}));
+    tabs_->setCurrentIndex(0);
+
+    const char* order[] = {"组合框1", "按钮3", "编辑框1", "按钮1", "按钮2", "滑块1",
+                           "按钮7", "按钮8", "按钮9", "滑块2", "选择框1"};
+    // The next control Tab reaches: labels and Qt's own inner widgets take no focus.
+    const auto nextByTab = [](QWidget* from) {
+        for (QWidget* next = from->nextInFocusChain(); next != from; next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && !next->objectName().isEmpty() &&
+                !next->objectName().startsWith(QStringLiteral("qt_")))
+                return next;
+        }
+        return from;
+    };
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_EQ(nextByTab(Find<QWidget>(order[i - 1])), Find<QWidget>(order[i])) << order[i - 1];
+    // Every control of the two pages, by its form name.
+    for (const QWidget* page : {tabs_->widget(0), tabs_->widget(1)}) {
+        for (const QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control->focusPolicy() & Qt::TabFocus)
+                EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SwitchingPagesKeepsTheirContents) {

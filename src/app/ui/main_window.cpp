@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -115,6 +116,8 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     captureList_->setSelectionMode(QAbstractItemView::SingleSelection);
     captureList_->header()->setStretchLastSection(false);
 
+    SetKeyboardOrder();
+
     openFileDialog_ = new QFileDialog(this);
     openFileDialog_->setObjectName(QStringLiteral("通用对话框1"));
     openFileDialog_->setFileMode(QFileDialog::ExistingFile);
@@ -167,6 +170,30 @@ void MainWindow::ShowPlayback(const PlaybackView& playback) {
     muteBox_->setChecked(playback.muted);
 }
 
+// Tab moves through each page as it reads, top to bottom and left to right;
+// screen readers name every control by what it does.
+void MainWindow::SetKeyboardOrder() {
+    const std::vector<QWidget*> pushOrder = {deviceCombo_, rediscoverButton_, addressEdit_, pushButton_,
+                                             openFileButton_, seekSlider_, playButton_, pauseButton_,
+                                             stopButton_, volumeSlider_, muteBox_};
+    const std::vector<QWidget*> sniffOrder = {startStopButton_, fetchCurrentButton_, clearButton_,
+                                              forwardBox_, captureList_};
+    for (const auto* order : {&pushOrder, &sniffOrder}) {
+        for (size_t i = 1; i < order->size(); ++i) setTabOrder((*order)[i - 1], (*order)[i]);
+    }
+    const std::pair<QWidget*, const char*> names[] = {
+        {deviceCombo_, "设备"},           {rediscoverButton_, "重新搜索设备"},
+        {addressEdit_, "媒体地址"},       {pushButton_, "推入"},
+        {openFileButton_, "打开本地文件"}, {seekSlider_, "播放进度"},
+        {playButton_, "播放"},            {pauseButton_, "暂停"},
+        {stopButton_, "停止"},            {volumeSlider_, "音量"},
+        {muteBox_, "静音"},               {startStopButton_, "启动或停止模拟渲染器"},
+        {fetchCurrentButton_, "主动获取"}, {clearButton_, "清空"},
+        {forwardBox_, "转推"},            {captureList_, "捕获列表"},
+    };
+    for (const auto& [control, name] : names) control->setAccessibleName(QString::fromUtf8(name));
+}
+
 QWidget* MainWindow::AddPage(const QString& title) {
     auto* page = new QWidget;
     tabs_->addTab(page, title);
@@ -201,6 +228,14 @@ void MainWindow::ConnectHandlers(MainHandlers& handlers) {
     connect(rediscoverButton_, &QPushButton::clicked, this,
             [&handlers] { handlers.OnRediscoverClicked(); });
     connect(pushButton_, &QPushButton::clicked, this, [&handlers] { handlers.OnPushClicked(); });
+    // Enter in the address box pushes, as "推入" would (not while a push runs).
+    connect(addressEdit_, &QLineEdit::returnPressed, this, [this, &handlers] {
+        if (pushButton_->isEnabled()) handlers.OnPushClicked();
+    });
+    // Ctrl+C (the platform's copy key) on the capture list copies the address.
+    auto* copy = new QShortcut(QKeySequence::Copy, captureList_);
+    copy->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QShortcut::activated, this, [&handlers] { handlers.OnCaptureListDoubleClicked(); });
     connect(openFileButton_, &QPushButton::clicked, this,
             [&handlers] { handlers.OnOpenFileClicked(); });
     connect(startStopButton_, &QPushButton::clicked, this,

@@ -76,6 +76,7 @@ private:
     Control* Place(QWidget* page, const char* name, const QRect& onTab);
     void LayOutPages();
     void AddPlaybackArea(QWidget* pushPage);
+    void SetKeyboardOrder();
     void ShowCaptureMenu(MainHandlers& handlers, const QPoint& at);
 
     DropTarget& dropTarget_;
