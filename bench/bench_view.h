@@ -19,6 +19,7 @@ public:
     void AddDeviceItem(const std::string&, int) override {}
     void RemoveDeviceItem(int) override {}
     void SelectDevice(int) override {}
+    void SelectDeviceValue(int) override {}
     int SelectedDeviceIndex() const override { return 0; }
     int SelectedDeviceValue() const override { return 1; }
     std::string AddressText() const override { return {}; }

@@ -60,8 +60,17 @@ void DeviceCombo::Show(uint64_t generation, int n, const std::string& uuid,
     const bool first = shownNumbers_.empty() && shownUuids_.size() == 1;
     shownNumbers_[n] = uuid;
     view_.AddDeviceItem(name, n);
-    if (first) view_.SelectDevice(0);
+    if (!preferred_.empty() && uuid == preferred_) {
+        view_.SelectDeviceValue(n);
+    } else if (first) {
+        view_.SelectDevice(0);
+    }
     ShowCount();
+}
+
+std::string DeviceCombo::UuidOf(int value) const {
+    const auto shown = shownNumbers_.find(value);
+    return shown == shownNumbers_.end() ? std::string() : shown->second;
 }
 
 void DeviceCombo::Hide(uint64_t generation, int n) {

@@ -30,6 +30,11 @@ public:
     // User-interface thread: a search went out. The status line says so,
     // then how many renderers were found, or that none answered.
     void OnSearchStarted();
+    // User-interface thread: the renderer chosen last (its uuid) is selected
+    // whenever it is shown.
+    void SetPreferred(std::string uuid) { preferred_ = std::move(uuid); }
+    // User-interface thread: the uuid of the item with that value; empty when none.
+    std::string UuidOf(int value) const;
 
 private:
     void Show(uint64_t generation, int n, const std::string& uuid, const std::string& name);
@@ -44,6 +49,7 @@ private:
     std::map<int, std::string> shownNumbers_;  // item value to uuid
     uint64_t searches_ = 0;    // counts OnSearchStarted
     bool searching_ = false;   // the status line says a search runs
+    std::string preferred_;
 };
 
 }  // namespace vantrel

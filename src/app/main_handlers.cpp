@@ -29,7 +29,9 @@ void MainHandlers::OnRediscoverClicked() {
 void MainHandlers::OnPushClicked() {
     if (view_.SelectedDeviceValue() < 0) return;  // no renderer: nothing to do
     // A record of an emptied list pushes to nobody, as an empty record did.
-    StartPush(SelectedRenderer().value_or(DeviceRecord{}), view_.AddressText());
+    const std::string address = view_.AddressText();
+    if (onAddressPushed && !address.empty()) onAddressPushed(address);
+    StartPush(SelectedRenderer().value_or(DeviceRecord{}), address);
 }
 
 void MainHandlers::StartPush(const DeviceRecord& renderer, const std::string& mediaAddress) {

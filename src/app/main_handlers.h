@@ -65,6 +65,8 @@ public:
 
     // Set when the SSDP engine exists: empties the registry and searches.
     std::function<void()> rediscover;
+    // Told every address "推入" pushes, for the recent addresses.
+    std::function<void(const std::string& address)> onAddressPushed;
 
 private:
     void StartPush(const DeviceRecord& renderer, const std::string& mediaAddress);

@@ -25,6 +25,8 @@ public:
     // item is current afterwards. Another current item stays current.
     virtual void RemoveDeviceItem(int value) = 0;
     virtual void SelectDevice(int position) = 0;
+    // Makes the item with that value current, when there is one.
+    virtual void SelectDeviceValue(int value) = 0;
     // The current item's position, or -1 when none is selected.
     virtual int SelectedDeviceIndex() const = 0;
     // The value stored with the current item, or -1 when none is selected.

@@ -21,6 +21,7 @@ public:
     }
     void RemoveDeviceItem(int value) override { Record("remove-device " + std::to_string(value)); }
     void SelectDevice(int position) override { Record("select " + std::to_string(position)); }
+    void SelectDeviceValue(int value) override { Record("select-value " + std::to_string(value)); }
     int SelectedDeviceIndex() const override { return selectedIndex; }
     int SelectedDeviceValue() const override { return selectedValue; }
     std::string AddressText() const override { return addressText; }

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,12 +22,15 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <fstream>
+#include <functional>
 
+#include "app/device_combo.h"
 #include "app/drop_target.h"
 #include "app/main_handlers.h"
 #include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
+#include "app/ui/window_memory.h"
 #include "fake_view.h"
 #include "helpers/capture_server.h"
 
@@ -336,6 +342,66 @@ TEST_F(MainWindowTest, DroppedFileIsPublishedToTheSelectedRenderer) {
     EXPECT_EQ(renderer.Requests().size(), 2u);
     handlers.CancelWork();
     ReleaseAll(state);
+}
+
+// Two starts of the window: the second stands where the first was left,
+// offers the first's addresses, and chooses its renderer again when that
+// reappears, even after another one was listed first.
+TEST(WindowMemoryTest, TheSecondStartRemembersTheFirst) {
+    const QString settings = QString::fromStdString(::testing::TempDir() + "vantrel-memory.conf");
+    QFile::remove(settings);
+    testing::CaptureServer renderer([](const std::string&) {
+        return testing::CaptureServer::Answer(200, "<s:Envelope><s:Body/></s:Envelope>");
+    });
+    const std::string address = "http://cdn.example/记住.m3u8";
+    const auto start = [&](const std::function<void(MainWindow&, WindowMemory&)>& use) {
+        DropTarget drop;
+        MainWindow window(drop);
+        AppState state;
+        QtMainView view(window);
+        MainHandlers handlers(state, view);
+        DeviceCombo combo(state.devices, view);
+        window.ConnectHandlers(handlers);
+        WindowMemory memory(window, state, combo, handlers, settings);
+        memory.Restore();
+        window.show();
+        for (const char* uuid : {"tv-1", "tv-2"}) {
+            DeviceRecord tv;
+            tv.uuid = uuid;
+            tv.friendlyName = std::string("TV ") + uuid;
+            tv.baseUrl = "http://127.0.0.1:" + std::to_string(renderer.Port());
+            combo.OnDeviceFound(state.devices.Add(tv));
+        }
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        use(window, memory);
+        handlers.CancelWork();
+        memory.SaveGeometry();
+        ReleaseAll(state);
+    };
+    start([&](MainWindow& window, WindowMemory&) {
+        EXPECT_EQ(window.DeviceCombo()->currentText(), QStringLiteral("TV tv-1"));
+        window.move(120, 90);
+        window.DeviceCombo()->setCurrentIndex(1);
+        emit window.DeviceCombo()->activated(1);  // as the user's choice
+        window.AddressEdit()->setText(QString::fromStdString(address));
+        MessageBoxCatcher boxes;
+        window.PushButton()->click();
+        ASSERT_TRUE(boxes.WaitFor(1));
+    });
+    start([&](MainWindow& window, WindowMemory& memory) {
+        EXPECT_EQ(window.pos(), QPoint(120, 90));
+        EXPECT_EQ(window.DeviceCombo()->currentText(), QStringLiteral("TV tv-2"));
+        EXPECT_EQ(memory.RecentAddresses(), QStringList{QString::fromStdString(address)});
+        // Down offers them; Delete on the highlighted one forgets it.
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(window.AddressEdit(), &down);
+        QAbstractItemView* popup = window.AddressEdit()->completer()->popup();
+        ASSERT_TRUE(popup->isVisible());
+        popup->setCurrentIndex(popup->model()->index(0, 0));
+        QKeyEvent remove(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(popup, &remove);
+        EXPECT_TRUE(memory.RecentAddresses().isEmpty());
+    });
 }
 
 TEST(MessageBoxTest, HasTheProgramCaptionAnOkButtonAndNoIcon) {

@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
+#include "app/ui/window_memory.h"
 #include "platform/file_limit.h"
 
 namespace {
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     window.ConnectHandlers(handlers);
     vantrel::PlaybackHandlers playback(state, view);
     window.ConnectPlayback(playback);
+    vantrel::WindowMemory memory(window, state, deviceCombo, handlers);
+    memory.Restore();
 
     vantrel::StartupSteps steps =
         vantrel::SystemStartupSteps([] { QCoreApplication::processEvents(); });
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
     });
 
     const int status = application.exec();
+    memory.SaveGeometry();
     handlers.CancelWork();
     playback.Stop();  // cancels the subscriptions while the network is up
     vantrel::ReleaseAll(state);

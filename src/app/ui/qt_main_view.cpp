@@ -67,6 +67,14 @@ void QtMainView::SelectDevice(int position) {
     OnWindowThread([this, position] { window_.DeviceCombo()->setCurrentIndex(position); });
 }
 
+void QtMainView::SelectDeviceValue(int value) {
+    OnWindowThread([this, value] {
+        QComboBox* combo = window_.DeviceCombo();
+        const int index = combo->findData(value);
+        if (index >= 0) combo->setCurrentIndex(index);
+    });
+}
+
 // The reading operations are called by handlers, on the window's thread.
 int QtMainView::SelectedDeviceIndex() const {
     return window_.DeviceCombo()->currentIndex();

@@ -19,6 +19,7 @@ public:
     void AddDeviceItem(const std::string& name, int value) override;
     void RemoveDeviceItem(int value) override;
     void SelectDevice(int position) override;
+    void SelectDeviceValue(int value) override;
     int SelectedDeviceIndex() const override;
     int SelectedDeviceValue() const override;
     std::string AddressText() const override;

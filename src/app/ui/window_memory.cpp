@@ -1,0 +1,116 @@
+#include "app/ui/window_memory.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QStringListModel>
+
+#include "app/app_state.h"
+#include "app/device_combo.h"
+#include "app/main_handlers.h"
+#include "app/ui/main_window.h"
+
+namespace vantrel {
+namespace {
+
+constexpr const char* kLastRenderer = "lastRenderer";
+constexpr const char* kRecentAddresses = "recentAddresses";
+constexpr const char* kGeometry = "geometry";
+
+}  // namespace
+
+QString DefaultSettingsPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/vantrel/vantrel.conf");
+}
+
+WindowMemory::WindowMemory(MainWindow& window, AppState& state, DeviceCombo& combo,
+                           MainHandlers& handlers, const QString& settingsPath)
+    : QObject(&window),
+      window_(window),
+      state_(state),
+      combo_(combo),
+      settings_(settingsPath.isEmpty() ? DefaultSettingsPath() : settingsPath, QSettings::IniFormat) {
+    handlers.onAddressPushed = [this](const std::string& address) {
+        Remember(QString::fromStdString(address));
+    };
+}
+
+void WindowMemory::Restore() {
+    const QByteArray geometry = settings_.value(kGeometry).toByteArray();
+    if (!geometry.isEmpty()) window_.restoreGeometry(geometry);
+
+    combo_.SetPreferred(settings_.value(kLastRenderer).toString().toStdString());
+    // The renderer the user chooses is the one to prefer next time; the
+    // first item selected by itself, or an emptied list, changes nothing.
+    connect(window_.DeviceCombo(), &QComboBox::activated, this, [this] {
+        const QVariant value = window_.DeviceCombo()->currentData();
+        if (!value.isValid()) return;
+        const std::string uuid = combo_.UuidOf(value.toInt());
+        if (uuid.empty()) return;
+        combo_.SetPreferred(uuid);
+        settings_.setValue(kLastRenderer, QString::fromStdString(uuid));
+    });
+
+    recent_ = new QStringListModel(settings_.value(kRecentAddresses).toStringList(), this);
+    completer_ = new QCompleter(recent_, this);
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setFilterMode(Qt::MatchContains);
+    window_.AddressEdit()->setCompleter(completer_);
+    window_.AddressEdit()->installEventFilter(this);
+    completer_->popup()->installEventFilter(this);
+}
+
+QStringList WindowMemory::RecentAddresses() const {
+    return recent_ ? recent_->stringList() : QStringList();
+}
+
+void WindowMemory::SaveGeometry() {
+    settings_.setValue(kGeometry, window_.saveGeometry());
+    settings_.sync();
+}
+
+void WindowMemory::Remember(const QString& address) {
+    if (!recent_) return;
+    QStringList addresses = recent_->stringList();
+    addresses.removeAll(address);
+    addresses.prepend(address);
+    while (addresses.size() > kMaxRecentAddresses) addresses.removeLast();
+    recent_->setStringList(addresses);
+    settings_.setValue(kRecentAddresses, addresses);
+}
+
+// Down in the address box offers every recent address, whatever is typed.
+void WindowMemory::OfferRecent() {
+    completer_->setCompletionPrefix(window_.AddressEdit()->text());
+    if (completer_->completionCount() == 0) completer_->setCompletionPrefix(QString());
+    completer_->complete();
+}
+
+bool WindowMemory::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == window_.AddressEdit() && key->key() == Qt::Key_Down &&
+        !completer_->popup()->isVisible()) {
+        OfferRecent();
+        return true;
+    }
+    if (watched == completer_->popup() && key->key() == Qt::Key_Delete) {
+        // Delete forgets the highlighted address.
+        const QModelIndex current = completer_->popup()->currentIndex();
+        if (!current.isValid()) return false;
+        QStringList addresses = recent_->stringList();
+        addresses.removeAll(current.data().toString());
+        recent_->setStringList(addresses);
+        settings_.setValue(kRecentAddresses, addresses);
+        OfferRecent();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vantrel

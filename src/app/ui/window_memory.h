@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+
+class QCompleter;
+class QStringListModel;
+
+namespace vantrel {
+
+class DeviceCombo;
+class MainHandlers;
+class MainWindow;
+struct AppState;
+
+// What the window remembers between runs, in the user's config folder
+// (Qt settings, an INI file): the last renderer chosen (chosen again when it
+// reappears), the recent addresses (offered by the address box, newest
+// first, at most 20; Delete removes the highlighted one) and the window's
+// place. User-interface thread only.
+class WindowMemory : public QObject {
+public:
+    static constexpr int kMaxRecentAddresses = 20;
+
+    // `settingsPath`: the INI file; empty: $XDG_CONFIG_HOME/vantrel/vantrel.conf.
+    WindowMemory(MainWindow& window, AppState& state, DeviceCombo& combo, MainHandlers& handlers,
+                 const QString& settingsPath = {});
+
+    // Puts the window where it was and arms the address box and the device box.
+    void Restore();
+    // Keeps the window's place; called when it closes.
+    void SaveGeometry();
+    QStringList RecentAddresses() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Remember(const QString& address);
+    void OfferRecent();
+
+    MainWindow& window_;
+    AppState& state_;
+    DeviceCombo& combo_;
+    QSettings settings_;
+    QStringListModel* recent_ = nullptr;
+    QCompleter* completer_ = nullptr;
+};
+
+// The settings file the program uses.
+QString DefaultSettingsPath();
+
+}  // namespace vantrel
