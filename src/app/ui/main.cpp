@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
+#include "app/ui/single_instance.h"
 #include "app/ui/window_memory.h"
 #include "platform/file_limit.h"
 
@@ -42,6 +43,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
+    // A window runs already: bring it forward instead of opening a second one.
+    vantrel::SingleInstance instance;
+    if (instance.HandOver()) {
+        std::fprintf(stderr, "vantrel: 窗口已在运行，已将它切换到前台\n");
+        return 0;
+    }
 
     vantrel::AppState state;
     state.rendererCache.SetPath(vantrel::DefaultRendererCachePath());
@@ -66,6 +73,11 @@ int main(int argc, char** argv) {
         deviceCombo.OnSearchStarted();
     };
     window.show();
+    instance.Listen([&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
     // Start-up runs once the window exists and is shown, so that its
     // messages appear above it.
     QTimer::singleShot(0, &window, [&] {
