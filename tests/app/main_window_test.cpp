@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QUrl>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
+#include "app/ui/translation.h"
 #include "app/ui/window_memory.h"
 #include "fake_view.h"
 #include "helpers/capture_server.h"
@@ -402,6 +404,45 @@ TEST(WindowMemoryTest, TheSecondStartRemembersTheFirst) {
         QApplication::sendEvent(popup, &remove);
         EXPECT_TRUE(memory.RecentAddresses().isEmpty());
     });
+}
+
+// English under an English locale (LC_ALL, else LC_MESSAGES, else LANG);
+// the Chinese texts exactly as they are under every other one.
+TEST(TranslationTest, EnglishUnderAnEnglishLocaleAndChineseElsewhere) {
+    const struct {
+        const char* lcAll;
+        const char* lang;
+        bool english;
+    } cases[] = {
+        {"", "en_US.UTF-8", true}, {"", "C", false},           {"", "zh_CN.UTF-8", false},
+        {"", "", false},           {"en_GB.UTF-8", "zh_CN", true}, {"C", "en_US.UTF-8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lcAll) + " / " + c.lang);
+        ::setenv("LC_ALL", c.lcAll, 1);
+        ::unsetenv("LC_MESSAGES");
+        ::setenv("LANG", c.lang, 1);
+        QTranslator* translator = InstallTranslation(*QCoreApplication::instance());
+        EXPECT_EQ(translator != nullptr, c.english);
+        {
+            DropTarget drop;
+            MainWindow window(drop);
+            auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("选择夹1"));
+            EXPECT_EQ(window.PushButton()->text(), c.english ? QStringLiteral("Push") : QStringLiteral("推入"));
+            EXPECT_EQ(tabs->tabText(1), c.english ? QStringLiteral("DLNA Sniff") : QStringLiteral("DLNA嗅探"));
+            EXPECT_EQ(window.CaptureList()->headerItem()->text(2),
+                      c.english ? QStringLiteral("Address") : QStringLiteral("地址"));
+            EXPECT_EQ(TrMessage("推送失败：SetAVTransportURI：无法连接设备"),
+                      c.english ? QStringLiteral("Push failed: SetAVTransportURI: cannot reach the device")
+                                : QStringLiteral("推送失败：SetAVTransportURI：无法连接设备"));
+        }
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LANG");
 }
 
 TEST(MessageBoxTest, HasTheProgramCaptionAnOkButtonAndNoIcon) {

@@ -15,6 +15,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
 #include "app/ui/single_instance.h"
+#include "app/ui/translation.h"
 #include "app/ui/window_memory.h"
 #include "platform/file_limit.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
+    vantrel::InstallTranslation(application);  // English under an English locale
     // A window runs already: bring it forward instead of opening a second one.
     vantrel::SingleInstance instance;
     if (instance.HandOver()) {

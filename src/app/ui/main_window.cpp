@@ -22,6 +22,7 @@
 #include "app/drop_target.h"
 #include "app/main_handlers.h"
 #include "app/playback_handlers.h"
+#include "app/ui/translation.h"
 
 namespace vantrel {
 namespace {
@@ -52,7 +53,7 @@ std::vector<std::string> LocalPaths(const QMimeData* mime) {
 
 MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     : QWidget(parent), dropTarget_(dropTarget) {
-    setWindowTitle(QString::fromUtf8(kTitle));
+    setWindowTitle(Tr(kTitle));
     move(kWindowPosition);
     setFixedSize(kClientSize);
     setAcceptDrops(true);
@@ -61,7 +62,7 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     statusBar_->setObjectName(QStringLiteral("状态条1"));
     statusBar_->setGeometry(0, 180 + kPlaybackAreaHeight, 559, 20);
     statusBar_->setSizeGripEnabled(false);
-    statusBar_->addWidget(new QLabel(QString::fromUtf8(kCredit), statusBar_), 1);
+    statusBar_->addWidget(new QLabel(Tr(kCredit), statusBar_), 1);
     // Whether a search runs and what it found, beside the credit.
     searchStatus_ = new QLabel(statusBar_);
     searchStatus_->setObjectName(QStringLiteral("搜索状态"));
@@ -72,38 +73,38 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     tabs_->setGeometry(4, 2, 552, 174 + kPlaybackAreaHeight);
     tabs_->setStyleSheet(QString::fromUtf8(kTabStyle));
 
-    QWidget* pushPage = AddPage(QStringLiteral("DLNA推送"));
-    Place<QLabel>(pushPage, "标签1", {8, 32, 53, 24})->setText(QStringLiteral("设备名："));
+    QWidget* pushPage = AddPage(Tr("DLNA推送"));
+    Place<QLabel>(pushPage, "标签1", {8, 32, 53, 24})->setText(Tr("设备名："));
     deviceCombo_ = Place<QComboBox>(pushPage, "组合框1", {71, 35, 120, 20});
     rediscoverButton_ = Place<QPushButton>(pushPage, "按钮3", {197, 33, 24, 24});
-    rediscoverButton_->setText(QStringLiteral("N"));
-    Place<QLabel>(pushPage, "标签2", {8, 76, 53, 24})->setText(QStringLiteral("M3U8："));
+    rediscoverButton_->setText(Tr("N"));
+    Place<QLabel>(pushPage, "标签2", {8, 76, 53, 24})->setText(Tr("M3U8："));
     addressEdit_ = Place<QLineEdit>(pushPage, "编辑框1", {71, 75, 472, 24});
     // Files dropped on the address box go to the window, as on the rest of it.
     addressEdit_->setAcceptDrops(false);
     pushButton_ = Place<QPushButton>(pushPage, "按钮1", {151, 115, 80, 32});
-    pushButton_->setText(QStringLiteral("推入"));
+    pushButton_->setText(Tr("推入"));
     openFileButton_ = Place<QPushButton>(pushPage, "按钮2", {311, 115, 80, 32});
-    openFileButton_->setText(QStringLiteral("打开本地文件"));
+    openFileButton_->setText(Tr("打开本地文件"));
     AddPlaybackArea(pushPage);
 
-    QWidget* sniffPage = AddPage(QStringLiteral("DLNA嗅探"));
+    QWidget* sniffPage = AddPage(Tr("DLNA嗅探"));
     startStopButton_ = Place<QPushButton>(sniffPage, "按钮4", {12, 23, 80, 32});
-    startStopButton_->setText(QStringLiteral("启动"));
+    startStopButton_->setText(Tr("启动"));
     fetchCurrentButton_ = Place<QPushButton>(sniffPage, "按钮6", {12, 75, 80, 32});
-    fetchCurrentButton_->setText(QStringLiteral("主动获取"));
+    fetchCurrentButton_->setText(Tr("主动获取"));
     clearButton_ = Place<QPushButton>(sniffPage, "按钮5", {12, 129, 80, 32});
-    clearButton_->setText(QStringLiteral("清空"));
+    clearButton_->setText(Tr("清空"));
     // Below the seed's buttons: pass every cast on to the push page's renderer.
     forwardBox_ = Place<QCheckBox>(sniffPage, "选择框2", {12, 181, 80, 24});
-    forwardBox_->setText(QStringLiteral("转推"));
+    forwardBox_->setText(Tr("转推"));
     // As tall as the page now allows.
     captureList_ =
         Place<QTreeWidget>(sniffPage, "超级列表框1", {108, 22, 440, 144 + kPlaybackAreaHeight});
     captureList_->setColumnCount(6);
-    captureList_->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("标题"),
-                                   QStringLiteral("地址"), QStringLiteral("来源"),
-                                   QStringLiteral("时间"), QStringLiteral("转推")});
+    captureList_->setHeaderLabels({Tr("序号"), Tr("标题"),
+                                   Tr("地址"), Tr("来源"),
+                                   Tr("时间"), Tr("转推")});
     captureList_->setColumnHidden(kOutcomeColumn, true);
     // The time column shows whole; the address's tail is in its tooltip's reach.
     captureList_->setColumnWidth(0, 36);
@@ -133,22 +134,22 @@ void MainWindow::AddPlaybackArea(QWidget* pushPage) {
     seekSlider_->setOrientation(Qt::Horizontal);
     playbackDuration_ = Place<QLabel>(pushPage, "标签6", {481, 186, 62, 22});
     playButton_ = Place<QPushButton>(pushPage, "按钮7", {71, 216, 60, 28});
-    playButton_->setText(QStringLiteral("播放"));
+    playButton_->setText(Tr("播放"));
     pauseButton_ = Place<QPushButton>(pushPage, "按钮8", {137, 216, 60, 28});
-    pauseButton_->setText(QStringLiteral("暂停"));
+    pauseButton_->setText(Tr("暂停"));
     stopButton_ = Place<QPushButton>(pushPage, "按钮9", {203, 216, 60, 28});
-    stopButton_->setText(QStringLiteral("停止"));
-    Place<QLabel>(pushPage, "标签7", {290, 219, 40, 22})->setText(QStringLiteral("音量："));
+    stopButton_->setText(Tr("停止"));
+    Place<QLabel>(pushPage, "标签7", {290, 219, 40, 22})->setText(Tr("音量："));
     volumeSlider_ = Place<QSlider>(pushPage, "滑块2", {332, 219, 150, 22});
     volumeSlider_->setOrientation(Qt::Horizontal);
     volumeSlider_->setRange(0, 100);
     muteBox_ = Place<QCheckBox>(pushPage, "选择框1", {490, 219, 53, 22});
-    muteBox_->setText(QStringLiteral("静音"));
+    muteBox_->setText(Tr("静音"));
     ShowPlayback(PlaybackView{});
 }
 
 void MainWindow::ShowPlayback(const PlaybackView& playback) {
-    playbackState_->setText(QString::fromStdString(playback.stateText));
+    playbackState_->setText(TrMessage(playback.stateText));
     playbackTitleText_ = QString::fromStdString(playback.titleText);
     playbackTitle_->setText(playbackTitle_->fontMetrics().elidedText(
         playbackTitleText_, Qt::ElideMiddle, playbackTitle_->width()));
@@ -191,7 +192,7 @@ void MainWindow::SetKeyboardOrder() {
         {fetchCurrentButton_, "主动获取"}, {clearButton_, "清空"},
         {forwardBox_, "转推"},            {captureList_, "捕获列表"},
     };
-    for (const auto& [control, name] : names) control->setAccessibleName(QString::fromUtf8(name));
+    for (const auto& [control, name] : names) control->setAccessibleName(Tr(name));
 }
 
 QWidget* MainWindow::AddPage(const QString& title) {
@@ -292,21 +293,21 @@ void MainWindow::ShowCaptureMenu(MainHandlers& handlers, const QPoint& at) {
     const bool onRow = captureList_->currentItem() != nullptr;
     const bool anyRow = captureList_->topLevelItemCount() > 0;
     QMenu menu(this);
-    menu.addAction(QStringLiteral("复制地址"), [&handlers] { handlers.OnCaptureListDoubleClicked(); })
+    menu.addAction(Tr("复制地址"), [&handlers] { handlers.OnCaptureListDoubleClicked(); })
         ->setEnabled(onRow);
-    menu.addAction(QStringLiteral("复制全部"), [&handlers] { handlers.OnCopyAllCapturesClicked(); })
+    menu.addAction(Tr("复制全部"), [&handlers] { handlers.OnCopyAllCapturesClicked(); })
         ->setEnabled(anyRow);
-    menu.addAction(QStringLiteral("推送到当前设备"), [&handlers] { handlers.OnPushCaptureClicked(); })
+    menu.addAction(Tr("推送到当前设备"), [&handlers] { handlers.OnPushCaptureClicked(); })
         ->setEnabled(onRow);
-    menu.addAction(QStringLiteral("用播放器打开"), [this] {
+    menu.addAction(Tr("用播放器打开"), [this] {
             if (QTreeWidgetItem* item = captureList_->currentItem())
                 QDesktopServices::openUrl(QUrl(item->text(2)));
         })
         ->setEnabled(onRow);
-    menu.addAction(QStringLiteral("导出"), [this, &handlers] {
+    menu.addAction(Tr("导出"), [this, &handlers] {
             const QString path = QFileDialog::getSaveFileName(
-                this, QStringLiteral("导出"), QStringLiteral("captures.m3u"),
-                QStringLiteral("M3U 播放列表 (*.m3u);;JSON (*.json)"));
+                this, Tr("导出"), QStringLiteral("captures.m3u"),
+                Tr("M3U 播放列表 (*.m3u);;JSON (*.json)"));
             if (!path.isEmpty()) handlers.OnExportCaptures(path.toStdString());
         })
         ->setEnabled(anyRow);

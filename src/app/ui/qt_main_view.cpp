@@ -11,19 +11,20 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTreeWidget>
 
 #include "app/messages.h"
+#include "app/ui/translation.h"
 #include "renderer/cast_metadata.h"
 #include "app/ui/main_window.h"
 
 namespace vantrel {
 
 void ShowMessageBox(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon,
-                    QString::fromUtf8(messages::kCaption.data(), messages::kCaption.size()),
-                    QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, TrMessage(std::string(messages::kCaption)), TrMessage(text),
+                    QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
@@ -164,7 +165,7 @@ std::string QtMainView::StartStopCaption() const {
 
 void QtMainView::SetStartStopCaption(const std::string& caption) {
     OnWindowThread(
-        [this, caption] { window_.StartStopButton()->setText(QString::fromStdString(caption)); });
+        [this, caption] { window_.StartStopButton()->setText(TrMessage(caption)); });
 }
 
 void QtMainView::PostToUi(std::function<void()> task) {
@@ -172,7 +173,13 @@ void QtMainView::PostToUi(std::function<void()> task) {
 }
 
 void QtMainView::SetSearchStatus(const std::string& text) {
-    OnWindowThread([this, text] { window_.SearchStatus()->setText(QString::fromStdString(text)); });
+    OnWindowThread([this, text] {
+        // "找到 3 个渲染器" carries its count inside the sentence.
+        static const QRegularExpression found(QStringLiteral("^找到 (\\d+) 个渲染器$"));
+        const QRegularExpressionMatch count = found.match(QString::fromStdString(text));
+        window_.SearchStatus()->setText(count.hasMatch() ? Tr("找到 %1 个渲染器").arg(count.captured(1))
+                                                         : TrMessage(text));
+    });
 }
 
 void QtMainView::PostToUiAfter(std::chrono::milliseconds delay, std::function<void()> task) {
@@ -188,9 +195,8 @@ void QtMainView::ShowMessage(const std::string& text) {
 }
 
 bool QtMainView::Confirm(const std::string& question) {
-    QMessageBox box(QMessageBox::Question,
-                    QString::fromUtf8(messages::kCaption.data(), messages::kCaption.size()),
-                    QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No, &window_);
+    QMessageBox box(QMessageBox::Question, TrMessage(std::string(messages::kCaption)),
+                    TrMessage(question), QMessageBox::Yes | QMessageBox::No, &window_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

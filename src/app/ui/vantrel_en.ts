@@ -1,0 +1,289 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<!-- The window's texts in English. Chinese is the source language: every text the window
+     shows, and every message of the program logic it shows, has its entry here. -->
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>Vantrel</name>
+    <message>
+        <source>Vantrel V1.1</source>
+        <translation>Vantrel V1.1</translation>
+    </message>
+    <message>
+        <source>Vantrel：DLNA 推送与嗅探</source>
+        <translation>Vantrel: DLNA push and sniff</translation>
+    </message>
+    <message>
+        <source>DLNA推送</source>
+        <translation>DLNA Push</translation>
+    </message>
+    <message>
+        <source>DLNA嗅探</source>
+        <translation>DLNA Sniff</translation>
+    </message>
+    <message>
+        <source>设备名：</source>
+        <translation>Renderer:</translation>
+    </message>
+    <message>
+        <source>M3U8：</source>
+        <translation>M3U8:</translation>
+    </message>
+    <message>
+        <source>N</source>
+        <translation>N</translation>
+    </message>
+    <message>
+        <source>推入</source>
+        <translation>Push</translation>
+    </message>
+    <message>
+        <source>打开本地文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>主动获取</source>
+        <translation>Fetch</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>转推</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>标题</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>音量：</source>
+        <translation>Volume:</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
+        <source>复制地址</source>
+        <translation>Copy address</translation>
+    </message>
+    <message>
+        <source>复制全部</source>
+        <translation>Copy all</translation>
+    </message>
+    <message>
+        <source>推送到当前设备</source>
+        <translation>Push to the chosen renderer</translation>
+    </message>
+    <message>
+        <source>用播放器打开</source>
+        <translation>Open in a player</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>M3U 播放列表 (*.m3u);;JSON (*.json)</source>
+        <translation>M3U playlist (*.m3u);;JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>找到 %1 个渲染器</source>
+        <translation>Found %1 renderer(s)</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Renderer</translation>
+    </message>
+    <message>
+        <source>重新搜索设备</source>
+        <translation>Search again</translation>
+    </message>
+    <message>
+        <source>媒体地址</source>
+        <translation>Media address</translation>
+    </message>
+    <message>
+        <source>播放进度</source>
+        <translation>Playback position</translation>
+    </message>
+    <message>
+        <source>音量</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>启动或停止模拟渲染器</source>
+        <translation>Start or stop the emulated renderer</translation>
+    </message>
+    <message>
+        <source>捕获列表</source>
+        <translation>Captures</translation>
+    </message>
+    <message>
+        <source>信息：</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>防火墙添加失败，请手动允许</source>
+        <translation>Could not add the firewall rule; please allow Vantrel by hand</translation>
+    </message>
+    <message>
+        <source>ssdp关闭失败</source>
+        <translation>Could not stop the system SSDP service</translation>
+    </message>
+    <message>
+        <source>本地服务器创建失败</source>
+        <translation>Could not start the local server</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>请只拖入一个文件</source>
+        <translation>Please drop one file only</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>发送失败</source>
+        <translation>Sending failed</translation>
+    </message>
+    <message>
+        <source>推送失败：</source>
+        <translation>Push failed: </translation>
+    </message>
+    <message>
+        <source>文件不存在或无法读取</source>
+        <translation>The file does not exist or cannot be read</translation>
+    </message>
+    <message>
+        <source>正在搜索渲染器…</source>
+        <translation>Searching for renderers…</translation>
+    </message>
+    <message>
+        <source>没有渲染器应答：请检查防火墙，确认与电视在同一网络，关闭VPN后按N重试</source>
+        <translation>No renderer answered: check the firewall, make sure you are on the TV's network, turn off any VPN and press N</translation>
+    </message>
+    <message>
+        <source>无法连接</source>
+        <translation>Unreachable</translation>
+    </message>
+    <message>
+        <source>操作失败：</source>
+        <translation>Failed: </translation>
+    </message>
+    <message>
+        <source>捕获历史不可用，捕获只保存在内存中：</source>
+        <translation>The capture history is unavailable; captures are kept in memory only: </translation>
+    </message>
+    <message>
+        <source>请先在推送页选择设备</source>
+        <translation>Choose a renderer on the push page first</translation>
+    </message>
+    <message>
+        <source>不能转推到本程序自己的渲染器</source>
+        <translation>Cannot forward to this program's own renderer</translation>
+    </message>
+    <message>
+        <source>已导出</source>
+        <translation>Exported</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>Export failed</translation>
+    </message>
+    <message>
+        <source>清空全部捕获，包括保存的历史？</source>
+        <translation>Clear every capture, including the saved history?</translation>
+    </message>
+    <message>
+        <source>播放中</source>
+        <translation>Playing</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>缓冲中</source>
+        <translation>Buffering</translation>
+    </message>
+    <message>
+        <source>无媒体</source>
+        <translation>No media</translation>
+    </message>
+    <message>
+        <source>无法连接设备</source>
+        <translation>cannot reach the device</translation>
+    </message>
+    <message>
+        <source>设备未在规定时间内应答</source>
+        <translation>the device did not answer in time</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>设备没有音量控制（RenderingControl）</source>
+        <translation>the device has no volume control (RenderingControl)</translation>
+    </message>
+    <message>
+        <source>设备未给出当前位置</source>
+        <translation>the device gave no current position</translation>
+    </message>
+    <message>
+        <source>保存捕获失败</source>
+        <translation>storing the capture failed</translation>
+    </message>
+    <message>
+        <source>清空历史失败</source>
+        <translation>clearing the history failed</translation>
+    </message>
+</context>
+</TS>
