@@ -101,7 +101,7 @@ void AnnouncementWorkers::Submit(const std::string& datagram, const std::string&
 bool AnnouncementWorkers::WaitIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return idle_.wait_for(lock, timeout, [this] {
-        return queue_.empty() && busyUuids_.empty() && !rememberedWanted_;
+        return queue_.empty() && busyUuids_.empty() && !rememberedWanted_ && !loadingRemembered_;
     });
 }
 
@@ -117,9 +117,11 @@ void AnnouncementWorkers::QueueDueChecksLocked() {
 
 void AnnouncementWorkers::QueueRememberedLocked(std::unique_lock<std::mutex>& lock) {
     rememberedWanted_ = false;
+    loadingRemembered_ = true;
     lock.unlock();
     const std::vector<RememberedRenderer> remembered = cache_->Load();
     lock.lock();
+    loadingRemembered_ = false;
     for (const RememberedRenderer& renderer : remembered) {
         if (!registry_->NeedsFetch(renderer.uuid, renderer.location)) continue;
         DescriptionSource source;

@@ -100,6 +100,9 @@ private:
     RendererCache* cache_ = nullptr;
     std::deque<Job> queue_;
     bool rememberedWanted_ = false;  // FetchRemembered was called
+    // The remembered renderers are being read, their fetches not yet queued:
+    // not idle, although the queue is empty for that moment.
+    bool loadingRemembered_ = false;
     std::set<std::string> busyUuids_;
     std::set<std::string> busyLocations_;
     std::map<std::string, std::chrono::steady_clock::time_point> failedLocations_;

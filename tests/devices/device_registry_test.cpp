@@ -529,6 +529,13 @@ TEST_F(LiveListTest, RememberedRenderersAreListedBeforeAnyAnswer) {
     cache.Remember("gone", "http://127.0.0.1:1/d.xml");
     cache.Remember("replaced", other.Url("/d.xml"));
     cache.Remember("tv", tv.Url("/d.xml"));
+    testing::CaptureServer box(Serves("Box"));
+    // The workers stop before the cache and the servers they use go, also
+    // when an assertion ends the test early.
+    struct StopFirst {
+        AnnouncementWorkers& workers;
+        ~StopFirst() { workers.Stop(); }
+    } stopFirst{workers_};
     workers_.Start(registry_, {[this](int n) { Log("added " + std::to_string(n)); }, {}}, {},
                    &cache);
     workers_.FetchRemembered();
@@ -541,7 +548,6 @@ TEST_F(LiveListTest, RememberedRenderersAreListedBeforeAnyAnswer) {
     EXPECT_EQ(misses, (std::vector<int>{0, 1, 1}));  // tv, replaced, gone
 
     // A renderer found by a search is remembered for the next start.
-    testing::CaptureServer box(Serves("Box"));
     Submit(Alive(box.Url("/d.xml"), "box"));
     EXPECT_EQ(cache.Load().front().uuid, "box");
     std::filesystem::remove_all(directory);
