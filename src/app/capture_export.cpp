@@ -1,6 +1,6 @@
 #include "app/capture_export.h"
 
-#include <ctime>
+#include <cstdio>
 
 #include "platform/kv_list.h"
 #include "platform/kv_map.h"
@@ -10,17 +10,11 @@ namespace {
 
 // "2026-12-13T14:05:09.123+08:00"
 std::string IsoTime(int64_t timeMs) {
-    const std::time_t seconds = static_cast<std::time_t>(timeMs / 1000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    char zone[8];
-    std::strftime(zone, sizeof zone, "%z", &local);  // "+0800"
-    const std::string offset(zone);
+    const std::string offset = LocalTimeText(timeMs, "%z");  // "+0800"
     char millis[8];
     std::snprintf(millis, sizeof millis, ".%03d", static_cast<int>(timeMs % 1000));
-    return std::string(date) + millis + offset.substr(0, 3) + ":" + offset.substr(3);
+    return LocalTimeText(timeMs, "%Y-%m-%dT%H:%M:%S") + millis + offset.substr(0, 3) + ":" +
+           offset.substr(3);
 }
 
 KvMap CaptureMap(const CaptureRecord& record) {

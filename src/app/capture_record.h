@@ -23,5 +23,7 @@ struct CaptureRecord {
 
 // The local time of a capture as rows show it: "2026-12-13 14:05:09".
 std::string CaptureTimeText(int64_t timeMs);
+// The local time of `timeMs` written by strftime's `format`.
+std::string LocalTimeText(int64_t timeMs, const char* format);
 
 }  // namespace vantrel

@@ -10,10 +10,6 @@ bool Answered(const ActionFailure& failure) {
     return failure.ended == HttpOutcome::Failure::None;
 }
 
-std::string Known(const std::string& value) {
-    return value == "NOT_IMPLEMENTED" ? std::string() : value;
-}
-
 }  // namespace
 
 void QueryPlayback(const DeviceRecord& renderer, PlaybackQuery query, PlaybackState& state,
@@ -29,8 +25,8 @@ void QueryPlayback(const DeviceRecord& renderer, PlaybackQuery query, PlaybackSt
     const ActionResult<PositionInfo> position = transport.GetPositionInfo();
     if (position) {
         state.reachable = true;
-        state.position = Known(position->relativeTime);
-        state.duration = Known(position->trackDuration);
+        state.position = KnownValue(position->relativeTime);
+        state.duration = KnownValue(position->trackDuration);
         if (!position->trackUri.empty()) state.uri = position->trackUri;
         const std::string title = TitleOfMetadata(position->trackMetaData);
         if (!title.empty()) state.title = title;

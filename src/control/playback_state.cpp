@@ -16,12 +16,6 @@ bool Load(pugi::xml_document& document, std::string_view text) {
                                 pugi::encoding_utf8);
 }
 
-// Renderers put "NOT_IMPLEMENTED" where they have no value.
-std::string Known(const char* value) {
-    const std::string_view text(value);
-    return text == "NOT_IMPLEMENTED" ? std::string() : std::string(text);
-}
-
 void ApplyChange(PlaybackState& state, std::string_view name, const pugi::xml_node& element) {
     const char* value = element.attribute("val").value();
     const std::string_view channel = element.attribute("channel").value();
@@ -33,7 +27,7 @@ void ApplyChange(PlaybackState& state, std::string_view name, const pugi::xml_no
         const std::string title = TitleOfMetadata(value);
         if (!title.empty()) state.title = title;
     } else if (name == "CurrentTrackDuration" || name == "CurrentMediaDuration") {
-        const std::string duration = Known(value);
+        const std::string duration = KnownValue(value);
         if (!duration.empty() || name == "CurrentTrackDuration") state.duration = duration;
     } else if (name == "Volume" && (channel.empty() || channel == "Master")) {
         state.volume = element.attribute("val").as_int(0);
@@ -65,6 +59,10 @@ bool ApplyLastChange(PlaybackState& state, const std::string& lastChange) {
 }
 
 }  // namespace
+
+std::string KnownValue(std::string_view value) {
+    return value == "NOT_IMPLEMENTED" ? std::string() : std::string(value);
+}
 
 bool ApplyEvent(PlaybackState& state, std::string_view body) {
     pugi::xml_document document;

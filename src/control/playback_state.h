@@ -30,6 +30,10 @@ struct PlaybackState {
 // Volume and Mute of channel Master). False when the body is no property set.
 bool ApplyEvent(PlaybackState& state, std::string_view body);
 
+// A value as the renderer wrote it, or empty for "NOT_IMPLEMENTED", which
+// renderers put where they have none.
+std::string KnownValue(std::string_view value);
+
 // The dc:title of a DIDL-Lite document; empty when it has none or is no XML.
 std::string TitleOfMetadata(std::string_view didlLite);
 

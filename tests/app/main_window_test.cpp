@@ -206,8 +206,9 @@ TEST_F(MainWindowTest, TheKeyboardReachesWhatTheMouseDoes) {
     // Every control of the two pages, by its form name.
     for (const QWidget* page : {tabs_->widget(0), tabs_->widget(1)}) {
         for (const QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (control->focusPolicy() & Qt::TabFocus)
+            if (control->focusPolicy() & Qt::TabFocus) {
                 EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+            }
         }
     }
 }

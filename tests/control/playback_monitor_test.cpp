@@ -20,11 +20,7 @@ using namespace std::chrono_literals;
 using testing::CaptureServer;
 
 std::string Ok(const std::string& element, const std::string& values = {}) {
-    return CaptureServer::Answer(
-        200, "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
-             "envelope/\"><s:Body><u:" +
-                 element + " xmlns:u=\"urn:x\">" + values + "</u:" + element +
-                 "></s:Body></s:Envelope>");
+    return CaptureServer::SoapAnswer(element, values);
 }
 
 std::string TransportEvent(const std::string& state) {

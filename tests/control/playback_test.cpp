@@ -88,11 +88,7 @@ TEST(PlaybackStateTest, MediaTimesReadAndWritten) {
 }
 
 std::string Ok(const std::string& element, const std::string& values = {}) {
-    return CaptureServer::Answer(
-        200, "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
-             "envelope/\"><s:Body><u:" +
-                 element + " xmlns:u=\"urn:x\">" + values + "</u:" + element +
-                 "></s:Body></s:Envelope>");
+    return CaptureServer::SoapAnswer(element, values);
 }
 
 std::string Fault(int code, const std::string& description) {

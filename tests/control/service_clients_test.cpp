@@ -25,11 +25,7 @@ DeviceRecord Renderer(const std::string& base) {
 }
 
 std::string Ok(const std::string& element, const std::string& values) {
-    return CaptureServer::Answer(
-        200, "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
-             "envelope/\"><s:Body><u:" +
-                 element + " xmlns:u=\"urn:x\">" + values + "</u:" + element +
-                 "></s:Body></s:Envelope>");
+    return CaptureServer::SoapAnswer(element, values);
 }
 
 // What lies between the action's start and end tag lines of a request.

@@ -53,6 +53,14 @@ CaptureServer::~CaptureServer() {
     if (thread_.joinable()) thread_.join();
 }
 
+std::string CaptureServer::SoapAnswer(const std::string& element, const std::string& values) {
+    return Answer(200,
+                  "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
+                  "envelope/\"><s:Body><u:" +
+                      element + " xmlns:u=\"urn:x\">" + values + "</u:" + element +
+                      "></s:Body></s:Envelope>");
+}
+
 std::string CaptureServer::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }

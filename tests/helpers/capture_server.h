@@ -34,6 +34,8 @@ public:
     // A complete HTTP/1.1 answer with Content-Length and Connection: close.
     static std::string Answer(int status, const std::string& body,
                               const std::string& extraHeaders = {});
+    // A 200 answer whose SOAP Body holds `element` with `values` inside.
+    static std::string SoapAnswer(const std::string& element, const std::string& values = {});
 
 private:
     void Serve();
