@@ -8,7 +8,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr const char* kFirewallRuleName = "kmtz";
 constexpr const char* kFirewallDirection = "in";
 
 }  // namespace

@@ -23,6 +23,9 @@ struct StartupSteps {
     DropTarget::Callback onFileDropped;
 };
 
+// The name the program's firewall rules carry.
+inline constexpr const char* kFirewallRuleName = "kmtz";
+
 // The firewall and system-service steps as this system performs them: the
 // rule "kmtz" for inbound traffic, and stopping the system SSDP service.
 // `pump` runs while the firewall commands wait.

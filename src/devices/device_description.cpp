@@ -60,6 +60,7 @@ DeviceDescription ParseDeviceDescription(std::string_view utf8) {
     // DOCTYPE declarations unexpanded, so an entity bomb is just text.
     if (!document.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8))
         return description;
+    description.wellFormed = true;
     const pugi::xml_node root = Child(document, "root");
     description.urlBase = TextOf(root, "URLBase");
     // Depth first without recursion: a hostile nesting costs only its bound.

@@ -24,7 +24,8 @@ struct DescribedDevice {
 // What the program reads of a device description, element names compared
 // exactly, namespace prefix included.
 struct DeviceDescription {
-    std::string urlBase;  // root/URLBase
+    bool wellFormed = false;  // the document is well-formed XML (whatever its root)
+    std::string urlBase;      // root/URLBase
     // root/device first, then the devices of its deviceList and theirs,
     // depth first in document order, up to limits::kMaxDevicesPerDescription.
     // Empty when the document has no root/device.

@@ -29,4 +29,35 @@ std::vector<std::string> FirewallAddCommands(FirewallKind kind, const std::strin
 bool AddFirewallRule(const std::string& name, const std::string& direction,
                      const std::function<void()>& pump = {});
 
+// What the firewall does to the program's traffic, for the diagnosis.
+struct FirewallInspection {
+    // The front-end that filters traffic; when none is active, the one that
+    // is installed but stopped (ufw first), else None.
+    FirewallKind kind = FirewallKind::None;
+    bool active = false;
+    enum class Rules {
+        Present,  // every port of the program is allowed
+        Missing,  // some or all are not (`missingPorts`)
+        Unknown,  // the front-end would not tell (ufw without root)
+    };
+    Rules rules = Rules::Unknown;
+    // The port rules not found, as the front-end writes them ("1900/udp").
+    std::vector<std::string> missingPorts;
+    // firewalld: the zone each interface is in, and whether the program's
+    // service is enabled there.
+    struct Zone {
+        std::string interfaceName;
+        std::string zone;
+        bool hasRules = false;
+    };
+    std::vector<Zone> zones;
+};
+
+// Asks the front-ends whether they run and whether the rules named `name`
+// that AddFirewallRule adds are in place; for firewalld, in the zone of each
+// of `interfaceNames`. Changes nothing.
+FirewallInspection InspectFirewall(const std::string& name,
+                                   const std::vector<std::string>& interfaceNames,
+                                   const std::function<void()>& pump = {});
+
 }  // namespace vantrel

@@ -317,6 +317,9 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
     if (params.outcome) {
         params.outcome->failure = FailureFor(result, transfer.tooLarge);
         params.outcome->status = StatusOf(transfer.headers);
+        long systemError = 0;
+        if (curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK)
+            params.outcome->systemError = static_cast<int>(systemError);
     }
     if (result != CURLE_OK || transfer.tooLarge) return {};
     return std::move(transfer.body);

@@ -19,6 +19,9 @@ struct HttpOutcome {
     };
     Failure failure = Failure::Other;
     int status = 0;  // the final response's HTTP status, 0 when none came
+    // The system's error number when the connection failed (ECONNREFUSED,
+    // EHOSTUNREACH, ...), else 0.
+    int systemError = 0;
 };
 
 enum class HttpMethod { Get, Post, Head };

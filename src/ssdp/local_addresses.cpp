@@ -1,22 +1,16 @@
 #include "ssdp/local_addresses.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "platform/unique_fd.h"
+#include "ssdp/network_interfaces.h"
 
 namespace vantrel {
 namespace {
-
-struct IfAddrsDeleter {
-    void operator()(ifaddrs* list) const { ::freeifaddrs(list); }
-};
 
 std::string_view WithoutPort(std::string_view peer) {
     return peer.substr(0, peer.find(':'));
@@ -26,39 +20,25 @@ bool IsLoopback(const std::string& address) {
     return address.starts_with("127.");
 }
 
-// Every IPv4 address of an interface that is up and has all of `flags`, as
-// (address, loopback), in the kernel's order.
-std::vector<std::pair<std::string, bool>> InterfaceAddresses(unsigned flags) {
-    ifaddrs* raw = nullptr;
-    if (::getifaddrs(&raw) != 0) return {};
-    const std::unique_ptr<ifaddrs, IfAddrsDeleter> list(raw);
-    std::vector<std::pair<std::string, bool>> addresses;
-    for (const ifaddrs* entry = list.get(); entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
-        if ((entry->ifa_flags & (IFF_UP | flags)) != (IFF_UP | flags)) continue;
-        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-        char text[INET_ADDRSTRLEN] = {};
-        if (!::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) continue;
-        addresses.emplace_back(text, (entry->ifa_flags & IFF_LOOPBACK) != 0);
-    }
-    return addresses;
-}
-
 }  // namespace
 
 std::vector<std::string> GetLocalAddresses() {
     std::vector<std::string> addresses;
     std::vector<std::string> loopback;
-    for (auto& [address, isLoopback] : InterfaceAddresses(0))
-        (isLoopback ? loopback : addresses).push_back(std::move(address));
+    for (NetworkInterface& interface : ListNetworkInterfaces()) {
+        if (!interface.up) continue;
+        (interface.loopback ? loopback : addresses).push_back(std::move(interface.address));
+    }
     addresses.insert(addresses.end(), loopback.begin(), loopback.end());
     return addresses;
 }
 
 std::vector<std::string> GetMulticastInterfaceAddresses() {
     std::vector<std::string> addresses;
-    for (auto& [address, isLoopback] : InterfaceAddresses(IFF_MULTICAST))
-        if (!isLoopback) addresses.push_back(std::move(address));
+    for (NetworkInterface& interface : ListNetworkInterfaces()) {
+        if (interface.up && interface.multicast && !interface.loopback)
+            addresses.push_back(std::move(interface.address));
+    }
     return addresses;
 }
 

@@ -1,9 +1,8 @@
 #include "ssdp/udp_multicast_socket.h"
 #include "platform/limits.h"
+#include "ssdp/network_interfaces.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -28,14 +27,12 @@ bool SetIntOption(int fd, int level, int name, int value) {
 // The IPv4 addresses of interfaces that are up and can multicast.
 std::vector<in_addr> MulticastInterfaces() {
     std::vector<in_addr> interfaces;
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return interfaces;
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
-        if (!(entry->ifa_flags & IFF_UP) || !(entry->ifa_flags & IFF_MULTICAST)) continue;
-        interfaces.push_back(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr);
+    for (const NetworkInterface& interface : ListNetworkInterfaces()) {
+        in_addr address{};
+        if (interface.up && interface.multicast &&
+            ::inet_pton(AF_INET, interface.address.c_str(), &address) == 1)
+            interfaces.push_back(address);
     }
-    ::freeifaddrs(list);
     return interfaces;
 }
 

@@ -25,7 +25,8 @@ public:
         Set("PATH", std::string(VANTREL_STANDIN_DIR) + ":" + Get("PATH"));
         Set("STANDIN_LOG", log_.string());
         for (const char* name :
-             {"UFW_MODE", "FIREWALLD_MODE", "SSDP_STATE", "SYSTEMCTL_STOP", "UFW_UNIT"}) {
+             {"UFW_MODE", "FIREWALLD_MODE", "SSDP_STATE", "SYSTEMCTL_STOP", "UFW_UNIT", "UFW_RULES",
+              "FIREWALLD_ZONE", "FIREWALLD_SERVICE_ZONES"}) {
             auto mode = modes.find(name);
             if (mode != modes.end()) {
                 Set(name, mode->second);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "app/capture_export.h"
 #include "app/capture_list.h"
@@ -14,11 +15,14 @@
 #include "app/discovery.h"
 #include "app/forwarding.h"
 #include "app/messages.h"
+#include "app/program_diagnosis.h"
 #include "app/startup.h"
 #include "control/local_file.h"
 #include "control/local_file_push.h"
 #include "control/media_query.h"
 #include "control/push.h"
+#include "diagnosis/report_json.h"
+#include "diagnosis/report_text.h"
 #include "platform/kv_list.h"
 #include "platform/kv_map.h"
 #include "platform/text_search.h"
@@ -208,6 +212,33 @@ int Captures(const CommandLine& command) {
     return kExitDone;
 }
 
+// doctor: the diagnosis on its own thread, so that Ctrl-C ends it at once.
+int Doctor(const CommandLine& command) {
+    const auto wait = std::chrono::milliseconds(static_cast<long long>(command.waitSeconds * 1000));
+    const DiagnosisOptions options = ProgramDiagnosisOptions(wait);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", command.waitSeconds);
+    PrintLine(stderr, "正在诊断：搜索 " + std::string(seconds) + " 秒……");
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    DiagnosisReport report;
+    std::thread diagnosis([&] {
+        report = RunDiagnosis(options, &cancel);
+        finished = true;
+    });
+    ConsoleView view(false);
+    const bool stopped = view.Wait(std::chrono::hours(1), [&finished] { return finished.load(); });
+    cancel = stopped;
+    diagnosis.join();
+    if (stopped) return kExitFailed;
+    if (command.json) {
+        PrintLine(stdout, ReportJson(report, true));
+    } else {
+        std::fputs(ReportText(report).c_str(), stdout);
+    }
+    return report.ListedRenderers() > 0 ? kExitDone : kExitFailed;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments) {
@@ -243,6 +274,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             return PlaybackStatus(command);
         case Command::Captures:
             return Captures(command);
+        case Command::Doctor:
+            return Doctor(command);
         case Command::Play:
         case Command::Pause:
         case Command::Stop:

@@ -52,6 +52,9 @@ ParsedCommandLine Error(std::string text) {
 // A renderer may answer the first search (MX 5) at any moment within 5 s;
 // one that ignores the follow-ups (MX 1) is still heard.
 constexpr double kNamedDeviceWaitSeconds = 6.0;
+// Every device that honours MX answers the diagnosis's searches within
+// three seconds; the rest of the wait hears announcements.
+constexpr double kDiagnosisWaitSeconds = 5.0;
 
 }  // namespace
 
@@ -80,15 +83,18 @@ std::string UsageText() {
            "                                            from the current position\n"
            "  vantrel volume DEVICE [0-100|mute|unmute] set the volume, or print it\n"
            "  vantrel captures [--json] [--limit N]     print the kept captures, oldest first\n"
+           "  vantrel doctor [--wait SECONDS] [--json]  say why a renderer is missing: this\n"
+           "                                            machine's interfaces, ports and firewall,\n"
+           "                                            every device that answers, and hints\n"
            "  vantrel --help | --version\n"
            "\n"
            "DEVICE is a number from \"vantrel devices\", a uuid, or a friendly name (exact, else "
            "a\n"
-           "unique part of it in any case). --wait defaults to 3 seconds for devices and to 6 for\n"
-           "the commands that name a DEVICE, which stop waiting once DEVICE is named exactly: a\n"
-           "renderer may answer the first search after up to 5 seconds.\n"
+           "unique part of it in any case). --wait defaults to 3 seconds for devices, 5 for\n"
+           "doctor and 6 for the commands that name a DEVICE, which stop waiting once DEVICE is\n"
+           "named exactly: a renderer may answer the first search after up to 5 seconds.\n"
            "Exit status: 0 done, 1 failed or refused by the renderer, 2 usage error, 3 DEVICE\n"
-           "names no renderer found.\n";
+           "names no renderer found; doctor: 0 when a renderer would be listed, else 1.\n";
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -124,6 +130,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         command.command = Command::Volume;
     } else if (name == "captures") {
         command.command = Command::Captures;
+    } else if (name == "doctor") {
+        command.command = Command::Doctor;
+        command.waitSeconds = kDiagnosisWaitSeconds;
     } else {
         return Error("unknown command \"" + name + "\"");
     }
@@ -132,14 +141,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                              command.command != Command::Version &&
                              command.command != Command::Devices &&
                              command.command != Command::Sniff &&
-                             command.command != Command::Captures;
+                             command.command != Command::Captures &&
+                             command.command != Command::Doctor;
     const bool takesWait = command.command == Command::Devices || namesDevice ||
-                           command.command == Command::Sniff;
+                           command.command == Command::Sniff || command.command == Command::Doctor;
     if (namesDevice || command.command == Command::Sniff)
         command.waitSeconds = kNamedDeviceWaitSeconds;
     const bool takesJson = command.command == Command::Devices ||
                            command.command == Command::Sniff || command.command == Command::Status ||
-                           command.command == Command::Captures;
+                           command.command == Command::Captures ||
+                           command.command == Command::Doctor;
     const bool takesFollow =
         command.command == Command::Devices || command.command == Command::Status;
     std::vector<std::string> positional;

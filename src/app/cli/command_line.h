@@ -12,14 +12,14 @@ namespace vantrel {
 struct CommandLine {
     enum class Command {
         Help, Version, Devices, Push, NowPlaying, Sniff,
-        Status, Play, Pause, Stop, Seek, Volume, Captures,
+        Status, Play, Pause, Stop, Seek, Volume, Captures, Doctor,
     };
     Command command = Command::Help;
     // devices, push, now-playing: how long to listen for answers; push and
     // now-playing stop once DEVICE is named exactly. Long enough by default
     // for a renderer that answers the first search late (MX 5).
     double waitSeconds = 3.0;
-    bool json = false;    // devices, sniff, status: one JSON object per line
+    bool json = false;    // devices, sniff, status, captures, doctor: JSON
     bool follow = false;  // devices: additions and removals; status: every change
     // The commands that name one renderer, and sniff --forward: number, uuid or name.
     std::string device;

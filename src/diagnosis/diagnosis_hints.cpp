@@ -1,0 +1,162 @@
+#include "diagnosis/diagnosis_hints.h"
+
+#include <algorithm>
+
+#include "diagnosis/report_text.h"
+
+namespace vantrel {
+namespace {
+
+using Verdict = DeviceFinding::Verdict;
+
+std::string Joined(const std::vector<std::string>& values) {
+    std::string text;
+    for (const std::string& value : values) text += (text.empty() ? "" : "、") + value;
+    return text;
+}
+
+bool Searchable(const InterfaceFinding& finding) {
+    const NetworkInterface& interface = finding.interface;
+    return interface.up && interface.multicast && !interface.loopback;
+}
+
+void MachineHints(const DiagnosisReport& report, const std::string& ruleName,
+                  std::vector<Hint>& hints) {
+    const MachineFinding& machine = report.machine;
+    const bool homeNetwork = std::any_of(
+        machine.interfaces.begin(), machine.interfaces.end(),
+        [](const InterfaceFinding& finding) { return Searchable(finding) && !finding.tunnel; });
+    if (!homeNetwork) {
+        hints.push_back({"no-network",
+                         "本机没有连接到可以组播的局域网（只有回环接口、VPN 或未启用的接口）："
+                         "请连接到电视所在的网络。"});
+    }
+    if (!machine.ssdpPortBound) {
+        hints.push_back({"ssdp-port", "无法在 UDP 1900 端口接收组播（" + machine.ssdpPortError +
+                                          "）：收不到设备的通告，只能靠搜索应答发现设备。"});
+    }
+    std::vector<std::string> tunnelRoutes;
+    for (const InterfaceFinding& finding : machine.interfaces) {
+        if (finding.tunnel && (finding.defaultRoute || finding.multicastRoute))
+            tunnelRoutes.push_back(finding.interface.name);
+    }
+    if (!tunnelRoutes.empty()) {
+        hints.push_back({"vpn-route", "默认路由或组播路由在 VPN 接口 " + Joined(tunnelRoutes) +
+                                          " 上：本程序会在每个接口上搜索，但有的 VPN "
+                                          "会拦截局域网流量；若电视仍未出现，请在 VPN "
+                                          "中允许访问局域网，或暂时断开 VPN。"});
+    }
+
+    const FirewallInspection& firewall = machine.firewall;
+    const std::string name = FirewallName(firewall.kind);
+    if (firewall.active && firewall.rules == FirewallInspection::Rules::Missing) {
+        std::string text = "防火墙（" + name + "）已启用，但没有本程序的规则（" +
+                           Joined(firewall.missingPorts) + "）";
+        std::vector<std::string> zones;
+        for (const FirewallInspection::Zone& zone : firewall.zones)
+            if (!zone.hasRules) zones.push_back(zone.interfaceName + " 属于区域 " + zone.zone);
+        if (!zones.empty()) text += "，" + Joined(zones) + " 而该区域没有服务 " + ruleName;
+        text += "：设备的应答、通告以及它们对本程序的请求可能被拦截。以管理员身份启动一次 "
+                "vantrel 会添加规则，或手动运行：";
+        std::vector<std::string> commands;
+        for (const std::string& command : FirewallAddCommands(firewall.kind, ruleName, "in"))
+            commands.push_back("sudo " + command);
+        for (size_t i = 0; i < commands.size(); ++i) text += (i ? "；" : "") + commands[i];
+        hints.push_back({"firewall-rules", text});
+    } else if (firewall.active && firewall.rules == FirewallInspection::Rules::Unknown) {
+        hints.push_back({"firewall-unknown", "防火墙（" + name +
+                                                 "）已启用，但没有管理员权限无法查看它的规则："
+                                                 "请运行 sudo vantrel doctor 确认。"});
+    }
+    for (const PortRangeFinding& ports : machine.ports) {
+        if (ports.firstFree >= 0 || !ports.own.empty()) continue;
+        const std::string what = ports.role == "fileServer" ? "文件服务器" : "模拟渲染器";
+        hints.push_back({"ports-taken", what + "的端口 " + std::to_string(ports.first) + "-" +
+                                            std::to_string(ports.last) +
+                                            " 都被其他程序占用：" +
+                                            (ports.role == "fileServer"
+                                                 ? "无法推送本地文件。"
+                                                 : "无法启动模拟渲染器。")});
+    }
+}
+
+void DeviceHints(const DiagnosisReport& report, std::vector<Hint>& hints) {
+    if (report.devices.empty()) {
+        hints.push_back({"no-answer",
+                         "没有任何设备应答搜索或发出通告：请确认电视已开机，并与本机连在同一网络"
+                         "（同一路由器，不是访客网络）；路由器或无线接入点可能拦截了组播"
+                         "（检查“AP 隔离”“IGMP 侦听”等设置）；本机或路由器的防火墙也可能拦截了应答。"});
+        return;
+    }
+    std::vector<std::string> tunnels;
+    for (const InterfaceFinding& finding : report.machine.interfaces)
+        if (finding.tunnel) tunnels.push_back(finding.interface.name);
+    const auto onTunnel = [&tunnels](const std::string& name) {
+        return std::find(tunnels.begin(), tunnels.end(), name) != tunnels.end();
+    };
+    const bool onlyTunnels = std::all_of(
+        report.devices.begin(), report.devices.end(), [&](const DeviceFinding& device) {
+            return !device.interfaces.empty() &&
+                   std::all_of(device.interfaces.begin(), device.interfaces.end(), onTunnel);
+        });
+    if (onlyTunnels) {
+        hints.push_back({"vpn-only", "只有 VPN 接口上有设备应答，家庭网络上没有：请断开 VPN，"
+                                     "或在 VPN 设置中允许访问局域网后再试。"});
+    }
+
+    std::vector<std::string> notRenderers;
+    for (const DeviceFinding& device : report.devices) {
+        const std::string who = "“" + device.DisplayName() + "”（" + device.address + "）";
+        switch (device.verdict) {
+            case Verdict::DescriptionUnreachable:
+                hints.push_back({"description-unreachable",
+                                 who + "应答了，但无法获取它的设备描述（" + FetchText(device.fetch) +
+                                     "）：设备可能还在启动，或它的网页服务被防火墙拦截；"
+                                     "稍后按“N”重新搜索。"});
+                break;
+            case Verdict::DescriptionInvalid:
+                hints.push_back({"description-invalid",
+                                 who + "的设备描述无效（" + FetchText(device.fetch) +
+                                     "）：它不是可以推送的渲染器，或者它的软件有问题。"});
+                break;
+            case Verdict::LocationNotLocal:
+                hints.push_back({"location-not-local",
+                                 who + "给出的设备描述地址 " + device.location +
+                                     " 不在本机所在的网络中：它可能在另一个网段，请把本机和它连到同一网络。"});
+                break;
+            case Verdict::NoAvTransport:
+                notRenderers.push_back(who);
+                break;
+            default:
+                break;
+        }
+    }
+    if (!notRenderers.empty()) {
+        hints.push_back({"not-renderer", Joined(notRenderers) +
+                                             "不是渲染器（没有 AVTransport 服务，例如媒体服务器或路由器），"
+                                             "不能向它推送，所以不在设备列表中。"});
+    }
+}
+
+}  // namespace
+
+std::vector<Hint> HintsFor(const DiagnosisReport& report, const std::string& firewallRuleName) {
+    std::vector<Hint> hints;
+    MachineHints(report, firewallRuleName, hints);
+    DeviceHints(report, hints);
+    const int listed = report.ListedRenderers();
+    if (listed > 0) {
+        std::vector<std::string> names;
+        for (const DeviceFinding& device : report.devices)
+            if (device.verdict == Verdict::Listed)
+                for (const std::string& name : device.listedAs) names.push_back("“" + name + "”");
+        hints.push_back({"found", "找到 " + std::to_string(listed) + " 个可以推送的渲染器：" +
+                                      Joined(names) + "。"});
+    } else if (!report.devices.empty()) {
+        hints.push_back({"no-renderer",
+                         "有设备应答，但没有一个会出现在设备列表中：原因见上面每个设备的结论。"});
+    }
+    return hints;
+}
+
+}  // namespace vantrel

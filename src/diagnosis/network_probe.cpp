@@ -1,0 +1,286 @@
+#include "diagnosis/network_probe.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+#include "devices/announcement.h"
+#include "diagnosis/device_verdict.h"
+#include "platform/http_client.h"
+#include "platform/limits.h"
+#include "platform/url_parts.h"
+#include "ssdp/header_map.h"
+#include "ssdp/local_addresses.h"
+#include "ssdp/ssdp_messages.h"
+
+namespace vantrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// When the searches go out, from the start: MX 1, so that every device has
+// answered within a second of each; three rounds, so that a lost datagram
+// or two on Wi-Fi cost nothing.
+constexpr std::chrono::milliseconds kSearchRounds[] = {std::chrono::milliseconds(0),
+                                                       std::chrono::milliseconds(1000),
+                                                       std::chrono::milliseconds(2000)};
+constexpr std::string_view kSearchTargets[] = {"ssdp:all", ssdp::kRootDevice};
+// Interfaces searched from at most: each has a socket and a thread.
+constexpr size_t kMaxSearchInterfaces = 16;
+// Locations reported at most: a flood of made-up devices cannot grow the
+// report without end.
+constexpr size_t kMaxFindings = 256;
+// Uuids kept per location: a device names its root and embedded devices.
+constexpr size_t kMaxUuidsPerFinding = limits::kMaxDevicesPerDescription;
+// How often a wait looks at the caller's cancel flag.
+constexpr std::chrono::milliseconds kCancelPoll{50};
+
+void AddUnique(std::vector<std::string>& values, const std::string& value, size_t bound) {
+    if (value.empty() || values.size() >= bound) return;
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+}
+
+// One interface's search socket and the name it is reported under.
+struct SearchSocket {
+    std::string interfaceName;
+    std::string address;  // empty: the default interface
+    UdpMulticastSocket socket;
+};
+
+// The findings as the datagrams come in, and the description fetches they
+// start: at most limits::kDescriptionFetchers at once.
+class Collector {
+public:
+    Collector(const std::vector<InterfaceFinding>& interfaces, const ProbeOptions& options)
+        : interfaces_(interfaces), options_(options) {}
+    ~Collector() { FinishFetches(); }
+    Collector(const Collector&) = delete;
+    Collector& operator=(const Collector&) = delete;
+
+    // One datagram from `sender`: a search answer (`interfaceName` is where
+    // the search went out) or, from the listener, an announcement.
+    void Take(std::string_view text, const std::string& sender, std::string interfaceName) {
+        text = text.substr(0, text.find('\0'));
+        const bool answer = text.starts_with("HTTP/");
+        HeaderMap headers;
+        headers.Parse(text);
+        if (!answer && !(text.starts_with("NOTIFY") && headers.Get("NTS") == "ssdp:alive"))
+            return;  // searches (ours included), byebyes
+        if (interfaceName.empty())
+            interfaceName = InterfaceFor(interfaces_, sender, RouteSourceAddress(sender));
+        const std::string location = headers.Get("LOCATION");
+        const std::string fetched = WithHostForLoopback(location, sender);
+        const std::string key = location.empty() ? "from " + sender : fetched;
+
+        std::lock_guard lock(mutex_);
+        auto found = std::find(keys_.begin(), keys_.end(), key);
+        size_t index = static_cast<size_t>(found - keys_.begin());
+        if (found == keys_.end()) {
+            if (findings_.size() >= kMaxFindings) return;
+            keys_.push_back(key);
+            DeviceFinding finding;
+            finding.address = sender;
+            finding.location = location;
+            finding.fetchedLocation = fetched;
+            finding.locationRewritten = fetched != location;
+            findings_.push_back(std::move(finding));
+            if (!location.empty() && IsOnLocalNetwork(interfaces_, fetched)) {
+                pending_.push_back(index);
+                StartFetcher();
+            }
+        }
+        DeviceFinding& finding = findings_[index];
+        AddUnique(finding.interfaces, interfaceName, kMaxSearchInterfaces);
+        AddUnique(finding.uuids, UsnUuid(headers), kMaxUuidsPerFinding);
+        if (finding.server.empty()) finding.server = headers.Get("SERVER");
+        (answer ? finding.answeredSearch : finding.announced) = true;
+        wake_.notify_all();
+    }
+
+    // Stops taking new fetches and waits for the running ones; those not
+    // done by `deadline` (or when `cancel` is raised) are cancelled.
+    void FinishFetches(Clock::time_point deadline = Clock::now(),
+                       const std::atomic<bool>* cancel = nullptr) {
+        std::unique_lock lock(mutex_);
+        closing_ = true;
+        wake_.notify_all();
+        while (busy_ > 0 || !pending_.empty()) {
+            if (Clock::now() >= deadline || (cancel && *cancel)) abort_ = true;
+            wake_.wait_for(lock, kCancelPoll);
+        }
+        lock.unlock();
+        for (std::thread& fetcher : fetchers_) fetcher.join();
+        fetchers_.clear();
+    }
+
+    // The findings, each judged; call after FinishFetches.
+    std::vector<DeviceFinding> Findings() {
+        std::lock_guard lock(mutex_);
+        for (DeviceFinding& finding : findings_) {
+            if (finding.fetch.outcome == DescriptionFetch::Outcome::NotFetched ||
+                finding.fetch.outcome == DescriptionFetch::Outcome::Cancelled)
+                JudgeDevice(finding, {}, options_.ownUuid);
+        }
+        std::vector<DeviceFinding> sorted = findings_;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.address, a.location) < std::tie(b.address, b.location);
+        });
+        return sorted;
+    }
+
+private:
+    // Called with mutex_ held: one more fetcher while there is work for it.
+    void StartFetcher() {
+        // Fetchers not busy are idle or about to take work.
+        const size_t free = fetchers_.size() - static_cast<size_t>(busy_);
+        if (pending_.size() > free &&
+            fetchers_.size() < static_cast<size_t>(limits::kDescriptionFetchers)) {
+            fetchers_.emplace_back([this] { FetchLoop(); });
+        }
+    }
+
+    void FetchLoop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (pending_.empty()) {
+                if (closing_) return;
+                wake_.wait(lock);
+                continue;
+            }
+            const size_t index = pending_.front();
+            pending_.pop_front();
+            DeviceFinding finding = findings_[index];
+            ++busy_;
+            lock.unlock();
+            HttpOutcome outcome;
+            HttpRequestParams params;
+            params.outcome = &outcome;
+            params.cancel = &abort_;
+            const auto started = Clock::now();
+            const std::string body = HttpRequest(finding.fetchedLocation, params);
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+            finding.fetch = FetchOutcome(outcome, body, static_cast<int>(took.count()));
+            JudgeDevice(finding, body, options_.ownUuid);
+            lock.lock();
+            --busy_;
+            DeviceFinding& stored = findings_[index];
+            stored.fetch = std::move(finding.fetch);
+            stored.devices = std::move(finding.devices);
+            stored.listedAs = std::move(finding.listedAs);
+            stored.verdict = finding.verdict;
+            wake_.notify_all();
+        }
+    }
+
+    const std::vector<InterfaceFinding>& interfaces_;
+    const ProbeOptions& options_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::string> keys_;          // guarded by mutex_, one per finding
+    std::vector<DeviceFinding> findings_;    // guarded by mutex_
+    std::deque<size_t> pending_;             // guarded by mutex_: findings to fetch
+    int busy_ = 0;                           // guarded by mutex_: fetches running
+    bool closing_ = false;                   // guarded by mutex_
+    std::atomic<bool> abort_{false};         // ends the running fetches
+    std::vector<std::thread> fetchers_;      // started and joined under the caller's thread
+};
+
+// Waits until `until`, or less when `cancel` is raised; false when it was.
+bool WaitUntil(Clock::time_point until, const std::atomic<bool>* cancel) {
+    while (Clock::now() < until) {
+        if (cancel && *cancel) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(kCancelPoll, until - Clock::now()));
+    }
+    return !(cancel && *cancel);
+}
+
+}  // namespace
+
+std::string InterfaceFor(const std::vector<InterfaceFinding>& interfaces, const std::string& sender,
+                         const std::string& routeSource) {
+    for (const InterfaceFinding& finding : interfaces) {
+        if (finding.interface.up && IsInNetworkOf(finding.interface, sender))
+            return finding.interface.name;
+    }
+    for (const InterfaceFinding& finding : interfaces) {
+        if (!routeSource.empty() && finding.interface.address == routeSource)
+            return finding.interface.name;
+    }
+    return {};
+}
+
+bool IsOnLocalNetwork(const std::vector<InterfaceFinding>& interfaces, const std::string& url) {
+    const std::string host = UrlHost(url, false);
+    for (const InterfaceFinding& finding : interfaces) {
+        if (finding.interface.up && IsInNetworkOf(finding.interface, host)) return true;
+    }
+    return false;
+}
+
+std::vector<DeviceFinding> ProbeNetwork(const std::vector<InterfaceFinding>& interfaces,
+                                        UdpMulticastSocket* listener, const ProbeOptions& options,
+                                        const std::atomic<bool>* cancel) {
+    const auto start = Clock::now();
+    const auto deadline = start + options.wait;
+
+    std::vector<std::unique_ptr<SearchSocket>> sockets;
+    for (const InterfaceFinding& finding : interfaces) {
+        const NetworkInterface& interface = finding.interface;
+        if (!interface.up || !interface.multicast || interface.loopback) continue;
+        if (sockets.size() >= kMaxSearchInterfaces) break;
+        auto socket = std::make_unique<SearchSocket>();
+        socket->interfaceName = interface.name;
+        socket->address = interface.address;
+        if (socket->socket.Open(interface.address) &&
+            socket->socket.SetMulticastInterface(interface.address))
+            sockets.push_back(std::move(socket));
+    }
+    if (sockets.empty()) {
+        // No interface that can multicast: the default one, as discovery does.
+        auto socket = std::make_unique<SearchSocket>();
+        for (const InterfaceFinding& finding : interfaces)
+            if (finding.multicastRoute) socket->interfaceName = finding.interface.name;
+        if (socket->socket.Open()) sockets.push_back(std::move(socket));
+    }
+
+    Collector collector(interfaces, options);
+    std::vector<std::thread> receivers;
+    auto receive = [&collector](UdpMulticastSocket& socket, const std::string& interfaceName) {
+        for (;;) {
+            const UdpMulticastSocket::Datagram datagram =
+                socket.Receive(UdpMulticastSocket::kNoTimeout);
+            if (datagram.status == UdpMulticastSocket::Datagram::Status::Closed) return;
+            if (datagram.status == UdpMulticastSocket::Datagram::Status::Received)
+                collector.Take(datagram.data, datagram.senderAddress, interfaceName);
+        }
+    };
+    for (auto& socket : sockets)
+        receivers.emplace_back(receive, std::ref(socket->socket), socket->interfaceName);
+    if (listener && listener->IsOpen())
+        receivers.emplace_back(receive, std::ref(*listener), std::string());
+
+    const std::string group(ssdp::kMulticastGroup);
+    for (const auto round : kSearchRounds) {
+        if (start + round >= deadline || !WaitUntil(start + round, cancel)) break;
+        for (auto& socket : sockets) {
+            for (const std::string_view target : kSearchTargets)
+                socket->socket.SendTo(ssdp::FollowUpSearch(target), group, ssdp::kPort);
+        }
+    }
+    WaitUntil(deadline, cancel);
+
+    for (auto& socket : sockets) socket->socket.Close();
+    if (listener) listener->Close();
+    for (std::thread& receiver : receivers) receiver.join();
+    // A description named late gets the HTTP client's time-out, no more.
+    collector.FinishFetches(
+        Clock::now() + std::chrono::milliseconds(limits::kHttpRequestTimeoutMs + 1000), cancel);
+    return collector.Findings();
+}
+
+}  // namespace vantrel

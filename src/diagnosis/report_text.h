@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "diagnosis/diagnosis_report.h"
+
+namespace vantrel {
+
+// The report as people read it, in Chinese: 本机, 网络, 提示, in that order.
+std::string ReportText(const DiagnosisReport& report);
+
+// How a description fetch went, in words: "HTTP 200，12 毫秒", "超时", ...
+std::string FetchText(const DescriptionFetch& fetch);
+
+// What a firewall front-end is called in the report.
+std::string FirewallName(FirewallKind kind);
+
+// "AVTransport:1" for "urn:schemas-upnp-org:service:AVTransport:1": the
+// part after the last "service:" or "device:", else the whole type.
+std::string ShortType(const std::string& type);
+
+}  // namespace vantrel
