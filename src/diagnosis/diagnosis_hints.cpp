@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "diagnosis/report_text.h"
+#include "platform/console_command.h"
 
 namespace vantrel {
 namespace {
@@ -58,9 +59,17 @@ void MachineHints(const DiagnosisReport& report, const std::string& ruleName,
         if (!zones.empty()) text += "，" + Joined(zones) + " 而该区域没有服务 " + ruleName;
         text += "：设备的应答、通告以及它们对本程序的请求可能被拦截。以管理员身份启动一次 "
                 "vantrel 会添加规则，或手动运行：";
-        std::vector<std::string> commands;
-        for (const std::string& command : FirewallAddCommands(firewall.kind, ruleName, "in"))
-            commands.push_back("sudo " + command);
+        std::vector<std::string> commands = FirewallAddCommands(firewall.kind, ruleName, "in");
+        // The program's rules go to firewalld's default zone; an interface
+        // in another zone needs the service there too, before the reload.
+        for (const FirewallInspection::Zone& zone : firewall.zones) {
+            if (zone.hasRules || commands.empty()) continue;
+            const std::string add = "firewall-cmd --permanent --zone=" + ShellQuote(zone.zone) +
+                                    " --add-service=" + ShellQuote(ruleName);
+            if (std::find(commands.begin(), commands.end(), add) == commands.end())
+                commands.insert(commands.end() - 1, add);
+        }
+        for (std::string& command : commands) command = "sudo " + command;
         for (size_t i = 0; i < commands.size(); ++i) text += (i ? "；" : "") + commands[i];
         hints.push_back({"firewall-rules", text});
     } else if (firewall.active && firewall.rules == FirewallInspection::Rules::Unknown) {

@@ -42,7 +42,9 @@ std::string UrlPath(std::string_view url) {
 }
 
 std::string WithHostForLoopback(const std::string& url, const std::string& host) {
-    if (host.empty()) return url;
+    // A datagram multicast out of an interface without an address (loopback
+    // in a bare network namespace) comes from 0.0.0.0: no peer to name.
+    if (host.empty() || host == "0.0.0.0") return url;
     const size_t scheme = url.find("://");
     if (scheme == std::string::npos) return url;
     const size_t hostStart = scheme + 3;

@@ -23,8 +23,8 @@ std::string JoinUrlPath(std::string_view base, std::string_view path);
 
 // `url` with a loopback host (127.x.x.x, localhost) replaced by `host`, the
 // address of the peer that sent it: a loopback address from another machine
-// means that machine. Anything else, and any url when `host` is empty, comes
-// back unchanged.
+// means that machine. Anything else, and any url when `host` is empty or
+// 0.0.0.0, comes back unchanged.
 std::string WithHostForLoopback(const std::string& url, const std::string& host);
 
 }  // namespace vantrel

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "helpers/child_process.h"
 #include "helpers/fake_renderer.h"
 #include "helpers/raw_http.h"
+#include "helpers/standins.h"
 #include "platform/console_command.h"
 #include "platform/text_search.h"
 #include "ssdp/udp_multicast_socket.h"
@@ -80,6 +83,9 @@ TEST(CommandLineTest, UsageErrorsAndExitCodes) {
         {"volume tv 101", 2, "the volume is 0 to 100, mute or unmute, not \"101\""},
         {"volume tv loud", 2, "the volume is 0 to 100"},
         {"volume tv 5 6", 2, "takes no argument \"6\""},
+        {"doctor extra", 2, "\"doctor\" takes no argument \"extra\""},
+        {"doctor --follow", 2, "\"doctor\" has no option --follow"},
+        {"doctor --wait soon", 2, "--wait takes seconds"},
     };
     for (const auto& c : cases) {
         const ConsoleCommandResult result = Vantrel(c.arguments);
@@ -111,6 +117,41 @@ TEST(CommandLineTest, DevicesListsTheRenderersThatAnswer) {
     ASSERT_TRUE(first.Load(Lines(json.output)[0]));
     EXPECT_EQ(first.GetText("uuid").rfind("living-room-", 0), 0u);
     EXPECT_EQ(first.GetText("service[0].controlURL").rfind("/dev/", 0), 0u);
+}
+
+// "Why is my TV missing?": exit 1 while no renderer would be listed.
+TEST(CommandLineTest, DoctorExplainsAndExitsByWhetherARendererWouldBeListed) {
+    const testing::StandIns noFirewall(std::map<std::string, std::string>{});
+    const ConsoleCommandResult nothing = Vantrel("doctor --wait 0.5");
+    EXPECT_EQ(nothing.exitStatus, 1) << nothing.output;
+    size_t at = 0;
+    for (const char* part : {"正在诊断：搜索 0.5 秒", "本机\n", "  lo  127.0.0.1/8", "UDP 1900：",
+                             "防火墙：无", "网络（", "没有设备应答或发出通告", "提示\n",
+                             "没有任何设备应答搜索"}) {
+        at = nothing.output.find(part, at);
+        ASSERT_NE(at, std::string::npos) << part << " missing or out of order:\n" << nothing.output;
+    }
+
+    FakeRenderer tv(Renderers(1, "客厅电视", "living-room"));
+    FakeRenderer::Options server = Renderers(1, "NAS", "nas");
+    server.renderer = false;
+    FakeRenderer nas(server);
+    ASSERT_TRUE(tv.Ready() && nas.Ready());
+    const ConsoleCommandResult found = Vantrel("doctor --wait 1 --json 2>/dev/null");
+    EXPECT_EQ(found.exitStatus, 0) << found.output;
+    const auto json = nlohmann::json::parse(found.output, nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << found.output;
+    EXPECT_EQ(json["renderers"], 1);
+    EXPECT_EQ(json["network"]["waitSeconds"], 1);
+    EXPECT_EQ(json["machine"]["firewall"]["frontEnd"], "none");
+    EXPECT_EQ(json["machine"]["ports"][0]["role"], "fileServer");
+    EXPECT_EQ(json["machine"]["ports"][1]["first"], 18889);
+    std::map<std::string, std::string> verdicts;
+    for (const auto& device : json["network"]["devices"])
+        verdicts[device["uuids"][0]] = device["verdict"];
+    EXPECT_EQ(verdicts, (std::map<std::string, std::string>{{"living-room-1", "listed"},
+                                                            {"nas-1", "no-avtransport"}}));
+    EXPECT_EQ(json["hints"].back()["code"], "found");
 }
 
 // Scripts watch the list: a line as each renderer is added or removed.

@@ -102,10 +102,17 @@ std::string FakeRenderer::Description(int i) const {
            "</service></serviceList></device></root>";
 }
 
+std::string FakeRenderer::Location(int i, const std::string& localAddress) const {
+    if (!options_.location.empty()) return options_.location;
+    const std::string host = options_.locationHost.empty() ? localAddress : options_.locationHost;
+    return "http://" + host + ":" + std::to_string(server_.Port()) + "/dev/" + std::to_string(i) +
+           "/description.xml";
+}
+
 std::string FakeRenderer::Reply(int i, const std::string& localAddress) const {
-    return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\nLOCATION: http://" +
-           localAddress + ":" + std::to_string(server_.Port()) + "/dev/" + std::to_string(i) +
-           "/description.xml\r\nSERVER: Linux/6.1 UPnP/1.0 FakeRenderer/1.0\r\n"
+    return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\nLOCATION: " +
+           Location(i, localAddress) +
+           "\r\nSERVER: Linux/6.1 UPnP/1.0 FakeRenderer/1.0\r\n"
            "ST: upnp:rootdevice\r\nUSN: uuid:" +
            Uuid(i) + "::upnp:rootdevice\r\n\r\n";
 }
@@ -114,9 +121,8 @@ void FakeRenderer::Announce(const std::string& localAddress) {
     for (int i = 1; i <= options_.count; ++i) {
         const std::string notify =
             "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\n"
-            "LOCATION: http://" +
-            localAddress + ":" + std::to_string(server_.Port()) + "/dev/" + std::to_string(i) +
-            "/description.xml\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\n"
+            "LOCATION: " +
+            Location(i, localAddress) + "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\n"
             "USN: uuid:" +
             Uuid(i) + "::upnp:rootdevice\r\n\r\n";
         sender_.SendTo(notify, "239.255.255.250", 1900);

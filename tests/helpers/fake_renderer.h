@@ -32,6 +32,11 @@ public:
         // Each device answers at a random moment within the search's MX, as
         // real devices do; else at once.
         bool honourMx = false;
+        // The LOCATION every device gives, instead of its own description.
+        std::string location;
+        // The host its LOCATION names, instead of the address that reaches
+        // the searcher ("127.0.0.1", as some TVs write).
+        std::string locationHost;
         // AVTransport actions refused with a UPnP error ("Seek" -> 710).
         std::map<std::string, int> faults;
         // Called on the renderer's thread after device i's answer was sent.
@@ -61,6 +66,7 @@ private:
     void SendLater();
     void Answer(int i, const std::string& localAddress, const std::string& address, int port);
     std::string Description(int i) const;
+    std::string Location(int i, const std::string& localAddress) const;
     std::string Reply(int i, const std::string& localAddress) const;
     bool Control(int i, const ServerRequest& request, ServerResponse& response);
 

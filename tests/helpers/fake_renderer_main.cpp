@@ -1,7 +1,7 @@
 // Simulated DLNA renderers as a program of their own, to run on another host
 // of a test network:
 //   fake_renderer [--count N] [--name NAME] [--uuid-prefix PREFIX] [--announce ADDRESS]
-//                 [--honour-mx yes]
+//                 [--honour-mx yes] [--location-host HOST] [--router yes]
 // Prints "ready PORT" once it answers searches, then "answer I NS" each time
 // device I's answer to a search was sent (NS: steady clock, nanoseconds), and
 // runs until standard input closes.
@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
             options.uuidPrefix = argv[i + 1];
         } else if (flag == "--honour-mx") {
             options.honourMx = std::string(argv[i + 1]) == "yes";
+        } else if (flag == "--location-host") {
+            options.locationHost = argv[i + 1];
+        } else if (flag == "--router") {
+            options.renderer = std::string(argv[i + 1]) != "yes";
         } else if (flag == "--announce") {
             announceFrom = argv[i + 1];
         } else {

@@ -69,6 +69,61 @@ TEST(AddFirewallRuleTest, OpensPortsInTheActiveFrontEnd) {
     }
 }
 
+// The diagnosis asks whether the rules are there, and changes nothing.
+TEST(InspectFirewallTest, TellsWhetherOurRulesAreInPlace) {
+    using Rules = FirewallInspection::Rules;
+    using Zone = FirewallInspection::Zone;
+    const Calls kAllPorts = {"1900/udp", "16789-16798/tcp", "18889-18898/tcp"};
+    const struct {
+        const char* label;
+        std::map<std::string, std::string> modes;
+        FirewallKind kind;
+        bool active;
+        Rules rules;
+        Calls missing;
+        std::vector<std::pair<std::string, bool>> zones;  // zone, rules there
+    } cases[] = {
+        {"no firewall tools", {}, FirewallKind::None, false, Rules::Unknown, {}, {}},
+        {"ufw installed, off", {{"UFW_MODE", "inactive"}}, FirewallKind::Ufw, false,
+         Rules::Unknown, {}, {}},
+        {"firewalld installed, off", {{"FIREWALLD_MODE", "stopped"}}, FirewallKind::Firewalld,
+         false, Rules::Unknown, {}, {}},
+        {"ufw without our rules", {{"UFW_MODE", "active"}}, FirewallKind::Ufw, true,
+         Rules::Missing, {"1900/udp", "16789:16798/tcp", "18889:18898/tcp"}, {}},
+        {"ufw with our rules", {{"UFW_MODE", "active"}, {"UFW_RULES", "present"}},
+         FirewallKind::Ufw, true, Rules::Present, {}, {}},
+        {"ufw without root", {{"UFW_MODE", "refusing"}, {"UFW_UNIT", "active"}},
+         FirewallKind::Ufw, true, Rules::Unknown, {}, {}},
+        {"firewalld with our service in the interfaces' zone",
+         {{"FIREWALLD_MODE", "running"}, {"FIREWALLD_SERVICE_ZONES", "public"}},
+         FirewallKind::Firewalld, true, Rules::Present, {}, {{"public", true}, {"public", true}}},
+        {"firewalld with the interfaces in another zone",
+         {{"FIREWALLD_MODE", "running"}, {"FIREWALLD_ZONE", "home"},
+          {"FIREWALLD_SERVICE_ZONES", "public"}},
+         FirewallKind::Firewalld, true, Rules::Missing, kAllPorts,
+         {{"home", false}, {"home", false}}},
+        {"firewalld without our service", {{"FIREWALLD_MODE", "running"}},
+         FirewallKind::Firewalld, true, Rules::Missing, kAllPorts,
+         {{"public", false}, {"public", false}}},
+    };
+    for (const auto& c : cases) {
+        StandIns standIns(c.modes);
+        const FirewallInspection inspection = InspectFirewall("kmtz", {"eth0", "wlan0"});
+        EXPECT_EQ(inspection.kind, c.kind) << c.label;
+        EXPECT_EQ(inspection.active, c.active) << c.label;
+        EXPECT_EQ(inspection.rules, c.rules) << c.label;
+        EXPECT_EQ(inspection.missingPorts, c.missing) << c.label;
+        std::vector<std::pair<std::string, bool>> zones;
+        for (const Zone& zone : inspection.zones) zones.emplace_back(zone.zone, zone.hasRules);
+        EXPECT_EQ(zones, c.zones) << c.label;
+        if (!inspection.zones.empty()) EXPECT_EQ(inspection.zones[1].interfaceName, "wlan0");
+        for (const std::string& call : standIns.Calls()) {
+            EXPECT_EQ(call.find("allow"), std::string::npos) << c.label << ": " << call;
+            EXPECT_EQ(call.find("--permanent"), std::string::npos) << c.label << ": " << call;
+        }
+    }
+}
+
 TEST(ServiceControllerTest, MapsSystemdStatesToTheSevenStates) {
     const struct {
         const char* output;

@@ -30,5 +30,25 @@ TEST(UrlPartsTest, SplitsAddressesAsTheClientConnects) {
     }
 }
 
+// Some TVs advertise http://127.0.0.1:PORT/...; from here that names the sender.
+TEST(UrlPartsTest, ReplacesALoopbackHostByTheSender) {
+    const struct {
+        const char* url;
+        const char* sender;
+        const char* expected;
+    } cases[] = {
+        {"http://127.0.0.1:1400/d.xml", "192.168.1.20", "http://192.168.1.20:1400/d.xml"},
+        {"http://LOCALHOST/d.xml", "192.168.1.20", "http://192.168.1.20/d.xml"},
+        {"http://127.1.2.3", "192.168.1.20", "http://192.168.1.20"},
+        {"http://127.example.com/d.xml", "192.168.1.20", "http://127.example.com/d.xml"},
+        {"http://192.168.1.9:1400/d.xml", "192.168.1.20", "http://192.168.1.9:1400/d.xml"},
+        {"http://127.0.0.1:1400/d.xml", "", "http://127.0.0.1:1400/d.xml"},
+        // Multicast from an interface without an address names no peer.
+        {"http://127.0.0.1:1400/d.xml", "0.0.0.0", "http://127.0.0.1:1400/d.xml"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithHostForLoopback(c.url, c.sender), c.expected) << c.url << " " << c.sender;
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "app/discovery.h"
 #include "app/main_handlers.h"
 #include "app/playback_handlers.h"
+#include "app/program_diagnosis.h"
 #include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
@@ -62,6 +65,12 @@ int main(int argc, char** argv) {
     window.ConnectHandlers(handlers);
     vantrel::PlaybackHandlers playback(state, view);
     window.ConnectPlayback(playback);
+    window.ConnectDiagnosis([&state] {
+        std::set<int> ownPorts;
+        for (const int port : {state.fileServer.Port(), state.renderer.Port()})
+            if (port > 0) ownPorts.insert(port);
+        return vantrel::ProgramDiagnosisOptions(std::chrono::seconds(5), ownPorts);
+    });
     vantrel::WindowMemory memory(window, state, deviceCombo, handlers);
     memory.Restore();
 

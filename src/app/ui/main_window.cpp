@@ -78,6 +78,9 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     deviceCombo_ = Place<QComboBox>(pushPage, "组合框1", {71, 35, 120, 20});
     rediscoverButton_ = Place<QPushButton>(pushPage, "按钮3", {197, 33, 24, 24});
     rediscoverButton_->setText(Tr("N"));
+    // Beside "N": why a renderer is missing from the list.
+    diagnoseButton_ = Place<QPushButton>(pushPage, "按钮10", {227, 33, 48, 24});
+    diagnoseButton_->setText(Tr("诊断"));
     Place<QLabel>(pushPage, "标签2", {8, 76, 53, 24})->setText(Tr("M3U8："));
     addressEdit_ = Place<QLineEdit>(pushPage, "编辑框1", {71, 75, 472, 24});
     // Files dropped on the address box go to the window, as on the rest of it.
@@ -174,8 +177,8 @@ void MainWindow::ShowPlayback(const PlaybackView& playback) {
 // Tab moves through each page as it reads, top to bottom and left to right;
 // screen readers name every control by what it does.
 void MainWindow::SetKeyboardOrder() {
-    const std::vector<QWidget*> pushOrder = {deviceCombo_, rediscoverButton_, addressEdit_, pushButton_,
-                                             openFileButton_, seekSlider_, playButton_, pauseButton_,
+    const std::vector<QWidget*> pushOrder = {deviceCombo_,   rediscoverButton_, diagnoseButton_,
+                                             addressEdit_,   pushButton_,       openFileButton_, seekSlider_, playButton_, pauseButton_,
                                              stopButton_, volumeSlider_, muteBox_};
     const std::vector<QWidget*> sniffOrder = {startStopButton_, fetchCurrentButton_, clearButton_,
                                               forwardBox_, captureList_};
@@ -184,6 +187,7 @@ void MainWindow::SetKeyboardOrder() {
     }
     const std::pair<QWidget*, const char*> names[] = {
         {deviceCombo_, "设备"},           {rediscoverButton_, "重新搜索设备"},
+        {diagnoseButton_, "诊断：为什么找不到设备"},
         {addressEdit_, "媒体地址"},       {pushButton_, "推入"},
         {openFileButton_, "打开本地文件"}, {seekSlider_, "播放进度"},
         {playButton_, "播放"},            {pauseButton_, "暂停"},
@@ -251,6 +255,19 @@ void MainWindow::ConnectHandlers(MainHandlers& handlers) {
     captureList_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(captureList_, &QTreeWidget::customContextMenuRequested, this,
             [this, &handlers](const QPoint& at) { ShowCaptureMenu(handlers, at); });
+}
+
+void MainWindow::ConnectDiagnosis(std::function<DiagnosisOptions()> options) {
+    connect(diagnoseButton_, &QPushButton::clicked, this, [this, options = std::move(options)] {
+        if (!diagnosis_) {
+            diagnosis_ = new DiagnosisDialog(options(), this);
+            diagnosis_->setAttribute(Qt::WA_DeleteOnClose);
+            diagnosis_->Start();
+        }
+        diagnosis_->show();
+        diagnosis_->raise();
+        diagnosis_->activateWindow();
+    });
 }
 
 namespace {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <vector>
+
+#include "app/ui/diagnosis_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +38,9 @@ public:
     // Connects each control's event to its handler.
     void ConnectHandlers(MainHandlers& handlers);
     void ConnectPlayback(PlaybackHandlers& handlers);
+    // "诊断" opens the diagnosis dialog (or brings it forward), which runs
+    // with the options `options` gives at that moment.
+    void ConnectDiagnosis(std::function<DiagnosisOptions()> options);
     // Shows the playback area's state; a slider the user holds keeps its place.
     void ShowPlayback(const PlaybackView& playback);
 
@@ -41,6 +48,9 @@ public:
     QLabel* SearchStatus() const { return searchStatus_; }
     QLineEdit* AddressEdit() const { return addressEdit_; }
     QPushButton* PushButton() const { return pushButton_; }
+    QPushButton* DiagnoseButton() const { return diagnoseButton_; }
+    // The open diagnosis dialog, or null.
+    DiagnosisDialog* Diagnosis() const { return diagnosis_; }
     QPushButton* OpenFileButton() const { return openFileButton_; }
     QPushButton* StartStopButton() const { return startStopButton_; }
     QTreeWidget* CaptureList() const { return captureList_; }
@@ -88,6 +98,8 @@ private:
     QPushButton* pushButton_ = nullptr;
     QPushButton* openFileButton_ = nullptr;
     QPushButton* rediscoverButton_ = nullptr;
+    QPushButton* diagnoseButton_ = nullptr;
+    QPointer<DiagnosisDialog> diagnosis_;
     QPushButton* startStopButton_ = nullptr;
     QPushButton* fetchCurrentButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;

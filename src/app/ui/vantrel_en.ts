@@ -285,5 +285,37 @@
         <source>清空历史失败</source>
         <translation>clearing the history failed</translation>
     </message>
+    <message>
+        <source>诊断</source>
+        <translation>Diagnose</translation>
+    </message>
+    <message>
+        <source>诊断：为什么找不到设备</source>
+        <translation>Diagnose: why is a renderer missing</translation>
+    </message>
+    <message>
+        <source>诊断报告</source>
+        <translation>Diagnosis report</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>复制报告</source>
+        <translation>Copy the report</translation>
+    </message>
+    <message>
+        <source>重新诊断</source>
+        <translation>Run again</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>正在诊断：搜索 %1 秒……</source>
+        <translation>Diagnosing: searching for %1 seconds…</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+#include <atomic>
+#include <thread>
+
+#include "diagnosis/diagnosis.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vantrel {
+
+// "诊断": runs the diagnosis on a thread of its own, so that the window goes
+// on meanwhile, and shows the report with a button that copies it. Closing
+// the dialog stops a diagnosis that still runs.
+class DiagnosisDialog : public QDialog {
+    Q_OBJECT
+public:
+    DiagnosisDialog(DiagnosisOptions options, QWidget* parent = nullptr);
+    ~DiagnosisDialog() override;
+
+    // Starts a diagnosis, unless one runs.
+    void Start();
+    bool IsRunning() const { return running_; }
+    QPlainTextEdit* Report() const { return report_; }
+    QPushButton* CopyButton() const { return copyButton_; }
+
+private:
+    void Show(const QString& text, int renderers);
+    void Stop();
+
+    DiagnosisOptions options_;
+    QPlainTextEdit* report_;
+    QPushButton* copyButton_;
+    QPushButton* againButton_;
+    bool running_ = false;
+    std::atomic<bool> cancel_{false};
+    std::thread worker_;
+};
+
+}  // namespace vantrel
