@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -35,6 +38,7 @@
 #include "app/ui/window_memory.h"
 #include "fake_view.h"
 #include "helpers/capture_server.h"
+#include "helpers/standins.h"
 
 namespace vantrel {
 namespace {
@@ -95,6 +99,7 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
         {"标签1", "设备名：", {8, 32, 53, 24}, 0},
         {"组合框1", nullptr, {71, 35, 120, 20}, 0},
         {"按钮3", "N", {197, 33, 24, 24}, 0},
+        {"按钮10", "诊断", {227, 33, 48, 24}, 0},
         {"标签2", "M3U8：", {8, 76, 53, 24}, 0},
         {"编辑框1", "", {71, 75, 472, 24}, 0},
         {"按钮1", "推入", {151, 115, 80, 32}, 0},
@@ -190,7 +195,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesWhatTheMouseDoes) {
               (std::vector<std::string>{"clipboard http://cdn/a.m3u8", "message 已复制"}));
     tabs_->setCurrentIndex(0);
 
-    const char* order[] = {"组合框1", "按钮3", "编辑框1", "按钮1", "按钮2", "滑块1",
+    const char* order[] = {"组合框1", "按钮3", "按钮10", "编辑框1", "按钮1", "按钮2", "滑块1",
                            "按钮7", "按钮8", "按钮9", "滑块2", "选择框1"};
     // The next control Tab reaches: labels and Qt's own inner widgets take no focus.
     const auto nextByTab = [](QWidget* from) {
@@ -234,6 +239,65 @@ TEST_F(MainWindowTest, RediscoverButtonEmptiesTheDeviceList) {
     Find<QPushButton>("按钮3")->click();
     EXPECT_EQ(view.Events(), std::vector<std::string>{"clear-devices"});
     EXPECT_EQ(searches, 1);
+}
+
+// "诊断" runs the diagnosis while the window goes on, shows the report and
+// copies it; closing the dialog stops a diagnosis still running.
+TEST_F(MainWindowTest, DiagnoseButtonShowsTheReportWithoutFreezingTheWindow) {
+    const testing::StandIns noFirewall(std::map<std::string, std::string>{});
+    int asked = 0;
+    window_.ConnectDiagnosis([&asked] {
+        ++asked;
+        DiagnosisOptions options;
+        options.wait = std::chrono::milliseconds(asked == 1 ? 700 : 30000);
+        options.servers = {{"fileServer", 16789}};
+        return options;
+    });
+    Find<QPushButton>("按钮10")->click();
+    DiagnosisDialog* dialog = window_.Diagnosis();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->IsRunning());
+    EXPECT_FALSE(dialog->CopyButton()->isEnabled());
+    EXPECT_TRUE(dialog->Report()->toPlainText().startsWith(QStringLiteral("正在诊断")));
+    // A second click brings the same dialog forward.
+    Find<QPushButton>("按钮10")->click();
+    EXPECT_EQ(window_.Diagnosis(), dialog);
+    EXPECT_EQ(asked, 1);
+
+    // The window's own event loop runs throughout: no gap between two turns
+    // of it is longer than a fraction of the wait.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    while (dialog->IsRunning() && clock.elapsed() < 15000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    }
+    ASSERT_FALSE(dialog->IsRunning());
+    EXPECT_LT(longestGap, 200);
+    const QString report = dialog->Report()->toPlainText();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("本机\n"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("\n提示\n"))) << report.toStdString();
+    ASSERT_TRUE(dialog->CopyButton()->isEnabled());
+    dialog->CopyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), report);
+
+    // Closed while a long diagnosis runs: it stops, and the dialog goes.
+    dialog->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window_.Diagnosis(), nullptr);
+    Find<QPushButton>("按钮10")->click();
+    ASSERT_NE(window_.Diagnosis(), nullptr);
+    EXPECT_TRUE(window_.Diagnosis()->IsRunning());
+    clock.restart();
+    window_.Diagnosis()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window_.Diagnosis(), nullptr);
+    EXPECT_LT(clock.elapsed(), 1000);
 }
 
 // A renderer that leaves takes its item along; the user's choice is never

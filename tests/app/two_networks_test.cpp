@@ -2,14 +2,17 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "app/device_combo.h"
 #include "app/discovery.h"
 #include "app/main_handlers.h"
+#include "app/program_diagnosis.h"
 #include "app/startup.h"
 #include "fake_view.h"
 #include "helpers/child_process.h"
+#include "helpers/standins.h"
 
 namespace vantrel {
 namespace {
@@ -55,6 +58,57 @@ TEST(TwoNetworksTest, ARendererBehindTheOtherInterfaceIsFoundAndServed) {
     ReleaseAll(state);
     tv.CloseInput();
     EXPECT_EQ(tv.Wait(), 0);
+}
+
+// The diagnosis of the same network: the routes point at the empty link,
+// yet the renderer behind the other one is found there and would be listed,
+// its loopback LOCATION read as the sender's; the router is not, and says why.
+TEST(TwoNetworksTest, DoctorFindsTheRendererBehindTheOtherInterface) {
+    testing::ChildProcess tv(testing::OnOtherHost({VANTREL_FAKE_RENDERER, "--name", "Bedroom TV",
+                                                   "--uuid-prefix", "bedroom", "--location-host",
+                                                   "127.0.0.1"}));
+    testing::ChildProcess router(testing::OnOtherHost(
+        {VANTREL_FAKE_RENDERER, "--uuid-prefix", "router", "--router", "yes"}));
+    for (testing::ChildProcess* peer : {&tv, &router}) {
+        ASSERT_TRUE(peer->Started());
+        const auto ready = peer->ReadLine(std::chrono::seconds(5));
+        ASSERT_TRUE(ready && ready->starts_with("ready")) << ready.value_or("no answer");
+    }
+
+    const testing::StandIns noFirewall(std::map<std::string, std::string>{});
+    const DiagnosisReport report =
+        RunDiagnosis(ProgramDiagnosisOptions(std::chrono::milliseconds(1500)));
+    std::map<std::string, const InterfaceFinding*> interfaces;
+    for (const InterfaceFinding& finding : report.machine.interfaces)
+        interfaces[finding.interface.name] = &finding;
+    ASSERT_TRUE(interfaces.count("veth-app") && interfaces.count("veth-vpn"));
+    EXPECT_TRUE(interfaces["veth-vpn"]->defaultRoute);
+    EXPECT_TRUE(interfaces["veth-vpn"]->multicastRoute);
+    EXPECT_FALSE(interfaces["veth-app"]->defaultRoute);
+    EXPECT_FALSE(interfaces["veth-app"]->multicastRoute);
+    EXPECT_EQ(interfaces["veth-app"]->interface.address, "10.77.0.1");
+
+    ASSERT_EQ(report.devices.size(), 2u);
+    const DeviceFinding& found = report.devices[0].uuids[0] == "bedroom-1" ? report.devices[0]
+                                                                            : report.devices[1];
+    const DeviceFinding& other = &found == &report.devices[0] ? report.devices[1]
+                                                              : report.devices[0];
+    EXPECT_EQ(found.address, "10.77.0.2");
+    EXPECT_EQ(found.interfaces, std::vector<std::string>{"veth-app"});
+    EXPECT_TRUE(found.locationRewritten);
+    EXPECT_TRUE(found.location.starts_with("http://127.0.0.1:")) << found.location;
+    EXPECT_TRUE(found.fetchedLocation.starts_with("http://10.77.0.2:")) << found.fetchedLocation;
+    EXPECT_EQ(found.verdict, DeviceFinding::Verdict::Listed);
+    EXPECT_EQ(found.listedAs, std::vector<std::string>{"Bedroom TV"});
+    EXPECT_EQ(other.uuids, std::vector<std::string>{"router-1"});
+    EXPECT_EQ(other.interfaces, std::vector<std::string>{"veth-app"});
+    EXPECT_EQ(other.verdict, DeviceFinding::Verdict::NoAvTransport);
+    EXPECT_EQ(report.ListedRenderers(), 1);
+
+    for (testing::ChildProcess* peer : {&tv, &router}) {
+        peer->CloseInput();
+        EXPECT_EQ(peer->Wait(), 0);
+    }
 }
 
 }  // namespace

@@ -469,8 +469,49 @@ def scenario_every_kind_of_controller(net):
           "no byebye heard:\n" + heard[-600:])
 
 
+def scenario_doctor(net):
+    """The diagnosis against the real peers: Rygel and gmediarender would be
+    listed, minidlna (a media server) not, and the report says why."""
+    result = net.vantrel_run("doctor", "--json", "--wait", "3")
+    check(result.returncode == 0, "doctor exited %d: %s" % (result.returncode, result.stderr))
+    report = json.loads(result.stdout)
+    devices = {device["friendlyName"]: device for device in report["network"]["devices"]}
+    for name in ("rygel-playbin-test", "gmr-test", "minidlna-test"):
+        check(name in devices, "doctor did not report %s: %s" % (name, sorted(devices)))
+        device = devices[name]
+        check(device["address"] == TV_ADDRESS, "%s heard from %s" % (name, device["address"]))
+        check(device["interfaces"] == ["veth-app"], "%s heard on %s" % (name, device["interfaces"]))
+        check(device["answeredSearch"], "%s did not answer the search" % name)
+        check(device["server"], "%s: no SERVER" % name)
+        check(device["description"]["outcome"] == "ok" and device["description"]["status"] == 200,
+              "%s: description %s" % (name, device["description"]))
+        check(device["fetchedLocation"].startswith("http://%s:" % TV_ADDRESS),
+              "%s: fetched %s" % (name, device["fetchedLocation"]))
+    for name in ("rygel-playbin-test", "gmr-test"):
+        check(devices[name]["verdict"] == "listed" and devices[name]["listedAs"] == [name],
+              "%s: %s %s" % (name, devices[name]["verdict"], devices[name]["listedAs"]))
+    minidlna = devices["minidlna-test"]
+    check(minidlna["verdict"] == "no-avtransport", "minidlna: " + minidlna["verdict"])
+    check(minidlna["deviceType"] == "urn:schemas-upnp-org:device:MediaServer:1",
+          "minidlna is a " + minidlna["deviceType"])
+    check(any("ContentDirectory" in service for service in minidlna["devices"][0]["services"]),
+          "minidlna's services: %s" % minidlna["devices"][0]["services"])
+    check(report["renderers"] == 2, "doctor counts %s renderers" % report["renderers"])
+    codes = [hint["code"] for hint in report["hints"]]
+    check("not-renderer" in codes and codes[-1] == "found", "hints: %s" % codes)
+    interfaces = {entry["name"]: entry for entry in report["machine"]["interfaces"]}
+    check(interfaces["veth-app"]["multicastRoute"] and interfaces["veth-app"]["address"] == APP_ADDRESS,
+          "veth-app: %s" % interfaces.get("veth-app"))
+    # The text form says the same in words.
+    text = net.vantrel_run("doctor", "--wait", "2")
+    check(text.returncode == 0, "doctor (text) exited %d" % text.returncode)
+    check("minidlna-test（MediaServer:1）" in text.stdout and
+          "不会列出：没有 AVTransport 服务" in text.stdout, "text report:\n" + text.stdout)
+
+
 SCENARIOS = [
     ("discovery", scenario_discovery),
+    ("doctor", scenario_doctor),
     ("push", scenario_push),
     ("push to gmediarender", scenario_push_to_gmediarender),
     ("now playing", scenario_now_playing),
