@@ -101,7 +101,11 @@ void JudgeDevice(DeviceFinding& device, std::string_view body, const std::string
         }
         device.devices.push_back(std::move(finding));
     }
-    if (!device.listedAs.empty()) {
+    if (device.uuids.empty()) {
+        // Discovery drops a datagram whose USN names no uuid, whatever it serves.
+        device.listedAs.clear();
+        device.verdict = Verdict::NoLocation;
+    } else if (!device.listedAs.empty()) {
         device.verdict = Verdict::Listed;
     } else {
         device.verdict = own ? Verdict::OwnRenderer : Verdict::NoAvTransport;

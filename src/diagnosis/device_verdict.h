@@ -15,7 +15,8 @@ DescriptionFetch FetchOutcome(const HttpOutcome& outcome, std::string_view body,
 // Fills `device`'s description findings and verdict from its fetch and the
 // body fetched, as discovery would judge them: the renderers of the
 // description (root or embedded, with AVTransport in any version) are
-// listed; `ownUuid` (without "uuid:") is this program's emulated renderer.
+// listed, when the datagrams named a uuid; `ownUuid` (without "uuid:") is
+// this program's emulated renderer.
 void JudgeDevice(DeviceFinding& device, std::string_view body, const std::string& ownUuid);
 
 }  // namespace vantrel

@@ -47,7 +47,6 @@ void AddUnique(std::vector<std::string>& values, const std::string& value, size_
 // One interface's search socket and the name it is reported under.
 struct SearchSocket {
     std::string interfaceName;
-    std::string address;  // empty: the default interface
     UdpMulticastSocket socket;
 };
 
@@ -70,6 +69,9 @@ public:
         headers.Parse(text);
         if (!answer && !(text.starts_with("NOTIFY") && headers.Get("NTS") == "ssdp:alive"))
             return;  // searches (ours included), byebyes
+        // An announcement: the interface whose network holds the sender,
+        // else the one the route to it leaves from.
+        if (interfaceName.empty()) interfaceName = InterfaceFor(interfaces_, sender, {});
         if (interfaceName.empty())
             interfaceName = InterfaceFor(interfaces_, sender, RouteSourceAddress(sender));
         const std::string location = headers.Get("LOCATION");
@@ -160,6 +162,8 @@ private:
             HttpRequestParams params;
             params.outcome = &outcome;
             params.cancel = &abort_;
+            // A redirect could lead off the local networks.
+            params.noRedirect = true;
             const auto started = Clock::now();
             const std::string body = HttpRequest(finding.fetchedLocation, params);
             const auto took =
@@ -235,7 +239,6 @@ std::vector<DeviceFinding> ProbeNetwork(const std::vector<InterfaceFinding>& int
         if (sockets.size() >= kMaxSearchInterfaces) break;
         auto socket = std::make_unique<SearchSocket>();
         socket->interfaceName = interface.name;
-        socket->address = interface.address;
         if (socket->socket.Open(interface.address) &&
             socket->socket.SetMulticastInterface(interface.address))
             sockets.push_back(std::move(socket));

@@ -109,6 +109,14 @@ TEST(DeviceVerdictTest, JudgesEachFetchAsDiscoveryWould) {
     // The system's words for a failed connection are kept for the report.
     EXPECT_FALSE(
         FetchOutcome({HttpOutcome::Failure::Unreachable, 0, EHOSTUNREACH}, "", 3).error.empty());
+    // A USN without a uuid: discovery drops the datagram, renderer or not.
+    DeviceFinding nameless;
+    nameless.location = "http://10.0.0.2:1/d.xml";
+    nameless.fetch = FetchOutcome(ok, own, 1);
+    JudgeDevice(nameless, own, "");
+    EXPECT_EQ(nameless.verdict, Verdict::NoLocation);
+    EXPECT_TRUE(nameless.listedAs.empty());
+
     // What was never fetched: no location, or one outside the local networks.
     DeviceFinding silent;
     JudgeDevice(silent, "", "");
