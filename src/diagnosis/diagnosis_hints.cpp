@@ -113,6 +113,14 @@ void DeviceHints(const DiagnosisReport& report, std::vector<Hint>& hints) {
                                      "或在 VPN 设置中允许访问局域网后再试。"});
     }
 
+    const bool anyAnswer = std::any_of(report.devices.begin(), report.devices.end(),
+                                       [](const DeviceFinding& device) { return device.answeredSearch; });
+    if (!anyAnswer) {
+        hints.push_back({"announcements-only",
+                         "设备发出了通告，但没有一个应答搜索：本机的防火墙可能拦截了发往 UDP 1900 "
+                         "的应答，或路由器只转发组播通告；通告每隔几分钟才有一次，设备会出现得很慢。"});
+    }
+
     std::vector<std::string> notRenderers;
     for (const DeviceFinding& device : report.devices) {
         const std::string who = "“" + device.DisplayName() + "”（" + device.address + "）";

@@ -239,7 +239,13 @@ std::vector<DeviceFinding> ProbeNetwork(const std::vector<InterfaceFinding>& int
         if (sockets.size() >= kMaxSearchInterfaces) break;
         auto socket = std::make_unique<SearchSocket>();
         socket->interfaceName = interface.name;
-        if (socket->socket.Open(interface.address) &&
+        // From port 1900, as discovery searches: a firewall that lets SSDP
+        // in on 1900 (the program's own rules) drops answers sent to any
+        // other port. Bound to the interface's address, the socket takes the
+        // answers before a program bound to any address on 1900 does, and
+        // no multicast at all. Another port only when 1900 cannot be had.
+        if ((socket->socket.Open(interface.address, ssdp::kPort) ||
+             socket->socket.Open(interface.address)) &&
             socket->socket.SetMulticastInterface(interface.address))
             sockets.push_back(std::move(socket));
     }

@@ -108,6 +108,11 @@ TEST(DiagnosisHintsTest, SaysWhatWentWrongMostBasicFirst) {
              r.devices = {Device("192.168.1.20", "eth0", Verdict::DescriptionUnreachable),
                           Device("192.168.1.30", "eth0", Verdict::NoAvTransport, "NAS")};
          }, {"description-unreachable", "not-renderer", "no-renderer"}},
+        {"announcements heard, searches never answered", [](DiagnosisReport& r) {
+             r.devices = {Device("192.168.1.20", "eth0", Verdict::Listed)};
+             r.devices[0].answeredSearch = false;
+             r.devices[0].announced = true;
+         }, {"announcements-only", "found"}},
         {"our own renderer alone", [](DiagnosisReport& r) {
              r.devices = {Device("192.168.1.5", "eth0", Verdict::OwnRenderer, "Quorlen")};
          }, {"no-renderer"}},
