@@ -79,8 +79,7 @@ void MachineHints(const DiagnosisReport& report, const std::string& ruleName,
     }
     for (const PortRangeFinding& ports : machine.ports) {
         if (ports.firstFree >= 0 || !ports.own.empty()) continue;
-        const std::string what = ports.role == "fileServer" ? "文件服务器" : "模拟渲染器";
-        hints.push_back({"ports-taken", what + "的端口 " + std::to_string(ports.first) + "-" +
+        hints.push_back({"ports-taken", ServerName(ports.role) + "的端口 " + std::to_string(ports.first) + "-" +
                                             std::to_string(ports.last) +
                                             " 都被其他程序占用：" +
                                             (ports.role == "fileServer"

@@ -34,8 +34,7 @@ std::string InterfaceLine(const InterfaceFinding& finding) {
 }
 
 std::string PortLine(const PortRangeFinding& ports) {
-    const std::string name = ports.role == "fileServer" ? "文件服务器" : "模拟渲染器";
-    std::string line = "  " + name + "端口 " + std::to_string(ports.first) + "-" +
+    std::string line = "  " + ServerName(ports.role) + "端口 " + std::to_string(ports.first) + "-" +
                        std::to_string(ports.last) + "：";
     line += ports.firstFree >= 0 ? std::to_string(ports.firstFree) + " 空闲" : "全部被占用";
     if (!ports.own.empty()) line += "；本程序在用 " + Ports(ports.own);
@@ -113,6 +112,10 @@ std::string DeviceLines(const DeviceFinding& device) {
 }
 
 }  // namespace
+
+std::string ServerName(const std::string& role) {
+    return role == "fileServer" ? "文件服务器" : "模拟渲染器";
+}
 
 std::string FirewallName(FirewallKind kind) {
     switch (kind) {

@@ -12,6 +12,10 @@ std::string ReportText(const DiagnosisReport& report);
 // How a description fetch went, in words: "HTTP 200，12 毫秒", "超时", ...
 std::string FetchText(const DescriptionFetch& fetch);
 
+// What a server of the program is called in the report: 文件服务器 for
+// "fileServer", 模拟渲染器 for "renderer".
+std::string ServerName(const std::string& role);
+
 // What a firewall front-end is called in the report.
 std::string FirewallName(FirewallKind kind);
 
