@@ -185,6 +185,35 @@ TEST(NetworkProbeTest, CancelEndsTheProbeAndItsFetches) {
     EXPECT_EQ(findings[0].fetch.outcome, Outcome::Cancelled);
 }
 
+// A host announcing endless made-up devices: the report stops growing at its
+// bound and the probe still ends with its wait.
+TEST(NetworkProbeTest, AFloodOfAnnouncementsIsBounded) {
+    UdpMulticastSocket listener;
+    GroupListener(listener);
+    std::thread flood([] {
+        UdpMulticastSocket sender;
+        ASSERT_TRUE(sender.Open());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 2000; ++i) {
+            // Port 1 refuses at once: the fetches cost nothing but their count.
+            sender.SendTo("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+                          "LOCATION: http://127.0.0.1:1/" + std::to_string(i) + ".xml\r\n"
+                          "NT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: uuid:flood-" +
+                              std::to_string(i) + "::upnp:rootdevice\r\n\r\n",
+                          std::string(ssdp::kMulticastGroup), ssdp::kPort);
+        }
+    });
+    const auto started = Clock::now();
+    const std::vector<DeviceFinding> findings =
+        ProbeNetwork(InspectInterfaces(), &listener, {std::chrono::milliseconds(1500), ""});
+    flood.join();
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(3000));
+    EXPECT_GT(findings.size(), 100u);  // most of the flood arrived
+    EXPECT_LE(findings.size(), 256u);
+    for (const DeviceFinding& finding : findings)
+        EXPECT_EQ(finding.fetch.outcome, Outcome::Refused) << finding.location;
+}
+
 // The whole diagnosis: this machine first, with stand-ins for the firewall.
 TEST(RunDiagnosisTest, ReportsTheMachineTheFirewallAndTheHints) {
     testing::StandIns standIns(std::map<std::string, std::string>{{"UFW_MODE", "active"}});
