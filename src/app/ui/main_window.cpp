@@ -177,9 +177,9 @@ void MainWindow::ShowPlayback(const PlaybackView& playback) {
 // Tab moves through each page as it reads, top to bottom and left to right;
 // screen readers name every control by what it does.
 void MainWindow::SetKeyboardOrder() {
-    const std::vector<QWidget*> pushOrder = {deviceCombo_,   rediscoverButton_, diagnoseButton_,
-                                             addressEdit_,   pushButton_,       openFileButton_, seekSlider_, playButton_, pauseButton_,
-                                             stopButton_, volumeSlider_, muteBox_};
+    const std::vector<QWidget*> pushOrder = {
+        deviceCombo_, rediscoverButton_, diagnoseButton_, addressEdit_, pushButton_, openFileButton_,
+        seekSlider_,  playButton_,       pauseButton_,    stopButton_,  volumeSlider_, muteBox_};
     const std::vector<QWidget*> sniffOrder = {startStopButton_, fetchCurrentButton_, clearButton_,
                                               forwardBox_, captureList_};
     for (const auto* order : {&pushOrder, &sniffOrder}) {
