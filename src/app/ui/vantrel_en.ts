@@ -202,8 +202,8 @@
         <translation>Searching for renderers…</translation>
     </message>
     <message>
-        <source>没有渲染器应答：请检查防火墙，确认与电视在同一网络，关闭VPN后按N重试</source>
-        <translation>No renderer answered: check the firewall, make sure you are on the TV's network, turn off any VPN and press N</translation>
+        <source>没有渲染器应答：点“诊断”查看原因（防火墙、网络、VPN），然后按N重试</source>
+        <translation>No renderer answered: click Diagnose to see why (firewall, network, VPN), then press N</translation>
     </message>
     <message>
         <source>无法连接</source>
