@@ -1,10 +1,10 @@
 #include "app/capture_history.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/limits.h"
+#include "platform/user_directories.h"
 
 namespace vantrel {
 namespace {
@@ -135,11 +135,8 @@ bool CaptureHistory::Clear() {
 }
 
 std::string DefaultCaptureHistoryPath() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data) return std::string(data) + "/vantrel/captures.db";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share/vantrel/captures.db";
-    return {};
+    const std::string directory = ProgramDirectory("XDG_DATA_HOME", ".local/share");
+    return directory.empty() ? directory : directory + "/captures.db";
 }
 
 }  // namespace vantrel

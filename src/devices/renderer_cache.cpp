@@ -1,11 +1,11 @@
 #include "devices/renderer_cache.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/limits.h"
+#include "platform/user_directories.h"
 
 namespace vantrel {
 namespace {
@@ -103,11 +103,8 @@ void RendererCache::Missed(const std::string& uuid) {
 }
 
 std::string DefaultRendererCachePath() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && *cache) return std::string(cache) + "/vantrel/renderers";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.cache/vantrel/renderers";
-    return {};
+    const std::string directory = ProgramDirectory("XDG_CACHE_HOME", ".cache");
+    return directory.empty() ? directory : directory + "/renderers";
 }
 
 }  // namespace vantrel

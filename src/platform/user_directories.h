@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace vantrel {
+
+// The program's folder under an XDG base directory: $`variable`/vantrel
+// when the variable is set and not empty, else $HOME/`homeFallback`/vantrel
+// ("XDG_DATA_HOME" and ".local/share" give ~/.local/share/vantrel); empty
+// when neither is set.
+std::string ProgramDirectory(const char* variable, const char* homeFallback);
+
+}  // namespace vantrel
