@@ -7,6 +7,7 @@
 #include "control/push.h"
 #include "control/rendering_control_client.h"
 #include "renderer/renderer_identity.h"
+#include "renderer/transport_answers.h"
 #include "support/upnp_error.h"
 
 namespace vantrel {
@@ -154,34 +155,20 @@ Forwarded CastForwarder::Query(const DeviceRecord& target, const RendererRequest
     if (action == "GetTransportInfo") {
         const ActionResult<TransportInfo> info = transport.GetTransportInfo();
         if (!info) return Refusal(info.Failure());
-        return Answer({{"CurrentTransportState", info->state},
-                       {"CurrentTransportStatus", info->status.empty() ? "OK" : info->status},
-                       {"CurrentSpeed", info->speed.empty() ? "1" : info->speed}});
+        return Answer(TransportInfoValues({info->state, info->status, info->speed}));
     }
     if (action == "GetPositionInfo") {
         const ActionResult<PositionInfo> position = transport.GetPositionInfo();
         if (!position) return Refusal(position.Failure());
-        return Answer({{"Track", position->track},
-                       {"TrackDuration", position->trackDuration},
-                       {"TrackMetaData", position->trackMetaData},
-                       {"TrackURI", position->trackUri},
-                       {"RelTime", position->relativeTime},
-                       {"AbsTime", position->absoluteTime},
-                       {"RelCount", "2147483647"},
-                       {"AbsCount", "2147483647"}});
+        return Answer(PositionInfoValues({position->track, position->trackDuration,
+                                          position->trackMetaData, position->trackUri,
+                                          position->relativeTime, position->absoluteTime}));
     }
     if (action == "GetMediaInfo") {
         const ActionResult<MediaInfo> media = transport.GetMediaInfo();
         if (!media) return Refusal(media.Failure());
-        return Answer({{"NrTracks", media->trackCount},
-                       {"MediaDuration", media->mediaDuration},
-                       {"CurrentURI", media->currentUri},
-                       {"CurrentURIMetaData", media->currentUriMetaData},
-                       {"NextURI", "NOT_IMPLEMENTED"},
-                       {"NextURIMetaData", "NOT_IMPLEMENTED"},
-                       {"PlayMedium", media->playMedium.empty() ? "NETWORK" : media->playMedium},
-                       {"RecordMedium", "NOT_IMPLEMENTED"},
-                       {"WriteStatus", "NOT_IMPLEMENTED"}});
+        return Answer(MediaInfoValues({media->trackCount, media->mediaDuration, media->currentUri,
+                                       media->currentUriMetaData, media->playMedium}));
     }
     if (action == "GetVolume" && FindService(target, kRenderingControlType).found) {
         const ActionResult<int> volume = RenderingControlClient(target, &cancel_).GetVolume();

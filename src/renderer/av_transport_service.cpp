@@ -5,6 +5,7 @@
 #include "renderer/documents.h"
 #include "renderer/renderer_identity.h"
 #include "renderer/soap_answers.h"
+#include "renderer/transport_answers.h"
 
 namespace vantrel {
 namespace {
@@ -60,34 +61,19 @@ ActionReply Seek(const ActionContext& context) {
 }
 
 ActionReply GetTransportInfo(const ActionContext& context) {
-    return Answer(context, {{"CurrentTransportState", context.session.TransportState()},
-                            {"CurrentTransportStatus", "OK"},
-                            {"CurrentSpeed", "1"}});
+    return Answer(context, TransportInfoValues({context.session.TransportState(), "OK", "1"}));
 }
 
 ActionReply GetMediaInfo(const ActionContext& context) {
     // An empty MediaDuration is an error to some apps: "0:00:00".
-    return Answer(context, {{"NrTracks", TrackCount(context.session)},
-                            {"MediaDuration", "0:00:00"},
-                            {"CurrentURI", context.session.Uri()},
-                            {"CurrentURIMetaData", ""},
-                            {"NextURI", "NOT_IMPLEMENTED"},
-                            {"NextURIMetaData", "NOT_IMPLEMENTED"},
-                            {"PlayMedium", "NETWORK"},
-                            {"RecordMedium", "NOT_IMPLEMENTED"},
-                            {"WriteStatus", "NOT_IMPLEMENTED"}});
+    return Answer(context, MediaInfoValues({TrackCount(context.session), "0:00:00",
+                                            context.session.Uri(), "", "NETWORK"}));
 }
 
 ActionReply GetPositionInfo(const ActionContext& context) {
     const std::string position = RendererSession::TimeText(context.session.Position());
-    return Answer(context, {{"Track", TrackCount(context.session)},
-                            {"TrackDuration", "0:00:00"},
-                            {"TrackMetaData", ""},
-                            {"TrackURI", context.session.Uri()},
-                            {"RelTime", position},
-                            {"AbsTime", position},
-                            {"RelCount", "2147483647"},
-                            {"AbsCount", "2147483647"}});
+    return Answer(context, PositionInfoValues({TrackCount(context.session), "0:00:00", "",
+                                               context.session.Uri(), position, position}));
 }
 
 ActionReply GetTransportSettings(const ActionContext& context) {
