@@ -18,8 +18,7 @@ std::string UuidOf(const std::string& udn) {
 
 }  // namespace
 
-DescriptionFetch FetchOutcome(const HttpOutcome& outcome, std::string_view body,
-                              int milliseconds) {
+DescriptionFetch FetchOutcome(const HttpOutcome& outcome, int milliseconds) {
     DescriptionFetch fetch;
     fetch.status = outcome.status;
     fetch.milliseconds = milliseconds;
@@ -45,20 +44,21 @@ DescriptionFetch FetchOutcome(const HttpOutcome& outcome, std::string_view body,
             fetch.outcome = Outcome::Unreachable;
             break;
     }
-    if (fetch.outcome == Outcome::Ok) {
-        const DeviceDescription description = ParseDeviceDescription(Utf8ToAnsi(body));
-        if (!description.wellFormed) {
-            fetch.outcome = Outcome::NotXml;
-        } else if (description.devices.empty()) {
-            fetch.outcome = Outcome::NotDescription;
-        }
-    }
     return fetch;
 }
 
 void JudgeDevice(DeviceFinding& device, std::string_view body, const std::string& ownUuid) {
     device.devices.clear();
     device.listedAs.clear();
+    DeviceDescription description;
+    if (device.fetch.outcome == Outcome::Ok) {
+        description = ParseDeviceDescription(Utf8ToAnsi(body));
+        if (!description.wellFormed) {
+            device.fetch.outcome = Outcome::NotXml;
+        } else if (description.devices.empty()) {
+            device.fetch.outcome = Outcome::NotDescription;
+        }
+    }
     switch (device.fetch.outcome) {
         case Outcome::Ok:
             break;
@@ -75,7 +75,6 @@ void JudgeDevice(DeviceFinding& device, std::string_view body, const std::string
             device.verdict = Verdict::DescriptionUnreachable;
             return;
     }
-    const DeviceDescription description = ParseDeviceDescription(Utf8ToAnsi(body));
     bool own = false;
     for (size_t i = 0; i < description.devices.size(); ++i) {
         const DescribedDevice& described = description.devices[i];

@@ -8,12 +8,13 @@
 
 namespace vantrel {
 
-// How a fetch ended, from the HTTP client's outcome and the body it gave.
-DescriptionFetch FetchOutcome(const HttpOutcome& outcome, std::string_view body,
-                              int milliseconds);
+// How a fetch ended, as far as the HTTP client's outcome tells: a 2xx
+// answer counts as Ok until JudgeDevice has read its body.
+DescriptionFetch FetchOutcome(const HttpOutcome& outcome, int milliseconds);
 
-// Fills `device`'s description findings and verdict from its fetch and the
-// body fetched, as discovery would judge them: the renderers of the
+// Reads the body fetched and fills `device`'s description findings and
+// verdict (a body that is not XML, or not a device description, turns an
+// Ok fetch into NotXml or NotDescription), as discovery would judge them: the renderers of the
 // description (root or embedded, with AVTransport in any version) are
 // listed, when the datagrams named a uuid; `ownUuid` (without "uuid:") is
 // this program's emulated renderer.

@@ -10,12 +10,6 @@ namespace {
 
 using Verdict = DeviceFinding::Verdict;
 
-std::string Joined(const std::vector<std::string>& values) {
-    std::string text;
-    for (const std::string& value : values) text += (text.empty() ? "" : "、") + value;
-    return text;
-}
-
 bool Searchable(const InterfaceFinding& finding) {
     const NetworkInterface& interface = finding.interface;
     return interface.up && interface.multicast && !interface.loopback;

@@ -168,7 +168,7 @@ private:
             const std::string body = HttpRequest(finding.fetchedLocation, params);
             const auto took =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-            finding.fetch = FetchOutcome(outcome, body, static_cast<int>(took.count()));
+            finding.fetch = FetchOutcome(outcome, static_cast<int>(took.count()));
             JudgeDevice(finding, body, options_.ownUuid);
             lock.lock();
             --busy_;

@@ -8,12 +8,6 @@ namespace {
 using Outcome = DescriptionFetch::Outcome;
 using Verdict = DeviceFinding::Verdict;
 
-std::string Joined(const std::vector<std::string>& values, const std::string& separator) {
-    std::string text;
-    for (const std::string& value : values) text += (text.empty() ? "" : separator) + value;
-    return text;
-}
-
 std::string Ports(const std::vector<int>& ports) {
     std::vector<std::string> texts;
     for (const int port : ports) texts.push_back(std::to_string(port));
@@ -113,6 +107,18 @@ std::string DeviceLines(const DeviceFinding& device) {
 
 }  // namespace
 
+std::string Joined(const std::vector<std::string>& values, const std::string& separator) {
+    std::string text;
+    for (const std::string& value : values) text += (text.empty() ? "" : separator) + value;
+    return text;
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
 std::string ServerName(const std::string& role) {
     return role == "fileServer" ? "文件服务器" : "模拟渲染器";
 }
@@ -174,9 +180,8 @@ std::string ReportText(const DiagnosisReport& report) {
     for (const PortRangeFinding& ports : machine.ports) text += PortLine(ports);
     text += FirewallLines(machine.firewall);
 
-    char wait[32];
-    std::snprintf(wait, sizeof wait, "%g", report.waitSeconds);
-    text += "\n网络（搜索 ssdp:all 与 upnp:rootdevice，" + std::string(wait) + " 秒）\n";
+    text += "\n网络（搜索 ssdp:all 与 upnp:rootdevice，" + SecondsText(report.waitSeconds) +
+            " 秒）\n";
     if (report.devices.empty()) text += "  没有设备应答或发出通告\n";
     for (const DeviceFinding& device : report.devices) text += DeviceLines(device);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "diagnosis/diagnosis_report.h"
 
@@ -11,6 +12,12 @@ std::string ReportText(const DiagnosisReport& report);
 
 // How a description fetch went, in words: "HTTP 200，12 毫秒", "超时", ...
 std::string FetchText(const DescriptionFetch& fetch);
+
+// `values` with `separator` between them.
+std::string Joined(const std::vector<std::string>& values, const std::string& separator = "、");
+
+// Seconds as the report writes them: "5", "0.5".
+std::string SecondsText(double seconds);
 
 // What a server of the program is called in the report: 文件服务器 for
 // "fileServer", 模拟渲染器 for "renderer".

@@ -98,21 +98,21 @@ TEST(DeviceVerdictTest, JudgesEachFetchAsDiscoveryWould) {
         DeviceFinding device;
         device.location = "http://10.0.0.2:1/d.xml";
         device.uuids = {"from-the-datagram"};
-        device.fetch = FetchOutcome(c.outcome, c.body, 12);
+        device.fetch = FetchOutcome(c.outcome, 12);
+        JudgeDevice(device, c.body, "KMTZKMTZKMTZ");
         EXPECT_EQ(device.fetch.outcome, c.expectedOutcome) << c.label;
         EXPECT_EQ(device.fetch.milliseconds, 12) << c.label;
-        JudgeDevice(device, c.body, "KMTZKMTZKMTZ");
         EXPECT_EQ(device.verdict, c.expectedVerdict) << c.label;
         EXPECT_EQ(device.listedAs, c.listedAs) << c.label;
     }
 
     // The system's words for a failed connection are kept for the report.
     EXPECT_FALSE(
-        FetchOutcome({HttpOutcome::Failure::Unreachable, 0, EHOSTUNREACH}, "", 3).error.empty());
+        FetchOutcome({HttpOutcome::Failure::Unreachable, 0, EHOSTUNREACH}, 3).error.empty());
     // A USN without a uuid: discovery drops the datagram, renderer or not.
     DeviceFinding nameless;
     nameless.location = "http://10.0.0.2:1/d.xml";
-    nameless.fetch = FetchOutcome(ok, own, 1);
+    nameless.fetch = FetchOutcome(ok, 1);
     JudgeDevice(nameless, own, "");
     EXPECT_EQ(nameless.verdict, Verdict::NoLocation);
     EXPECT_TRUE(nameless.listedAs.empty());
@@ -130,7 +130,7 @@ TEST(DeviceVerdictTest, DescribesEveryDeviceOfTheDescription) {
     DeviceFinding device;
     device.location = "http://10.0.0.2:1/d.xml";
     const std::string body = Fixture("rygel-playbin-description.xml");
-    device.fetch = FetchOutcome({HttpOutcome::Failure::None, 200}, body, 5);
+    device.fetch = FetchOutcome({HttpOutcome::Failure::None, 200}, 5);
     JudgeDevice(device, body, "");
     ASSERT_EQ(device.devices.size(), 1u);
     const DescribedDeviceFinding& rygel = device.devices.front();

@@ -216,9 +216,7 @@ int Captures(const CommandLine& command) {
 int Doctor(const CommandLine& command) {
     const auto wait = std::chrono::milliseconds(static_cast<long long>(command.waitSeconds * 1000));
     const DiagnosisOptions options = ProgramDiagnosisOptions(wait);
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", command.waitSeconds);
-    PrintLine(stderr, "正在诊断：搜索 " + std::string(seconds) + " 秒……");
+    PrintLine(stderr, "正在诊断：搜索 " + SecondsText(command.waitSeconds) + " 秒……");
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
     DiagnosisReport report;

@@ -65,19 +65,16 @@ void DiagnosisDialog::Start() {
     worker_ = std::thread([this] {
         const DiagnosisReport report = RunDiagnosis(options_, &cancel_);
         const QString text = QString::fromStdString(ReportText(report));
-        const int renderers = report.ListedRenderers();
         // Carried over to the window's thread; dropped if the dialog is gone.
-        QMetaObject::invokeMethod(
-            this, [this, text, renderers] { Show(text, renderers); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, text] { Show(text); }, Qt::QueuedConnection);
     });
 }
 
-void DiagnosisDialog::Show(const QString& text, int renderers) {
+void DiagnosisDialog::Show(const QString& text) {
     running_ = false;
     report_->setPlainText(text);
     copyButton_->setEnabled(true);
     againButton_->setEnabled(true);
-    setProperty("renderers", renderers);
 }
 
 void DiagnosisDialog::Stop() {

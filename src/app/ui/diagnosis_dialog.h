@@ -28,7 +28,7 @@ public:
     QPushButton* CopyButton() const { return copyButton_; }
 
 private:
-    void Show(const QString& text, int renderers);
+    void Show(const QString& text);
     void Stop();
 
     DiagnosisOptions options_;
