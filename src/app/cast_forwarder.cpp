@@ -155,20 +155,17 @@ Forwarded CastForwarder::Query(const DeviceRecord& target, const RendererRequest
     if (action == "GetTransportInfo") {
         const ActionResult<TransportInfo> info = transport.GetTransportInfo();
         if (!info) return Refusal(info.Failure());
-        return Answer(TransportInfoValues({info->state, info->status, info->speed}));
+        return Answer(TransportInfoValues(info.Value()));
     }
     if (action == "GetPositionInfo") {
         const ActionResult<PositionInfo> position = transport.GetPositionInfo();
         if (!position) return Refusal(position.Failure());
-        return Answer(PositionInfoValues({position->track, position->trackDuration,
-                                          position->trackMetaData, position->trackUri,
-                                          position->relativeTime, position->absoluteTime}));
+        return Answer(PositionInfoValues(position.Value()));
     }
     if (action == "GetMediaInfo") {
         const ActionResult<MediaInfo> media = transport.GetMediaInfo();
         if (!media) return Refusal(media.Failure());
-        return Answer(MediaInfoValues({media->trackCount, media->mediaDuration, media->currentUri,
-                                       media->currentUriMetaData, media->playMedium}));
+        return Answer(MediaInfoValues(media.Value()));
     }
     if (action == "GetVolume" && FindService(target, kRenderingControlType).found) {
         const ActionResult<int> volume = RenderingControlClient(target, &cancel_).GetVolume();

@@ -3,37 +3,11 @@
 #include <string>
 
 #include "control/service_client.h"
+#include "support/transport_state.h"
 
 namespace vantrel {
 
 inline constexpr const char* kAvTransportType = "urn:schemas-upnp-org:service:AVTransport:1";
-
-// GetTransportInfo: "PLAYING", "PAUSED_PLAYBACK", "STOPPED", "TRANSITIONING",
-// "NO_MEDIA_PRESENT", ...
-struct TransportInfo {
-    std::string state;
-    std::string status;
-    std::string speed;
-};
-
-// GetPositionInfo; times as the renderer writes them ("0:01:02").
-struct PositionInfo {
-    std::string track;
-    std::string trackDuration;
-    std::string trackMetaData;
-    std::string trackUri;
-    std::string relativeTime;
-    std::string absoluteTime;
-};
-
-// GetMediaInfo.
-struct MediaInfo {
-    std::string trackCount;
-    std::string mediaDuration;
-    std::string currentUri;
-    std::string currentUriMetaData;
-    std::string playMedium;
-};
 
 // The AVTransport service of one renderer, instance 0.
 class AvTransportClient {

@@ -9,13 +9,13 @@ std::string Or(const std::string& value, const char* otherwise) {
 
 }  // namespace
 
-AnswerValues TransportInfoValues(const TransportInfoAnswer& answer) {
+AnswerValues TransportInfoValues(const TransportInfo& answer) {
     return {{"CurrentTransportState", answer.state},
             {"CurrentTransportStatus", Or(answer.status, "OK")},
             {"CurrentSpeed", Or(answer.speed, "1")}};
 }
 
-AnswerValues PositionInfoValues(const PositionInfoAnswer& answer) {
+AnswerValues PositionInfoValues(const PositionInfo& answer) {
     return {{"Track", answer.track},
             {"TrackDuration", answer.trackDuration},
             {"TrackMetaData", answer.trackMetaData},
@@ -26,7 +26,7 @@ AnswerValues PositionInfoValues(const PositionInfoAnswer& answer) {
             {"AbsCount", "2147483647"}};
 }
 
-AnswerValues MediaInfoValues(const MediaInfoAnswer& answer) {
+AnswerValues MediaInfoValues(const MediaInfo& answer) {
     return {{"NrTracks", answer.trackCount},
             {"MediaDuration", answer.mediaDuration},
             {"CurrentURI", answer.currentUri},

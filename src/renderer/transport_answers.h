@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/transport_state.h"
+
 namespace vantrel {
 
 // What AVTransport's state queries answer, argument by argument in the
@@ -14,33 +16,10 @@ namespace vantrel {
 
 using AnswerValues = std::vector<std::pair<std::string, std::string>>;
 
-struct TransportInfoAnswer {
-    std::string state;
-    std::string status;
-    std::string speed;
-};
-
-struct PositionInfoAnswer {
-    std::string track;
-    std::string trackDuration;
-    std::string trackMetaData;
-    std::string trackUri;
-    std::string relativeTime;
-    std::string absoluteTime;
-};
-
-struct MediaInfoAnswer {
-    std::string trackCount;
-    std::string mediaDuration;
-    std::string currentUri;
-    std::string currentUriMetaData;
-    std::string playMedium;
-};
-
-AnswerValues TransportInfoValues(const TransportInfoAnswer& answer);
+AnswerValues TransportInfoValues(const TransportInfo& answer);
 // RelCount and AbsCount are never known: the largest count.
-AnswerValues PositionInfoValues(const PositionInfoAnswer& answer);
+AnswerValues PositionInfoValues(const PositionInfo& answer);
 // NextURI, its metadata, RecordMedium and WriteStatus: NOT_IMPLEMENTED.
-AnswerValues MediaInfoValues(const MediaInfoAnswer& answer);
+AnswerValues MediaInfoValues(const MediaInfo& answer);
 
 }  // namespace vantrel
