@@ -47,18 +47,22 @@ DescriptionFetch FetchOutcome(const HttpOutcome& outcome, int milliseconds) {
     return fetch;
 }
 
-void JudgeDevice(DeviceFinding& device, std::string_view body, const std::string& ownUuid) {
+DeviceDescription ReadDescription(DescriptionFetch& fetch, std::string_view body) {
+    DeviceDescription description;
+    if (fetch.outcome != Outcome::Ok) return description;
+    description = ParseDeviceDescription(Utf8ToAnsi(body));
+    if (!description.wellFormed) {
+        fetch.outcome = Outcome::NotXml;
+    } else if (description.devices.empty()) {
+        fetch.outcome = Outcome::NotDescription;
+    }
+    return description;
+}
+
+void JudgeDescription(DeviceFinding& device, const DeviceDescription& description,
+                      const std::string& ownUuid) {
     device.devices.clear();
     device.listedAs.clear();
-    DeviceDescription description;
-    if (device.fetch.outcome == Outcome::Ok) {
-        description = ParseDeviceDescription(Utf8ToAnsi(body));
-        if (!description.wellFormed) {
-            device.fetch.outcome = Outcome::NotXml;
-        } else if (description.devices.empty()) {
-            device.fetch.outcome = Outcome::NotDescription;
-        }
-    }
     switch (device.fetch.outcome) {
         case Outcome::Ok:
             break;
@@ -109,6 +113,11 @@ void JudgeDevice(DeviceFinding& device, std::string_view body, const std::string
     } else {
         device.verdict = own ? Verdict::OwnRenderer : Verdict::NoAvTransport;
     }
+}
+
+void JudgeDevice(DeviceFinding& device, std::string_view body, const std::string& ownUuid) {
+    const DeviceDescription description = ReadDescription(device.fetch, body);
+    JudgeDescription(device, description, ownUuid);
 }
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "devices/device_description.h"
 #include "diagnosis/diagnosis_report.h"
 #include "platform/http_client.h"
 
@@ -12,12 +13,20 @@ namespace vantrel {
 // answer counts as Ok until JudgeDevice has read its body.
 DescriptionFetch FetchOutcome(const HttpOutcome& outcome, int milliseconds);
 
-// Reads the body fetched and fills `device`'s description findings and
-// verdict (a body that is not XML, or not a device description, turns an
-// Ok fetch into NotXml or NotDescription), as discovery would judge them: the renderers of the
+// Reads the body of a fetch that came back Ok; a body that is not XML, or
+// not a device description, turns `fetch` into NotXml or NotDescription.
+// Empty for any other fetch.
+DeviceDescription ReadDescription(DescriptionFetch& fetch, std::string_view body);
+
+// Fills `device`'s description findings and verdict from its fetch and the
+// description read, as discovery would judge them: the renderers of the
 // description (root or embedded, with AVTransport in any version) are
 // listed, when the datagrams named a uuid; `ownUuid` (without "uuid:") is
 // this program's emulated renderer.
+void JudgeDescription(DeviceFinding& device, const DeviceDescription& description,
+                      const std::string& ownUuid);
+
+// ReadDescription, then JudgeDescription.
 void JudgeDevice(DeviceFinding& device, std::string_view body, const std::string& ownUuid);
 
 }  // namespace vantrel

@@ -90,6 +90,7 @@ public:
             finding.fetchedLocation = fetched;
             finding.locationRewritten = fetched != location;
             findings_.push_back(std::move(finding));
+            descriptions_.emplace_back();
             if (!location.empty() && IsOnLocalNetwork(interfaces_, fetched)) {
                 pending_.push_back(index);
                 StartFetcher();
@@ -119,14 +120,13 @@ public:
         fetchers_.clear();
     }
 
-    // The findings, each judged; call after FinishFetches.
+    // The findings, each judged with every uuid its datagrams named (a
+    // device's later datagrams may name it when its first did not); call
+    // after FinishFetches.
     std::vector<DeviceFinding> Findings() {
         std::lock_guard lock(mutex_);
-        for (DeviceFinding& finding : findings_) {
-            if (finding.fetch.outcome == DescriptionFetch::Outcome::NotFetched ||
-                finding.fetch.outcome == DescriptionFetch::Outcome::Cancelled)
-                JudgeDevice(finding, {}, options_.ownUuid);
-        }
+        for (size_t i = 0; i < findings_.size(); ++i)
+            JudgeDescription(findings_[i], descriptions_[i], options_.ownUuid);
         std::vector<DeviceFinding> sorted = findings_;
         std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
             return std::tie(a.address, a.location) < std::tie(b.address, b.location);
@@ -155,7 +155,7 @@ private:
             }
             const size_t index = pending_.front();
             pending_.pop_front();
-            DeviceFinding finding = findings_[index];
+            const std::string location = findings_[index].fetchedLocation;
             ++busy_;
             lock.unlock();
             HttpOutcome outcome;
@@ -165,18 +165,15 @@ private:
             // A redirect could lead off the local networks.
             params.noRedirect = true;
             const auto started = Clock::now();
-            const std::string body = HttpRequest(finding.fetchedLocation, params);
+            const std::string body = HttpRequest(location, params);
             const auto took =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-            finding.fetch = FetchOutcome(outcome, static_cast<int>(took.count()));
-            JudgeDevice(finding, body, options_.ownUuid);
+            DescriptionFetch fetch = FetchOutcome(outcome, static_cast<int>(took.count()));
+            DeviceDescription description = ReadDescription(fetch, body);
             lock.lock();
             --busy_;
-            DeviceFinding& stored = findings_[index];
-            stored.fetch = std::move(finding.fetch);
-            stored.devices = std::move(finding.devices);
-            stored.listedAs = std::move(finding.listedAs);
-            stored.verdict = finding.verdict;
+            findings_[index].fetch = std::move(fetch);
+            descriptions_[index] = std::move(description);
             wake_.notify_all();
         }
     }
@@ -187,6 +184,8 @@ private:
     std::condition_variable wake_;
     std::vector<std::string> keys_;          // guarded by mutex_, one per finding
     std::vector<DeviceFinding> findings_;    // guarded by mutex_
+    // guarded by mutex_: what each finding's fetch read, judged at the end
+    std::vector<DeviceDescription> descriptions_;
     std::deque<size_t> pending_;             // guarded by mutex_: findings to fetch
     int busy_ = 0;                           // guarded by mutex_: fetches running
     bool closing_ = false;                   // guarded by mutex_

@@ -24,7 +24,8 @@ struct ProbeOptions {
 // or nothing), until the wait ends or `cancel` is raised; fetches each
 // description as soon as it is named, but only from the networks of
 // `interfaces`, never from elsewhere. The findings come back sorted by
-// sender and location, each judged (JudgeDevice).
+// sender and location, each judged (JudgeDescription) once the wait is
+// over, with every uuid its datagrams named.
 std::vector<DeviceFinding> ProbeNetwork(const std::vector<InterfaceFinding>& interfaces,
                                         UdpMulticastSocket* listener, const ProbeOptions& options,
                                         const std::atomic<bool>* cancel = nullptr);

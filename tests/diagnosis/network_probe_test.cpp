@@ -123,6 +123,41 @@ TEST(NetworkProbeTest, TellsARendererFromAMediaServerAndHearsAnnouncements) {
         << announced->address << " " << announced->location << " " << announced->fetchedLocation;
 }
 
+// Rygel and minidlna answer ssdp:all first with a USN that is the bare UDN,
+// which names no uuid as discovery reads it; the datagrams after it do. The
+// verdict waits for them, however fast the description came.
+TEST(NetworkProbeTest, ADeviceNamedOnlyByALaterDatagramIsJudgedByIt) {
+    FakeRenderer::Options options;
+    options.name = "Late TV";
+    options.lostSearches = 1000;
+    FakeRenderer tv(options);
+    ASSERT_TRUE(tv.Ready());
+    const std::string location =
+        "http://127.0.0.1:" + std::to_string(tv.HttpPort()) + "/dev/1/description.xml";
+    auto notify = [&location](const std::string& usn) {
+        UdpMulticastSocket sender;
+        ASSERT_TRUE(sender.Open());
+        sender.SendTo("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nLOCATION: " +
+                          location + "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: " +
+                          usn + "\r\n\r\n",
+                      std::string(ssdp::kMulticastGroup), ssdp::kPort);
+    };
+    std::thread announcer([&notify] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        notify("uuid:fake-renderer-1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the fetch is done by now
+        notify("uuid:fake-renderer-1::upnp:rootdevice");
+    });
+    UdpMulticastSocket listener;
+    const std::vector<DeviceFinding> findings = ProbeNetwork(
+        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), ""});
+    announcer.join();
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].uuids, std::vector<std::string>{"fake-renderer-1"});
+    EXPECT_EQ(findings[0].verdict, Verdict::Listed);
+    EXPECT_EQ(findings[0].listedAs, std::vector<std::string>{"Late TV"});
+}
+
 // Each way a description fetch fails, reported as such; the one that never
 // answers takes the HTTP client's time-out, as discovery's fetch would.
 TEST(NetworkProbeTest, SaysHowEachDescriptionFetchFailed) {
