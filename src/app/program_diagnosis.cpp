@@ -18,4 +18,17 @@ DiagnosisOptions ProgramDiagnosisOptions(std::chrono::milliseconds wait, std::se
     return options;
 }
 
+DiagnosisOptions WindowDiagnosisOptions(AppState& state, std::chrono::milliseconds wait) {
+    std::set<int> ownPorts;
+    for (const int port : {state.fileServer.Port(), state.renderer.Port()})
+        if (port > 0) ownPorts.insert(port);
+    DiagnosisOptions options = ProgramDiagnosisOptions(wait, std::move(ownPorts));
+    // AppState outlives the window and so the dialog whose diagnosis calls
+    // this; once released, the workers take nothing more.
+    options.onSearchAnswer = [&state](const std::string& datagram, const std::string& sender) {
+        state.announcementWorkers.Submit(datagram, sender);
+    };
+    return options;
+}
+
 }  // namespace vantrel

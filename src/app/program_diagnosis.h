@@ -3,6 +3,7 @@
 #include <chrono>
 #include <set>
 
+#include "app/app_state.h"
 #include "diagnosis/diagnosis.h"
 
 namespace vantrel {
@@ -12,5 +13,11 @@ namespace vantrel {
 // ports this process holds (the window's servers).
 DiagnosisOptions ProgramDiagnosisOptions(std::chrono::milliseconds wait,
                                          std::set<int> ownPorts = {});
+
+// The diagnosis the window runs beside its own discovery: the ports its
+// servers hold are its own, and the search answers the diagnosis takes go to
+// its device list too, so that "N" pressed meanwhile still lists every
+// renderer, and one the diagnosis finds is listed as well.
+DiagnosisOptions WindowDiagnosisOptions(AppState& state, std::chrono::milliseconds wait);
 
 }  // namespace vantrel

@@ -8,6 +8,7 @@
 
 #include "diagnosis/diagnosis_report.h"
 #include "diagnosis/machine_check.h"
+#include "diagnosis/network_probe.h"
 
 namespace vantrel {
 
@@ -18,6 +19,7 @@ struct DiagnosisOptions {
     std::set<int> ownPorts;                // ports this process holds itself
     std::string firewallRuleName;          // the rules AddFirewallRule adds
     std::string ownRendererUuid;           // the emulated renderer, without "uuid:"
+    SearchAnswerHook onSearchAnswer;       // see ProbeOptions
 };
 
 // "Why is my TV missing?": this machine (interfaces, routes, the SSDP port,

@@ -25,9 +25,8 @@ using Clock = std::chrono::steady_clock;
 // When the searches go out, from the start: MX 1, so that every device has
 // answered within a second of each; three rounds, so that a lost datagram
 // or two on Wi-Fi cost nothing.
-constexpr std::chrono::milliseconds kSearchRounds[] = {std::chrono::milliseconds(0),
-                                                       std::chrono::milliseconds(1000),
-                                                       std::chrono::milliseconds(2000)};
+constexpr std::chrono::milliseconds kSearchRounds[] = {
+    std::chrono::milliseconds(0), std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)};
 constexpr std::string_view kSearchTargets[] = {"ssdp:all", ssdp::kRootDevice};
 // Interfaces searched from at most: each has a socket and a thread.
 constexpr size_t kMaxSearchInterfaces = 16;
@@ -182,15 +181,15 @@ private:
     const ProbeOptions& options_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<std::string> keys_;          // guarded by mutex_, one per finding
-    std::vector<DeviceFinding> findings_;    // guarded by mutex_
+    std::vector<std::string> keys_;        // guarded by mutex_, one per finding
+    std::vector<DeviceFinding> findings_;  // guarded by mutex_
     // guarded by mutex_: what each finding's fetch read, judged at the end
     std::vector<DeviceDescription> descriptions_;
-    std::deque<size_t> pending_;             // guarded by mutex_: findings to fetch
-    int busy_ = 0;                           // guarded by mutex_: fetches running
-    bool closing_ = false;                   // guarded by mutex_
-    std::atomic<bool> abort_{false};         // ends the running fetches
-    std::vector<std::thread> fetchers_;      // started and joined under the caller's thread
+    std::deque<size_t> pending_;         // guarded by mutex_: findings to fetch
+    int busy_ = 0;                       // guarded by mutex_: fetches running
+    bool closing_ = false;               // guarded by mutex_
+    std::atomic<bool> abort_{false};     // ends the running fetches
+    std::vector<std::thread> fetchers_;  // started and joined under the caller's thread
 };
 
 // Waits until `until`, or less when `cancel` is raised; false when it was.
@@ -258,19 +257,22 @@ std::vector<DeviceFinding> ProbeNetwork(const std::vector<InterfaceFinding>& int
 
     Collector collector(interfaces, options);
     std::vector<std::thread> receivers;
-    auto receive = [&collector](UdpMulticastSocket& socket, const std::string& interfaceName) {
+    auto receive = [&collector, &options](UdpMulticastSocket& socket,
+                                          const std::string& interfaceName, bool searches) {
         for (;;) {
             const UdpMulticastSocket::Datagram datagram =
                 socket.Receive(UdpMulticastSocket::kNoTimeout);
             if (datagram.status == UdpMulticastSocket::Datagram::Status::Closed) return;
-            if (datagram.status == UdpMulticastSocket::Datagram::Status::Received)
-                collector.Take(datagram.data, datagram.senderAddress, interfaceName);
+            if (datagram.status != UdpMulticastSocket::Datagram::Status::Received) continue;
+            collector.Take(datagram.data, datagram.senderAddress, interfaceName);
+            if (searches && options.onSearchAnswer && datagram.data.starts_with("HTTP/"))
+                options.onSearchAnswer(datagram.data, datagram.senderAddress);
         }
     };
     for (auto& socket : sockets)
-        receivers.emplace_back(receive, std::ref(socket->socket), socket->interfaceName);
+        receivers.emplace_back(receive, std::ref(socket->socket), socket->interfaceName, true);
     if (listener && listener->IsOpen())
-        receivers.emplace_back(receive, std::ref(*listener), std::string());
+        receivers.emplace_back(receive, std::ref(*listener), std::string(), false);
 
     const std::string group(ssdp::kMulticastGroup);
     for (const auto round : kSearchRounds) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,19 @@
 
 namespace vantrel {
 
+using SearchAnswerHook =
+    std::function<void(const std::string& datagram, const std::string& sender)>;
+
 struct ProbeOptions {
     // How long to search and listen; fetches still running then get the
     // HTTP client's own time-outs to end, no more.
     std::chrono::milliseconds wait{5000};
     std::string ownUuid;  // this program's emulated renderer, without "uuid:"
+    // Each search answer the interfaces' sockets take, as it comes in, with
+    // its sender. Bound to the interface addresses on 1900, those sockets
+    // also take the answers to searches the program sends meanwhile (the
+    // window's "N"), which its discovery would otherwise never see.
+    SearchAnswerHook onSearchAnswer;
 };
 
 // Searches for ssdp:all and upnp:rootdevice out of every interface of

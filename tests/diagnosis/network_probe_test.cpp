@@ -63,7 +63,7 @@ TEST(NetworkProbeTest, NoAnswerEndsWithTheWait) {
     UdpMulticastSocket listener;
     const auto started = Clock::now();
     const std::vector<DeviceFinding> findings = ProbeNetwork(
-        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), ""});
+        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), "", {}});
     const auto took = Clock::now() - started;
     EXPECT_TRUE(findings.empty());
     EXPECT_GE(took, std::chrono::milliseconds(800));
@@ -91,9 +91,8 @@ TEST(NetworkProbeTest, TellsARendererFromAMediaServerAndHearsAnnouncements) {
     });
 
     UdpMulticastSocket listener;
-    const std::vector<DeviceFinding> findings =
-        ProbeNetwork(InspectInterfaces(), &GroupListener(listener),
-                     {std::chrono::milliseconds(1200), ""});
+    const std::vector<DeviceFinding> findings = ProbeNetwork(
+        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(1200), "", {}});
     announcer.join();
     ASSERT_EQ(findings.size(), 3u);
 
@@ -137,9 +136,8 @@ TEST(NetworkProbeTest, ADeviceNamedOnlyByALaterDatagramIsJudgedByIt) {
     auto notify = [&location](const std::string& usn) {
         UdpMulticastSocket sender;
         ASSERT_TRUE(sender.Open());
-        sender.SendTo("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nLOCATION: " +
-                          location + "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: " +
-                          usn + "\r\n\r\n",
+        sender.SendTo("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nLOCATION: " + location +
+                          "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: " + usn + "\r\n\r\n",
                       std::string(ssdp::kMulticastGroup), ssdp::kPort);
     };
     std::thread announcer([&notify] {
@@ -150,7 +148,7 @@ TEST(NetworkProbeTest, ADeviceNamedOnlyByALaterDatagramIsJudgedByIt) {
     });
     UdpMulticastSocket listener;
     const std::vector<DeviceFinding> findings = ProbeNetwork(
-        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), ""});
+        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), "", {}});
     announcer.join();
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].uuids, std::vector<std::string>{"fake-renderer-1"});
@@ -177,7 +175,7 @@ TEST(NetworkProbeTest, SaysHowEachDescriptionFetchFailed) {
     UdpMulticastSocket listener;
     const auto started = Clock::now();
     const std::vector<DeviceFinding> findings = ProbeNetwork(
-        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), ""});
+        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), "", {}});
     const auto took = Clock::now() - started;
     EXPECT_LT(took, std::chrono::milliseconds(800 + limits::kHttpRequestTimeoutMs + 1500));
 
@@ -200,7 +198,8 @@ TEST(NetworkProbeTest, SaysHowEachDescriptionFetchFailed) {
         EXPECT_EQ(finding->fetch.status, c.status) << c.uuid;
         EXPECT_EQ(finding->verdict, c.verdict) << c.uuid;
     }
-    EXPECT_GE(Find(findings, "times-out-1")->fetch.milliseconds, limits::kHttpRequestTimeoutMs - 100);
+    EXPECT_GE(Find(findings, "times-out-1")->fetch.milliseconds,
+              limits::kHttpRequestTimeoutMs - 100);
 }
 
 TEST(NetworkProbeTest, CancelEndsTheProbeAndItsFetches) {
@@ -213,7 +212,7 @@ TEST(NetworkProbeTest, CancelEndsTheProbeAndItsFetches) {
     });
     const auto started = Clock::now();
     const std::vector<DeviceFinding> findings =
-        ProbeNetwork(InspectInterfaces(), nullptr, {std::chrono::seconds(30), ""}, &cancel);
+        ProbeNetwork(InspectInterfaces(), nullptr, {std::chrono::seconds(30), "", {}}, &cancel);
     canceller.join();
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
     ASSERT_EQ(findings.size(), 1u);
@@ -231,16 +230,19 @@ TEST(NetworkProbeTest, AFloodOfAnnouncementsIsBounded) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         for (int i = 0; i < 2000; ++i) {
             // Port 1 refuses at once: the fetches cost nothing but their count.
-            sender.SendTo("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
-                          "LOCATION: http://127.0.0.1:1/" + std::to_string(i) + ".xml\r\n"
-                          "NT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: uuid:flood-" +
-                              std::to_string(i) + "::upnp:rootdevice\r\n\r\n",
-                          std::string(ssdp::kMulticastGroup), ssdp::kPort);
+            sender.SendTo(
+                "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+                "LOCATION: http://127.0.0.1:1/" +
+                    std::to_string(i) +
+                    ".xml\r\n"
+                    "NT: upnp:rootdevice\r\nNTS: ssdp:alive\r\nUSN: uuid:flood-" +
+                    std::to_string(i) + "::upnp:rootdevice\r\n\r\n",
+                std::string(ssdp::kMulticastGroup), ssdp::kPort);
         }
     });
     const auto started = Clock::now();
     const std::vector<DeviceFinding> findings =
-        ProbeNetwork(InspectInterfaces(), &listener, {std::chrono::milliseconds(1500), ""});
+        ProbeNetwork(InspectInterfaces(), &listener, {std::chrono::milliseconds(1500), "", {}});
     flood.join();
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(3000));
     EXPECT_GT(findings.size(), 100u);  // most of the flood arrived

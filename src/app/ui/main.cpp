@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -65,12 +64,8 @@ int main(int argc, char** argv) {
     window.ConnectHandlers(handlers);
     vantrel::PlaybackHandlers playback(state, view);
     window.ConnectPlayback(playback);
-    window.ConnectDiagnosis([&state] {
-        std::set<int> ownPorts;
-        for (const int port : {state.fileServer.Port(), state.renderer.Port()})
-            if (port > 0) ownPorts.insert(port);
-        return vantrel::ProgramDiagnosisOptions(std::chrono::seconds(5), ownPorts);
-    });
+    window.ConnectDiagnosis(
+        [&state] { return vantrel::WindowDiagnosisOptions(state, std::chrono::seconds(5)); });
     vantrel::WindowMemory memory(window, state, deviceCombo, handlers);
     memory.Restore();
 
