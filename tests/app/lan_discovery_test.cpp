@@ -30,92 +30,87 @@ bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-TEST(LanDiscoveryTest, ARendererOnTheOtherHostIsListedInTheWindow) {
-    testing::ChildProcess tv(testing::OnOtherHost(
-        {VANTREL_FAKE_RENDERER, "--name", "客厅电视", "--uuid-prefix", "living-room"}));
-    ASSERT_TRUE(tv.Started());
-    const auto ready = tv.ReadLine(std::chrono::seconds(5));
-    ASSERT_TRUE(ready && ready->starts_with("ready")) << ready.value_or("no answer");
+// The window on the "app" host, and a renderer on the "tv" host that
+// answers searches and never announces itself.
+class LanDiscoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tv_.Started());
+        const auto ready = tv_.ReadLine(std::chrono::seconds(5));
+        ASSERT_TRUE(ready && ready->starts_with("ready")) << ready.value_or("no answer");
+        handlers_.rediscover = [this] { combo_.OnEmptied(Rediscover(state_)); };
+        window_.ConnectHandlers(handlers_);
+        window_.ConnectDiagnosis(
+            [this] { return WindowDiagnosisOptions(state_, std::chrono::seconds(8)); });
+        window_.show();
+        devices_ = window_.findChild<QComboBox*>(QStringLiteral("组合框1"));
+    }
+    void TearDown() override {
+        if (window_.Diagnosis()) window_.Diagnosis()->close();
+        ReleaseAll(state_);
+        tv_.CloseInput();
+        EXPECT_EQ(tv_.Wait(), 0);
+    }
+    void StartUp() {
+        StartupSteps steps;
+        steps.startDiscovery = [this] {
+            StartDiscovery(state_, view_, [this](int n) { combo_.OnDeviceFound(n); });
+        };
+        RunStartup(state_, view_, steps);
+    }
+    void Click(const char* name) {
+        window_.findChild<QPushButton*>(QString::fromUtf8(name))->click();
+    }
+    bool ListedWithin(int milliseconds) {
+        return ProcessEventsUntil([this] { return devices_->count() == 1; }, milliseconds);
+    }
 
-    AppState state;
-    MainWindow window(state.dropTarget);
-    QtMainView view(window);
-    MainHandlers handlers(state, view);
-    DeviceCombo combo(state.devices, view);
-    handlers.rediscover = [&] { combo.OnEmptied(Rediscover(state)); };
-    window.ConnectHandlers(handlers);
-    window.show();
+    testing::ChildProcess tv_{testing::OnOtherHost(
+        {VANTREL_FAKE_RENDERER, "--name", "客厅电视", "--uuid-prefix", "living-room"})};
+    AppState state_;
+    MainWindow window_{state_.dropTarget};
+    QtMainView view_{window_};
+    MainHandlers handlers_{state_, view_};
+    DeviceCombo combo_{state_.devices, view_};
+    QComboBox* devices_ = nullptr;
+};
 
-    StartupSteps steps;
-    steps.startDiscovery = [&] {
-        StartDiscovery(state, view, [&](int n) { combo.OnDeviceFound(n); });
-    };
-    RunStartup(state, view, steps);
-    ASSERT_TRUE(state.ssdpEngine.IsRunning());
-
-    QComboBox* devices = window.findChild<QComboBox*>(QStringLiteral("组合框1"));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return devices->count() == 1; }, 5000));
-    EXPECT_EQ(devices->itemText(0), QStringLiteral("客厅电视"));
-    EXPECT_EQ(devices->itemData(0).toInt(), 1);
-    EXPECT_EQ(devices->currentIndex(), 0);
+TEST_F(LanDiscoveryTest, ARendererOnTheOtherHostIsListedInTheWindow) {
+    StartUp();
+    ASSERT_TRUE(state_.ssdpEngine.IsRunning());
+    ASSERT_TRUE(ListedWithin(5000));
+    EXPECT_EQ(devices_->itemText(0), QStringLiteral("客厅电视"));
+    EXPECT_EQ(devices_->itemData(0).toInt(), 1);
+    EXPECT_EQ(devices_->currentIndex(), 0);
     {
-        const DeviceRecord record = state.devices.Copy(1).value_or(DeviceRecord{});
+        const DeviceRecord record = state_.devices.Copy(1).value_or(DeviceRecord{});
         EXPECT_EQ(record.baseUrl.rfind("http://10.77.0.2:", 0), 0u) << record.baseUrl;
         EXPECT_EQ(record.heardFrom, "10.77.0.2");
     }
 
-    window.findChild<QPushButton*>(QStringLiteral("按钮3"))->click();
-    EXPECT_EQ(devices->count(), 0);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return devices->count() == 1; }, 5000));
-    EXPECT_EQ(devices->itemText(0), QStringLiteral("客厅电视"));
-
-    ReleaseAll(state);
-    tv.CloseInput();
-    EXPECT_EQ(tv.Wait(), 0);
+    Click("按钮3");
+    EXPECT_EQ(devices_->count(), 0);
+    ASSERT_TRUE(ListedWithin(5000));
+    EXPECT_EQ(devices_->itemText(0), QStringLiteral("客厅电视"));
 }
 
 // The diagnosis searches from port 1900 on the interface's own address, so
 // while it runs it takes the answers to the window's searches too: those
 // reach the window's list through it, and "N" pressed meanwhile still lists
-// the renderer (which answers searches and never announces itself).
-TEST(LanDiscoveryTest, SearchingAgainWhileTheDiagnosisRunsStillListsTheRenderer) {
-    testing::ChildProcess tv(testing::OnOtherHost(
-        {VANTREL_FAKE_RENDERER, "--name", "客厅电视", "--uuid-prefix", "living-room"}));
-    ASSERT_TRUE(tv.Started());
-    ASSERT_TRUE(tv.ReadLine(std::chrono::seconds(5)));
+// the renderer.
+TEST_F(LanDiscoveryTest, SearchingAgainWhileTheDiagnosisRunsStillListsTheRenderer) {
+    StartUp();
+    ASSERT_TRUE(ListedWithin(5000));
 
-    AppState state;
-    MainWindow window(state.dropTarget);
-    QtMainView view(window);
-    MainHandlers handlers(state, view);
-    DeviceCombo combo(state.devices, view);
-    handlers.rediscover = [&] { combo.OnEmptied(Rediscover(state)); };
-    window.ConnectHandlers(handlers);
-    window.ConnectDiagnosis(
-        [&state] { return WindowDiagnosisOptions(state, std::chrono::seconds(8)); });
-    window.show();
-    StartupSteps steps;
-    steps.startDiscovery = [&] {
-        StartDiscovery(state, view, [&](int n) { combo.OnDeviceFound(n); });
-    };
-    RunStartup(state, view, steps);
-    QComboBox* devices = window.findChild<QComboBox*>(QStringLiteral("组合框1"));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return devices->count() == 1; }, 5000));
-
-    window.findChild<QPushButton*>(QStringLiteral("按钮10"))->click();
-    ASSERT_NE(window.Diagnosis(), nullptr);
+    Click("按钮10");
+    ASSERT_NE(window_.Diagnosis(), nullptr);
     // Its machine checks done, the diagnosis has bound its search sockets.
     ProcessEventsUntil([] { return false; }, 1500);
-    window.findChild<QPushButton*>(QStringLiteral("按钮3"))->click();
-    EXPECT_EQ(devices->count(), 0);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return devices->count() == 1; }, 3000));
-    ASSERT_NE(window.Diagnosis(), nullptr);
-    EXPECT_TRUE(window.Diagnosis()->IsRunning());  // the answers came while it ran
-
-    window.Diagnosis()->close();
-    ReleaseAll(state);
-    tv.CloseInput();
-    EXPECT_EQ(tv.Wait(), 0);
+    Click("按钮3");
+    EXPECT_EQ(devices_->count(), 0);
+    EXPECT_TRUE(ListedWithin(3000));
+    ASSERT_NE(window_.Diagnosis(), nullptr);
+    EXPECT_TRUE(window_.Diagnosis()->IsRunning());  // the answers came while it ran
 }
 
 }  // namespace
