@@ -21,7 +21,7 @@ inline constexpr std::string_view kSearching = "正在搜索渲染器…";
 inline constexpr std::string_view kFoundPrefix = "找到 ";
 inline constexpr std::string_view kFoundSuffix = " 个渲染器";
 inline constexpr std::string_view kNoneAnswered =
-    "没有渲染器应答：点“诊断”查看原因（防火墙、网络、VPN），然后按N重试";
+    "没有渲染器应答：点“诊断”查原因（防火墙、网络、VPN），按N重试";
 
 // The playback area: a renderer that does not answer, and the prefix of an
 // action it refused ("操作失败：Pause：UPnP错误 701 Transition not available").

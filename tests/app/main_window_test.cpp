@@ -31,6 +31,7 @@
 #include "app/device_combo.h"
 #include "app/drop_target.h"
 #include "app/main_handlers.h"
+#include "app/messages.h"
 #include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
@@ -507,6 +508,46 @@ TEST(TranslationTest, EnglishUnderAnEnglishLocaleAndChineseElsewhere) {
         }
     }
     ::unsetenv("LC_ALL");
+    ::unsetenv("LANG");
+}
+
+// Every caption shows whole in both languages: the labels, buttons and check
+// boxes of both pages, and the longest search status beside the credit.
+TEST(TranslationTest, EveryCaptionShowsWhole) {
+    for (const char* lang : {"zh_CN.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        ::setenv("LANG", lang, 1);
+        QTranslator* translator = InstallTranslation(*QCoreApplication::instance());
+        {
+            DropTarget drop;
+            MainWindow window(drop);
+            QtMainView view(window);
+            window.show();
+            view.SetSearchStatus(std::string(messages::kNoneAnswered));
+            QCoreApplication::processEvents();
+            auto fits = [](QWidget* control, const QString& text, int padding) {
+                const int needed = control->fontMetrics().horizontalAdvance(text) + padding;
+                EXPECT_LE(needed, control->width())
+                    << control->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+            };
+            for (auto* label : window.findChildren<QLabel*>()) {
+                if (label->isVisibleTo(&window) && !label->text().isEmpty() &&
+                    label->objectName().startsWith(QStringLiteral("标签")))
+                    fits(label, label->text(), 4);
+            }
+            for (auto* button : window.findChildren<QPushButton*>())
+                if (!button->text().isEmpty()) fits(button, button->text(), 8);
+            for (auto* box : window.findChildren<QCheckBox*>()) fits(box, box->text(), 20);
+            QLabel* status = window.SearchStatus();
+            fits(status, status->text(), 0);
+            const auto* bar = window.findChild<QStatusBar*>(QStringLiteral("状态条1"));
+            EXPECT_LE(status->geometry().right(), bar->width());
+        }
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
     ::unsetenv("LANG");
 }
 

@@ -62,7 +62,10 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     statusBar_->setObjectName(QStringLiteral("状态条1"));
     statusBar_->setGeometry(0, 180 + kPlaybackAreaHeight, 559, 20);
     statusBar_->setSizeGripEnabled(false);
-    statusBar_->addWidget(new QLabel(Tr(kCredit), statusBar_), 1);
+    // The credit gives way when the status beside it needs the room.
+    auto* credit = new QLabel(Tr(kCredit), statusBar_);
+    credit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar_->addWidget(credit, 1);
     // Whether a search runs and what it found, beside the credit.
     searchStatus_ = new QLabel(statusBar_);
     searchStatus_->setObjectName(QStringLiteral("搜索状态"));
@@ -81,6 +84,9 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     // Beside "N": why a renderer is missing from the list.
     diagnoseButton_ = Place<QPushButton>(pushPage, "按钮10", {227, 33, 48, 24});
     diagnoseButton_->setText(Tr("诊断"));
+    // Nothing stands to its right: a longer caption (English "Diagnose")
+    // widens it; "诊断" fits as placed.
+    FitCaption(diagnoseButton_);
     Place<QLabel>(pushPage, "标签2", {8, 76, 53, 24})->setText(Tr("M3U8："));
     addressEdit_ = Place<QLineEdit>(pushPage, "编辑框1", {71, 75, 472, 24});
     // Files dropped on the address box go to the window, as on the rest of it.
@@ -105,9 +111,8 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     captureList_ =
         Place<QTreeWidget>(sniffPage, "超级列表框1", {108, 22, 440, 144 + kPlaybackAreaHeight});
     captureList_->setColumnCount(6);
-    captureList_->setHeaderLabels({Tr("序号"), Tr("标题"),
-                                   Tr("地址"), Tr("来源"),
-                                   Tr("时间"), Tr("转推")});
+    captureList_->setHeaderLabels(
+        {Tr("序号"), Tr("标题"), Tr("地址"), Tr("来源"), Tr("时间"), Tr("转推")});
     captureList_->setColumnHidden(kOutcomeColumn, true);
     // The time column shows whole; the address's tail is in its tooltip's reach.
     captureList_->setColumnWidth(0, 36);
@@ -159,8 +164,9 @@ void MainWindow::ShowPlayback(const PlaybackView& playback) {
     playbackTitle_->setToolTip(playbackTitleText_);
     playbackPosition_->setText(QString::fromStdString(playback.positionText));
     playbackDuration_->setText(QString::fromStdString(playback.durationText));
-    for (QWidget* control : {static_cast<QWidget*>(playButton_), static_cast<QWidget*>(pauseButton_),
-                             static_cast<QWidget*>(stopButton_)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(playButton_), static_cast<QWidget*>(pauseButton_),
+          static_cast<QWidget*>(stopButton_)})
         control->setEnabled(playback.transportEnabled);
     seekSlider_->setEnabled(playback.seekEnabled);
     volumeSlider_->setEnabled(playback.volumeEnabled);
@@ -177,24 +183,33 @@ void MainWindow::ShowPlayback(const PlaybackView& playback) {
 // Tab moves through each page as it reads, top to bottom and left to right;
 // screen readers name every control by what it does.
 void MainWindow::SetKeyboardOrder() {
-    const std::vector<QWidget*> pushOrder = {
-        deviceCombo_, rediscoverButton_, diagnoseButton_, addressEdit_, pushButton_, openFileButton_,
-        seekSlider_,  playButton_,       pauseButton_,    stopButton_,  volumeSlider_, muteBox_};
+    const std::vector<QWidget*> pushOrder = {deviceCombo_, rediscoverButton_, diagnoseButton_,
+                                             addressEdit_, pushButton_,       openFileButton_,
+                                             seekSlider_,  playButton_,       pauseButton_,
+                                             stopButton_,  volumeSlider_,     muteBox_};
     const std::vector<QWidget*> sniffOrder = {startStopButton_, fetchCurrentButton_, clearButton_,
                                               forwardBox_, captureList_};
     for (const auto* order : {&pushOrder, &sniffOrder}) {
         for (size_t i = 1; i < order->size(); ++i) setTabOrder((*order)[i - 1], (*order)[i]);
     }
     const std::pair<QWidget*, const char*> names[] = {
-        {deviceCombo_, "设备"},           {rediscoverButton_, "重新搜索设备"},
+        {deviceCombo_, "设备"},
+        {rediscoverButton_, "重新搜索设备"},
         {diagnoseButton_, "诊断：为什么找不到设备"},
-        {addressEdit_, "媒体地址"},       {pushButton_, "推入"},
-        {openFileButton_, "打开本地文件"}, {seekSlider_, "播放进度"},
-        {playButton_, "播放"},            {pauseButton_, "暂停"},
-        {stopButton_, "停止"},            {volumeSlider_, "音量"},
-        {muteBox_, "静音"},               {startStopButton_, "启动或停止模拟渲染器"},
-        {fetchCurrentButton_, "主动获取"}, {clearButton_, "清空"},
-        {forwardBox_, "转推"},            {captureList_, "捕获列表"},
+        {addressEdit_, "媒体地址"},
+        {pushButton_, "推入"},
+        {openFileButton_, "打开本地文件"},
+        {seekSlider_, "播放进度"},
+        {playButton_, "播放"},
+        {pauseButton_, "暂停"},
+        {stopButton_, "停止"},
+        {volumeSlider_, "音量"},
+        {muteBox_, "静音"},
+        {startStopButton_, "启动或停止模拟渲染器"},
+        {fetchCurrentButton_, "主动获取"},
+        {clearButton_, "清空"},
+        {forwardBox_, "转推"},
+        {captureList_, "捕获列表"},
     };
     for (const auto& [control, name] : names) control->setAccessibleName(Tr(name));
 }
@@ -212,6 +227,16 @@ Control* MainWindow::Place(QWidget* page, const char* name, const QRect& onTab) 
     control->setGeometry(onTab);
     placements_.push_back({control, onTab});
     return control;
+}
+
+void MainWindow::FitCaption(QPushButton* button) {
+    const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 12;
+    for (PagePlacement& placement : placements_) {
+        if (placement.control == button && needed > placement.onTab.width()) {
+            placement.onTab.setWidth(needed);
+            button->resize(needed, button->height());
+        }
+    }
 }
 
 // Page widgets start below the tab header; moving each control by the page's
@@ -240,7 +265,8 @@ void MainWindow::ConnectHandlers(MainHandlers& handlers) {
     // Ctrl+C (the platform's copy key) on the capture list copies the address.
     auto* copy = new QShortcut(QKeySequence::Copy, captureList_);
     copy->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(copy, &QShortcut::activated, this, [&handlers] { handlers.OnCaptureListDoubleClicked(); });
+    connect(copy, &QShortcut::activated, this,
+            [&handlers] { handlers.OnCaptureListDoubleClicked(); });
     connect(openFileButton_, &QPushButton::clicked, this,
             [&handlers] { handlers.OnOpenFileClicked(); });
     connect(startStopButton_, &QPushButton::clicked, this,
@@ -316,17 +342,19 @@ void MainWindow::ShowCaptureMenu(MainHandlers& handlers, const QPoint& at) {
         ->setEnabled(anyRow);
     menu.addAction(Tr("推送到当前设备"), [&handlers] { handlers.OnPushCaptureClicked(); })
         ->setEnabled(onRow);
-    menu.addAction(Tr("用播放器打开"), [this] {
-            if (QTreeWidgetItem* item = captureList_->currentItem())
-                QDesktopServices::openUrl(QUrl(item->text(2)));
-        })
+    menu.addAction(Tr("用播放器打开"),
+                   [this] {
+                       if (QTreeWidgetItem* item = captureList_->currentItem())
+                           QDesktopServices::openUrl(QUrl(item->text(2)));
+                   })
         ->setEnabled(onRow);
-    menu.addAction(Tr("导出"), [this, &handlers] {
-            const QString path = QFileDialog::getSaveFileName(
-                this, Tr("导出"), QStringLiteral("captures.m3u"),
-                Tr("M3U 播放列表 (*.m3u);;JSON (*.json)"));
-            if (!path.isEmpty()) handlers.OnExportCaptures(path.toStdString());
-        })
+    menu.addAction(Tr("导出"),
+                   [this, &handlers] {
+                       const QString path = QFileDialog::getSaveFileName(
+                           this, Tr("导出"), QStringLiteral("captures.m3u"),
+                           Tr("M3U 播放列表 (*.m3u);;JSON (*.json)"));
+                       if (!path.isEmpty()) handlers.OnExportCaptures(path.toStdString());
+                   })
         ->setEnabled(anyRow);
     menu.exec(captureList_->viewport()->mapToGlobal(at));
 }

@@ -85,6 +85,8 @@ private:
     template <typename Control>
     Control* Place(QWidget* page, const char* name, const QRect& onTab);
     void LayOutPages();
+    // Widens a button placed on a page to its caption, rightwards.
+    void FitCaption(QPushButton* button);
     void AddPlaybackArea(QWidget* pushPage);
     void SetKeyboardOrder();
     void ShowCaptureMenu(MainHandlers& handlers, const QPoint& at);

@@ -23,7 +23,7 @@
     </message>
     <message>
         <source>设备名：</source>
-        <translation>Renderer:</translation>
+        <translation>Device:</translation>
     </message>
     <message>
         <source>M3U8：</source>
@@ -91,7 +91,7 @@
     </message>
     <message>
         <source>音量：</source>
-        <translation>Volume:</translation>
+        <translation>Vol:</translation>
     </message>
     <message>
         <source>静音</source>
@@ -202,8 +202,8 @@
         <translation>Searching for renderers…</translation>
     </message>
     <message>
-        <source>没有渲染器应答：点“诊断”查看原因（防火墙、网络、VPN），然后按N重试</source>
-        <translation>No renderer answered: click Diagnose to see why (firewall, network, VPN), then press N</translation>
+        <source>没有渲染器应答：点“诊断”查原因（防火墙、网络、VPN），按N重试</source>
+        <translation>No renderer answered: see Diagnose (firewall, network, VPN), or press N</translation>
     </message>
     <message>
         <source>无法连接</source>
