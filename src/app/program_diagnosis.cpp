@@ -1,5 +1,6 @@
 #include "app/program_diagnosis.h"
 
+#include "app/app_state.h"
 #include "app/startup.h"
 #include "control/file_server.h"
 #include "renderer/renderer_identity.h"

@@ -3,10 +3,16 @@
 #include <chrono>
 #include <set>
 
-#include "app/app_state.h"
 #include "diagnosis/diagnosis.h"
 
 namespace vantrel {
+
+struct AppState;
+
+// How long the diagnosis searches and listens unless told otherwise: every
+// device that honours MX has answered its searches within three seconds,
+// the rest of the wait hears announcements.
+inline constexpr std::chrono::seconds kDiagnosisWait{5};
 
 // The diagnosis of this program: its file server and emulated renderer
 // ports, its firewall rules and its renderer's uuid. `ownPorts` are the

@@ -4,23 +4,19 @@
 
 #include "diagnosis/report_text.h"
 #include "platform/console_command.h"
+#include "ssdp/network_interfaces.h"
 
 namespace vantrel {
 namespace {
 
 using Verdict = DeviceFinding::Verdict;
 
-bool Searchable(const InterfaceFinding& finding) {
-    const NetworkInterface& interface = finding.interface;
-    return interface.up && interface.multicast && !interface.loopback;
-}
-
 void MachineHints(const DiagnosisReport& report, const std::string& ruleName,
                   std::vector<Hint>& hints) {
     const MachineFinding& machine = report.machine;
     const bool homeNetwork = std::any_of(
         machine.interfaces.begin(), machine.interfaces.end(),
-        [](const InterfaceFinding& finding) { return Searchable(finding) && !finding.tunnel; });
+        [](const InterfaceFinding& finding) { return CanSearchFrom(finding.interface) && !finding.tunnel; });
     if (!homeNetwork) {
         hints.push_back({"no-network",
                          "本机没有连接到可以组播的局域网（只有回环接口、VPN 或未启用的接口）："

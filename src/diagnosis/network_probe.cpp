@@ -15,6 +15,7 @@
 #include "platform/url_parts.h"
 #include "ssdp/header_map.h"
 #include "ssdp/local_addresses.h"
+#include "ssdp/network_interfaces.h"
 #include "ssdp/ssdp_messages.h"
 
 namespace vantrel {
@@ -233,7 +234,7 @@ std::vector<DeviceFinding> ProbeNetwork(const std::vector<InterfaceFinding>& int
     std::vector<std::unique_ptr<SearchSocket>> sockets;
     for (const InterfaceFinding& finding : interfaces) {
         const NetworkInterface& interface = finding.interface;
-        if (!interface.up || !interface.multicast || interface.loopback) continue;
+        if (!CanSearchFrom(interface)) continue;
         if (sockets.size() >= kMaxSearchInterfaces) break;
         auto socket = std::make_unique<SearchSocket>();
         socket->interfaceName = interface.name;

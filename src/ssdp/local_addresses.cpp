@@ -36,8 +36,7 @@ std::vector<std::string> GetLocalAddresses() {
 std::vector<std::string> GetMulticastInterfaceAddresses() {
     std::vector<std::string> addresses;
     for (NetworkInterface& interface : ListNetworkInterfaces()) {
-        if (interface.up && interface.multicast && !interface.loopback)
-            addresses.push_back(std::move(interface.address));
+        if (CanSearchFrom(interface)) addresses.push_back(std::move(interface.address));
     }
     return addresses;
 }

@@ -87,6 +87,10 @@ bool IsTunnelLike(std::string_view name, bool pointToPoint, int linkType) {
     return false;
 }
 
+bool CanSearchFrom(const NetworkInterface& interface) {
+    return interface.up && interface.multicast && !interface.loopback;
+}
+
 bool IsInNetworkOf(const NetworkInterface& interface, std::string_view address) {
     uint32_t own = 0;
     uint32_t other = 0;

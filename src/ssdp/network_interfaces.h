@@ -31,6 +31,10 @@ bool IsTunnel(const NetworkInterface& interface);
 // 65534, as tun and WireGuard links report in /sys/class/net/NAME/type).
 bool IsTunnelLike(std::string_view name, bool pointToPoint, int linkType);
 
+// Whether SSDP searches go out of the interface: up, able to multicast and
+// not loopback. Discovery and the diagnosis search from the same ones.
+bool CanSearchFrom(const NetworkInterface& interface);
+
 // Whether `address` (dotted IPv4) lies in the network of `interface`.
 bool IsInNetworkOf(const NetworkInterface& interface, std::string_view address);
 

@@ -1,7 +1,9 @@
 #include "app/cli/command_line.h"
 
 #include <charconv>
+#include <chrono>
 
+#include "app/program_diagnosis.h"
 #include "control/playback_state.h"
 
 namespace vantrel {
@@ -52,9 +54,6 @@ ParsedCommandLine Error(std::string text) {
 // A renderer may answer the first search (MX 5) at any moment within 5 s;
 // one that ignores the follow-ups (MX 1) is still heard.
 constexpr double kNamedDeviceWaitSeconds = 6.0;
-// Every device that honours MX answers the diagnosis's searches within
-// three seconds; the rest of the wait hears announcements.
-constexpr double kDiagnosisWaitSeconds = 5.0;
 
 }  // namespace
 
@@ -132,7 +131,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         command.command = Command::Captures;
     } else if (name == "doctor") {
         command.command = Command::Doctor;
-        command.waitSeconds = kDiagnosisWaitSeconds;
+        command.waitSeconds = std::chrono::duration<double>(kDiagnosisWait).count();
     } else {
         return Error("unknown command \"" + name + "\"");
     }

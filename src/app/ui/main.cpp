@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     vantrel::PlaybackHandlers playback(state, view);
     window.ConnectPlayback(playback);
     window.ConnectDiagnosis(
-        [&state] { return vantrel::WindowDiagnosisOptions(state, std::chrono::seconds(5)); });
+        [&state] { return vantrel::WindowDiagnosisOptions(state, vantrel::kDiagnosisWait); });
     vantrel::WindowMemory memory(window, state, deviceCombo, handlers);
     memory.Restore();
 
