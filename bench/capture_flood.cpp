@@ -68,7 +68,7 @@ int main() {
                 std::lock_guard lock(mutex);
                 arrived[cast.mediaAddress] = Clock::now();
             }
-            captures.OnMediaCaptured(cast);
+            return captures.OnMediaCaptured(cast);
         })) {
         std::fprintf(stderr, "the renderer cannot start (run inside tests/netns/isolated)\n");
         return 1;

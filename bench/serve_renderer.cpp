@@ -11,7 +11,10 @@ int main() {
     vantrel::EmulatedRenderer renderer;
     std::atomic<long> captures{0};
     if (!renderer.Start("Quorlen",
-                        [&captures](const vantrel::CapturedCast&) { ++captures; })) {
+                        [&captures](const vantrel::CapturedCast&) {
+                            ++captures;
+                            return true;
+                        })) {
         std::fprintf(stderr, "serve_renderer: no free port from 18889\n");
         return 1;
     }

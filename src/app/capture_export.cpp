@@ -57,7 +57,8 @@ std::string CapturesM3u(const std::vector<CaptureRecord>& records) {
 std::string CapturesJsonArray(const std::vector<CaptureRecord>& records) {
     KvList list;
     for (const CaptureRecord& record : records) list.AppendMap(CaptureMap(record));
-    return list.Json().dump(2);
+    // Rows stored by older versions may hold invalid UTF-8: replaced, never thrown.
+    return list.Json().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace vantrel

@@ -14,19 +14,27 @@ namespace vantrel {
 // The captures kept across runs: an SQLite file in WAL mode, written before
 // the controller gets its answer, so that a crash loses no capture that was
 // answered. Two running instances share the file: each insert is one
-// transaction, and a lock the other holds is waited for briefly. When the
-// file cannot be used (locked too long, corrupt, disk full or read-only) the
-// history closes, Problem says why, and the captures go on in memory.
+// transaction, numbers come from the file (so they are unique across both),
+// and a lock the other holds is waited for a few seconds.
+//
+// A file that cannot be opened at all (corrupt, a folder that cannot be
+// made) leaves the history unused: Problem says why, and the captures go on
+// in memory. Once in use, a failed insert (a lock held too long, a full or
+// failing disk) is retried on a fresh connection; when that fails too the
+// capture is refused, and the next Store tries again: one failure never
+// closes the history for the rest of the run.
 // Safe to use from any thread.
 class CaptureHistory {
 public:
-    // Opens the file, creating it and its folder; false (closed, with a
+    // Opens the file, creating it and its folder; false (unused, with a
     // Problem) when that fails.
     bool Open(const std::string& path);
     void Close();
+    // Whether the history is in use: opened, and not closed since. A
+    // connection dropped after a failure is opened again by the next Store.
     bool IsOpen() const;
-    // Stores the record and returns the number it was given (the one after
-    // the highest stored); 0 when the file refused it.
+    // Stores the record and returns the number the file gave it; 0 when the
+    // file refused it twice (Problem says why).
     int64_t Store(const CaptureRecord& record);
     // The newest `limit` captures, oldest first.
     std::vector<CaptureRecord> Load(int limit);
@@ -34,17 +42,23 @@ public:
     int64_t LastNumber();
     // Deletes every capture; false when the file refused.
     bool Clear();
-    // Why the history is closed, in the user's words; empty when it is not.
+    // Why the history is unused, or why the last Store failed, in the
+    // user's words; empty when neither.
     std::string Problem() const;
 
 private:
+    bool ConnectLocked();
+    bool InsertLocked(const CaptureRecord& record, int64_t& number);
+    void TrimLocked(int64_t newest);
     bool FailLocked(const std::string& what);
-    void CloseLocked();
+    void DisconnectLocked();
 
     mutable std::mutex mutex_;
+    std::string path_;
+    bool inUse_ = false;
     SqliteDatabase database_;
-    // Prepared once per opening: a flood of casts is stored without parsing
-    // SQL each time. Before database_ goes, they go.
+    // Prepared once per connection: a flood of casts is stored without
+    // parsing SQL each time. Before database_ goes, they go.
     std::unique_ptr<SqliteStatement> insert_;
     std::unique_ptr<SqliteStatement> trim_;
     int64_t storedSinceTrim_ = 0;

@@ -4,6 +4,7 @@
 
 #include "app/messages.h"
 #include "platform/limits.h"
+#include "platform/text_encoding.h"
 #include "platform/url_parts.h"
 #include "renderer/cast_metadata.h"
 
@@ -16,13 +17,23 @@ int64_t NowMs() {
         .count();
 }
 
+// Ends an address that was cut; no address holds it, so it cannot be taken
+// for part of one.
+constexpr std::string_view kCutMark = "…（已截断）";
+
+// An address longer than a capture keeps is cut at a character and marked.
+std::string KeptAddress(std::string address) {
+    if (address.size() <= limits::kMaxCaptureAddressBytes) return address;
+    return CutAtCharacter(address, limits::kMaxCaptureAddressBytes) + std::string(kCutMark);
+}
+
 }  // namespace
 
 void CaptureList::ShowHistory() {
     if (!history_) return;
     std::lock_guard lock(arrivalMutex_);
     if (!history_->IsOpen()) {
-        ReportProblemLocked();
+        ReportProblemLocked(messages::kHistoryUnavailable);
         return;
     }
     for (CaptureRecord& record : history_->Load(limits::kMaxStoredCaptures)) {
@@ -32,7 +43,7 @@ void CaptureList::ShowHistory() {
     }
 }
 
-void CaptureList::OnMediaCaptured(const CapturedCast& cast) {
+bool CaptureList::OnMediaCaptured(const CapturedCast& cast) {
     CaptureRecord record;
     // Some Android apps cast http://127.0.0.1:PORT/..., a proxy on the phone
     // itself, reachable at the phone's own address (Macast #148).
@@ -45,7 +56,7 @@ void CaptureList::OnMediaCaptured(const CapturedCast& cast) {
     record.source = cast.controller;
     record.userAgent = CutAtCharacter(cast.userAgent, limits::kMaxCaptureUserAgentBytes);
     record.timeMs = NowMs();
-    Arrive(std::move(record), true);
+    return Arrive(std::move(record), true);
 }
 
 void CaptureList::SetForward(std::function<void(const CaptureRecord&)> forward) {
@@ -61,21 +72,37 @@ void CaptureList::AddFetched(const std::string& url, const std::string& source) 
     Arrive(std::move(record), false);
 }
 
-void CaptureList::Arrive(CaptureRecord record, bool cast) {
+bool CaptureList::Arrive(CaptureRecord record, bool cast) {
+    // Every text came from the network: stored and shown as valid UTF-8 only
+    // (a User-Agent of raw bytes, a title "&#xD800;" decoded to a surrogate).
+    for (std::string* text : {&record.url, &record.original, &record.title, &record.upnpClass,
+                              &record.mimeType, &record.source, &record.userAgent}) {
+        *text = Utf8ToAnsi(*text);
+    }
+    record.url = KeptAddress(std::move(record.url));
+    record.original = KeptAddress(std::move(record.original));
     // Numbering, storing and posting under one lock keep the rows in arrival
     // order and the numbers unique.
     std::lock_guard lock(arrivalMutex_);
-    const uint64_t arrival = ++arrivals_;
     int64_t number = 0;
     if (history_ && history_->IsOpen()) {
+        // Numbers come from the file, so another instance never repeats one;
+        // a capture the file refused is refused, never listed as if kept.
         number = history_->Store(record);
-        if (number == 0) ReportProblemLocked();
+        if (number == 0) {
+            if (!storeFailing_) ReportProblemLocked(messages::kCaptureNotStored);
+            storeFailing_ = true;
+            return false;
+        }
+        storeFailing_ = false;
     }
+    const uint64_t arrival = ++arrivals_;
     record.number = number > 0 ? number : lastNumber_ + 1;
     lastNumber_ = record.number;
     view_.PostToUi([this, arrival, record] { Show(arrival, record); });
     // After the row: the push reports on a row the window already has.
     if (cast && forward_) forward_(record);
+    return true;
 }
 
 void CaptureList::Show(uint64_t arrival, const CaptureRecord& record) {
@@ -87,10 +114,12 @@ void CaptureList::Show(uint64_t arrival, const CaptureRecord& record) {
     rows_.push_back(record);
 }
 
-void CaptureList::ReportProblemLocked() {
-    if (problemReported_) return;
-    problemReported_ = true;
-    const std::string message = std::string(messages::kHistoryUnavailable) + history_->Problem();
+void CaptureList::ReportProblemLocked(std::string_view prefix) {
+    if (prefix == messages::kHistoryUnavailable) {
+        if (problemReported_) return;
+        problemReported_ = true;
+    }
+    const std::string message = std::string(prefix) + history_->Problem();
     view_.PostToUi([this, message] { view_.ShowMessage(message); });
 }
 
@@ -99,7 +128,8 @@ void CaptureList::Clear() {
         std::lock_guard lock(arrivalMutex_);
         clearedThrough_ = arrivals_;
         lastNumber_ = 0;
-        if (history_ && history_->IsOpen() && !history_->Clear()) ReportProblemLocked();
+        if (history_ && history_->IsOpen() && !history_->Clear())
+            ReportProblemLocked(messages::kHistoryUnavailable);
     }
     rows_.clear();
     view_.ClearCaptureList();

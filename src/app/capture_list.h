@@ -26,8 +26,10 @@ public:
     // User-interface thread, once at start: shows the stored captures, or
     // says why there is no history.
     void ShowHistory();
-    // Any thread: a controller cast to the emulated renderer.
-    void OnMediaCaptured(const CapturedCast& cast);
+    // Any thread: a controller cast to the emulated renderer. False when the
+    // history is in use and could not store it: the cast is not listed, and
+    // the controller is to be told that it failed.
+    bool OnMediaCaptured(const CapturedCast& cast);
     // User-interface thread: what "主动获取" read from the renderer `source`.
     void AddFetched(const std::string& url, const std::string& source);
     // User-interface thread: "清空" empties the list and the history, and
@@ -44,10 +46,12 @@ public:
 
 private:
     // `cast`: from a controller (forwarded), not from "主动获取".
-    void Arrive(CaptureRecord record, bool cast);
+    bool Arrive(CaptureRecord record, bool cast);
     // User-interface thread: appends the row unless "清空" came after it arrived.
     void Show(uint64_t arrival, const CaptureRecord& record);
-    void ReportProblemLocked();
+    // Says once why the history is not used, or once per run of failed
+    // stores why a cast was refused.
+    void ReportProblemLocked(std::string_view prefix);
 
     MainView& view_;
     CaptureHistory* history_;
@@ -57,6 +61,7 @@ private:
     uint64_t clearedThrough_ = 0;   // guarded by arrivalMutex_
     int64_t lastNumber_ = 0;        // guarded by arrivalMutex_
     bool problemReported_ = false;  // guarded by arrivalMutex_
+    bool storeFailing_ = false;     // guarded by arrivalMutex_
     std::function<void(const CaptureRecord&)> forward_;  // guarded by arrivalMutex_
 };
 

@@ -102,7 +102,7 @@ void MainHandlers::OnStartStopClicked() {
     }
     const bool started = state_.renderer.Start(
         std::string(renderer::kFriendlyName),
-        [this](const CapturedCast& cast) { captures_.OnMediaCaptured(cast); });
+        [this](const CapturedCast& cast) { return captures_.OnMediaCaptured(cast); });
     if (!started) {
         view_.ShowMessage(std::string(messages::kFileServerFailed));
         return;

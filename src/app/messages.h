@@ -30,6 +30,8 @@ inline constexpr std::string_view kControlFailedPrefix = "操作失败：";
 
 // The capture history cannot be used; followed by why.
 inline constexpr std::string_view kHistoryUnavailable = "捕获历史不可用，捕获只保存在内存中：";
+// A cast that could not be stored was refused (the app may retry); followed by why.
+inline constexpr std::string_view kCaptureNotStored = "捕获未能保存，已请发送方重试：";
 inline constexpr std::string_view kChooseRendererFirst = "请先在推送页选择设备";
 inline constexpr std::string_view kNotToOurselves = "不能转推到本程序自己的渲染器";
 inline constexpr std::string_view kExported = "已导出";

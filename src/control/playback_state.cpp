@@ -30,7 +30,9 @@ void ApplyChange(PlaybackState& state, std::string_view name, const pugi::xml_no
         const std::string duration = KnownValue(value);
         if (!duration.empty() || name == "CurrentTrackDuration") state.duration = duration;
     } else if (name == "Volume" && (channel.empty() || channel == "Master")) {
-        state.volume = element.attribute("val").as_int(0);
+        // Out of range ("99999999999") is no volume: the last known one stays.
+        if (const std::optional<int> volume = ParseVolume(element.attribute("val").value()))
+            state.volume = *volume;
     } else if (name == "Mute" && (channel.empty() || channel == "Master")) {
         const std::string_view mute(value);
         state.mute = mute == "1" || mute == "true" || mute == "True";
@@ -120,6 +122,16 @@ std::string FormatMediaTime(int seconds) {
     std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
                   seconds % 60);
     return text;
+}
+
+std::optional<int> ParseVolume(std::string_view text) {
+    int volume = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), volume);
+    if (text.empty() || text.front() == '-' || error != std::errc() ||
+        end != text.data() + text.size() || volume > 65535) {
+        return std::nullopt;
+    }
+    return volume;
 }
 
 }  // namespace vantrel

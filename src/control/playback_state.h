@@ -34,6 +34,10 @@ bool ApplyEvent(PlaybackState& state, std::string_view body);
 // renderers put where they have none.
 std::string KnownValue(std::string_view value);
 
+// A volume as RenderingControl writes it (ui2: decimal digits, 0 to 65535);
+// nothing for anything else, an out-of-range "99999999999" included.
+std::optional<int> ParseVolume(std::string_view text);
+
 // The dc:title of a DIDL-Lite document; empty when it has none or is no XML.
 std::string TitleOfMetadata(std::string_view didlLite);
 

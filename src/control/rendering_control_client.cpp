@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "control/playback_state.h"
 #include "platform/text_search.h"
 
 namespace vantrel {
@@ -22,11 +23,14 @@ ActionResult<int> RenderingControlClient::GetVolume() const {
     const ActionResult<SoapMessage> answer = service_.Call("GetVolume", kMaster);
     if (!answer) return answer.Failure();
     const std::string text = answer->Value("CurrentVolume");
-    int volume = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), volume);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return Unreadable();
-    return volume;
+    const std::optional<int> volume = ParseVolume(text);
+    if (!volume) {
+        ActionFailure failure = Unreadable();
+        if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+            failure.unreadable = "音量超出范围";  // "99999999999" is no volume
+        return failure;
+    }
+    return *volume;
 }
 
 ActionResult<ActionDone> RenderingControlClient::SetVolume(int volume) const {

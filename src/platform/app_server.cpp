@@ -1,6 +1,7 @@
 #include "platform/app_server.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -26,9 +27,13 @@ constexpr const char* kDlnaContentFeaturesHeader = "contentFeatures.dlna.org";
 constexpr const char* kDlnaContentFeatures =
     "DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000";
 
+// Request bodies from this size on are given back to the system once done.
+constexpr size_t kLargeBodyBytes = 256 * 1024;
+
 struct ConnectionContext {
     std::string body;
     bool bodyTooLarge = false;
+    bool bodyLarge = false;  // at least kLargeBodyBytes arrived
 };
 
 struct MhdResponseDeleter {
@@ -222,6 +227,7 @@ struct AppServer::Impl {
                 context.body.clear();
             } else if (!context.bodyTooLarge) {
                 context.body.append(uploadData, *uploadDataSize);
+                context.bodyLarge = context.bodyLarge || context.body.size() >= kLargeBodyBytes;
             }
             *uploadDataSize = 0;
             return MHD_YES;
@@ -233,6 +239,13 @@ struct AppServer::Impl {
                             enum MHD_RequestTerminationCode /*code*/) {
         std::unique_ptr<ConnectionContext> owned(static_cast<ConnectionContext*>(*state));
         *state = nullptr;
+        // A body of megabytes (and what its handler made of it) was freed into
+        // malloc's arenas, which keep it; given back to the system at once, so
+        // that a flood of large requests does not leave the process large.
+        if (owned && owned->bodyLarge) {
+            owned.reset();
+            ::malloc_trim(0);
+        }
     }
 };
 

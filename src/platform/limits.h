@@ -131,6 +131,12 @@ inline constexpr size_t kMaxCastMetadataBytes = 64 * 1024;
 inline constexpr size_t kMaxCaptureTitleBytes = 512;
 // The User-Agent kept with a capture.
 inline constexpr size_t kMaxCaptureUserAgentBytes = 256;
+// An address kept with a capture: real ones are a few hundred bytes, signed
+// CDN addresses a few kilobytes. A longer one is kept cut, and marked so, so
+// that a controller cannot make each cast cost megabytes of memory and disk.
+inline constexpr size_t kMaxCaptureAddressBytes = 16 * 1024;
+// Bytes the history keeps, over all its rows; the oldest go first.
+inline constexpr size_t kMaxStoredCaptureBytes = 32 * 1024 * 1024;
 // Rows the history keeps; the oldest go first. Ten thousand casts are years
 // of use, yet a controller flooding casts cannot fill the disk.
 inline constexpr int kMaxStoredCaptures = 10000;

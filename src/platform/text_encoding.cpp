@@ -37,11 +37,14 @@ size_t ValidSequenceLength(std::string_view bytes) {
 }  // namespace
 
 std::string Utf8ToAnsi(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\0'));
+    return ValidUtf8(bytes.substr(0, bytes.find('\0')));
+}
+
+std::string ValidUtf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     while (!bytes.empty()) {
-        const size_t length = ValidSequenceLength(bytes);
+        const size_t length = bytes.front() == '\0' ? 0 : ValidSequenceLength(bytes);
         if (length == 0) {
             text.append(kReplacement);
             bytes.remove_prefix(1);

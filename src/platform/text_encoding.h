@@ -9,4 +9,8 @@ namespace vantrel {
 // invalid sequence replaced by U+FFFD, ending before the first zero byte.
 std::string Utf8ToAnsi(std::string_view bytes);
 
+// Bytes received from the network as valid UTF-8, whole: every invalid
+// sequence and every zero byte replaced by U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
+
 }  // namespace vantrel

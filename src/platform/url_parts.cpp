@@ -1,5 +1,8 @@
 #include "platform/url_parts.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/text_search.h"
 
 namespace vantrel {
@@ -41,21 +44,38 @@ std::string UrlPath(std::string_view url) {
     return std::string(url.substr(slash));
 }
 
+namespace {
+
+// Where the host of `url` starts and ends; npos for an address without "://".
+std::pair<size_t, size_t> HostSpan(std::string_view url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) return {std::string_view::npos, std::string_view::npos};
+    const size_t hostStart = scheme + 3;
+    return {hostStart, std::min(url.find_first_of(":/?#", hostStart), url.size())};
+}
+
+}  // namespace
+
+std::string UrlHostAsWritten(std::string_view url) {
+    const auto [start, end] = HostSpan(url);
+    return start == std::string_view::npos ? std::string() : std::string(url.substr(start, end - start));
+}
+
+std::string WithUrlHost(std::string_view url, std::string_view host) {
+    const auto [start, end] = HostSpan(url);
+    if (start == std::string_view::npos) return std::string(url);
+    return std::string(url.substr(0, start)).append(host).append(url.substr(end));
+}
+
 std::string WithHostForLoopback(const std::string& url, const std::string& host) {
     // A datagram multicast out of an interface without an address (loopback
     // in a bare network namespace) comes from 0.0.0.0: no peer to name.
     if (host.empty() || host == "0.0.0.0") return url;
-    const size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return url;
-    const size_t hostStart = scheme + 3;
-    const size_t hostEnd = url.find_first_of(":/?#", hostStart);
-    const std::string written = AsciiLower(url.substr(hostStart, hostEnd - hostStart));
+    const std::string written = AsciiLower(UrlHostAsWritten(url));
     const bool loopback =
         written == "localhost" || (written.starts_with("127.") &&
                                    written.find_first_not_of("0123456789.") == std::string::npos);
-    if (!loopback) return url;
-    return url.substr(0, hostStart) + host +
-           (hostEnd == std::string::npos ? "" : url.substr(hostEnd));
+    return loopback ? WithUrlHost(url, host) : url;
 }
 
 std::string JoinUrlPath(std::string_view base, std::string_view path) {

@@ -21,6 +21,14 @@ std::string UrlPath(std::string_view url);
 // joined or resolved.
 std::string JoinUrlPath(std::string_view base, std::string_view path);
 
+// The host of an address exactly as written (no port, case kept); empty for
+// an address without "://".
+std::string UrlHostAsWritten(std::string_view url);
+
+// `url` with its host (not its port) replaced by `host`; unchanged when it
+// has no "://".
+std::string WithUrlHost(std::string_view url, std::string_view host);
+
 // `url` with a loopback host (127.x.x.x, localhost) replaced by `host`, the
 // address of the peer that sent it: a loopback address from another machine
 // means that machine. Anything else, and any url when `host` is empty or

@@ -31,10 +31,12 @@ std::string TrackCount(const RendererSession& session) {
 }
 
 ActionReply SetAVTransportURI(const ActionContext& context) {
-    if (context.capture) {
-        context.capture({context.request.currentUri,
-                         context.request.Argument("CurrentURIMetaData"), context.controller,
-                         std::string(context.userAgent)});
+    // An empty CurrentURI clears the transport; it is not a cast.
+    if (context.capture && !context.request.currentUri.empty() &&
+        !context.capture({context.request.currentUri,
+                          context.request.Argument("CurrentURIMetaData"), context.controller,
+                          std::string(context.userAgent)})) {
+        return FaultReply(UpnpError::ActionFailed);
     }
     context.session.SetUri(context.request.currentUri);
     return {std::string(renderer::kSetUriAnswer), 200, true};

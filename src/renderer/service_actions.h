@@ -22,8 +22,10 @@ struct CapturedCast {
     std::string userAgent;     // its User-Agent header
 };
 
-// Receives every cast, on a server thread, before the controller gets its answer.
-using CaptureSink = std::function<void(const CapturedCast& cast)>;
+// Receives every cast, on a server thread, before the controller gets its
+// answer; false when the cast could not be kept, and the controller is told
+// the action failed (so that the app retries or tells its user).
+using CaptureSink = std::function<bool(const CapturedCast& cast)>;
 
 // What an action handler works with.
 struct ActionContext {

@@ -34,7 +34,7 @@ RendererRequest ParseByText(std::string_view raw) {
     parsed.action = TrimActionSpaces(TextBetween(body, "<u:", "xmlns"));
     if (parsed.action == "SetAVTransportURI") {
         parsed.currentUri =
-            HtmlspecialcharsDecode(TextBetween(Utf8ToAnsi(raw), "<CurrentURI>", "</CurrentURI>"));
+            HtmlspecialcharsDecode(TextBetween(ValidUtf8(raw), "<CurrentURI>", "</CurrentURI>"));
     }
     return parsed;
 }
@@ -47,7 +47,9 @@ std::string RendererRequest::Argument(const std::string& name) const {
 }
 
 RendererRequest ParseRendererRequest(std::string_view body) {
-    const std::optional<SoapMessage> message = ReadSoapMessage(Utf8ToAnsi(body));
+    // A raw NUL would end the text early and lose the address after it.
+    const std::optional<SoapMessage> message =
+        ReadSoapMessage(ValidUtf8(body), {"InstanceID", "CurrentURI", "CurrentURIMetaData"});
     if (!message) return ParseByText(body);
     RendererRequest parsed;
     parsed.action = message->element;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ struct SoapMessage {
     // "GetMediaInfoResponse", "Fault"; empty without an Envelope and Body.
     std::string element;
     // Its child elements as (local name, text), in document order, at most
-    // limits::kMaxActionResponseValues of them.
+    // limits::kMaxActionResponseValues of them, and after those the first of
+    // each name the reader was asked to find wherever it stands.
     std::vector<std::pair<std::string, std::string>> values;
     // The fault anywhere in the Body.
     std::optional<SoapFault> fault;
@@ -35,7 +37,10 @@ struct SoapMessage {
 };
 
 // Reads a SOAP message; nothing when the bytes are not well-formed XML.
-// Entities are decoded; DTD entity declarations are never expanded.
-std::optional<SoapMessage> ReadSoapMessage(std::string_view body);
+// Entities are decoded; DTD entity declarations are never expanded. The
+// arguments named in `wanted` are read even when they follow more children
+// than are otherwise kept (a controller padding its request).
+std::optional<SoapMessage> ReadSoapMessage(std::string_view body,
+                                           std::initializer_list<std::string_view> wanted = {});
 
 }  // namespace vantrel

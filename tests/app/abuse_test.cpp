@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -280,6 +281,39 @@ TEST_F(ServersUnderAbuseTest, AThousandConcurrentCastsAreNumberedWithoutGaps) {
     EXPECT_EQ(*numbers.begin(), 1);
     EXPECT_EQ(*numbers.rbegin(), kCasts);
     EXPECT_EQ(urls.size(), static_cast<size_t>(kCasts));
+}
+
+// Casts of addresses just under the body cap: each is kept cut, the loopback
+// one not twice, and neither memory nor the history grows with them.
+TEST_F(ServersUnderAbuseTest, LongAddressesAreKeptCutAndCostNeitherMemoryNorDisk) {
+    const std::string folder = ::testing::TempDir() + "vantrel-long-casts";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(state_.captureHistory.Open(folder + "/captures.db"));
+    constexpr int kCasts = 200;
+    const std::string path(2 * 1024 * 1024 - 1024, 'a');
+    const long before = ResidentKiB();
+    int answered = 0;
+    for (int i = 0; i < kCasts; ++i) {
+        const std::string url = "http://127.0.0.1:9/" + std::to_string(i) + path;
+        answered += testing::Exchange(state_.renderer.Port(), testing::CastRequest(url)).status == 200;
+    }
+    EXPECT_EQ(answered, kCasts);
+    EXPECT_EQ(Rows(kCasts).size(), static_cast<size_t>(kCasts));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitizers hold memory
+    EXPECT_LT(ResidentKiB() - before, 64 * 1024) << "memory grew by " << ResidentKiB() - before;
+#else
+    (void)before;
+#endif
+    uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) bytes += entry.file_size();
+    EXPECT_LT(bytes, 16u * 1024 * 1024) << "the history takes " << bytes << " bytes";
+    const std::vector<CaptureRecord> kept = state_.captureHistory.Load(kCasts);
+    ASSERT_EQ(kept.size(), static_cast<size_t>(kCasts));
+    EXPECT_LE(kept[7].url.size(), 16u * 1024 + 32);
+    EXPECT_TRUE(kept[7].url.starts_with("http://127.0.0.1:9/7aaa"));  // the sender here is 127.0.0.1
+    EXPECT_TRUE(kept[7].url.ends_with("…（已截断）")) << kept[7].url.substr(16 * 1024 - 8);
+    state_.captureHistory.Close();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/capture_history.h"
 #include "app/capture_list.h"
 #include "fake_view.h"
+#include "helpers/child_process.h"
 #include "platform/sqlite_database.h"
 
 namespace vantrel {
@@ -114,16 +115,62 @@ TEST_F(CaptureHistoryTest, AnUnusableHistoryIsSaidOnceAndCapturingGoesOn) {
         EXPECT_FALSE(unusable.history.IsOpen());
         captureTwice(unusable);
     }
+}
+
+// Another process (Python's sqlite3, a program of its own) holds the file's
+// write lock for `holdSeconds` after storing one capture of its own.
+std::unique_ptr<testing::ChildProcess> HoldLock(const std::string& path, double holdSeconds) {
+    const std::string script =
+        "import sqlite3, sys, time\n"
+        "db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=0)\n"
+        "db.execute('BEGIN EXCLUSIVE')\n"
+        "db.execute(\"INSERT INTO captures(url, original, title, class, type, source, user_agent,"
+        " time) VALUES('http://other/', '', '', '', '', '', '', 0)\")\n"
+        "print('held', flush=True)\n"
+        "time.sleep(float(sys.argv[2]))\n"
+        "db.execute('COMMIT')\n";
+    auto child = std::make_unique<testing::ChildProcess>(std::vector<std::string>{
+        "/usr/bin/python3", "-c", script, path, std::to_string(holdSeconds)});
+    const std::optional<std::string> line = child->ReadLine(std::chrono::seconds(10));
+    if (line != "held") return nullptr;
+    return child;
+}
+
+// A lock another process holds is waited for; held past the wait, the cast
+// is refused (the app is told), said once, and the next cast is stored again
+// under a number the file gave, which the other process never had.
+TEST_F(CaptureHistoryTest, ALockedHistoryRefusesTheCastInsteadOfLosingIt) {
+    SniffRun run(Path());
+    ASSERT_TRUE(run.history.IsOpen()) << run.history.Problem();
     {
-        // Another program holds the write lock for longer than a cast may wait.
-        SniffRun locked(Path());
-        ASSERT_TRUE(locked.history.IsOpen()) << locked.history.Problem();
-        SqliteDatabase other;
-        ASSERT_TRUE(other.Open(Path(), 0));
-        ASSERT_TRUE(other.Execute("BEGIN EXCLUSIVE"));
-        captureTwice(locked);
-        EXPECT_FALSE(locked.history.IsOpen());
+        const auto shortLock = HoldLock(Path(), 0.8);
+        ASSERT_TRUE(shortLock);
+        EXPECT_TRUE(run.list.OnMediaCaptured(Cast("http://cdn/waited.mp4")));
+        EXPECT_EQ(shortLock->Wait(), 0);
     }
+    {
+        const auto longLock = HoldLock(Path(), 7);
+        ASSERT_TRUE(longLock);
+        EXPECT_FALSE(run.list.OnMediaCaptured(Cast("http://cdn/refused.mp4")));
+        EXPECT_EQ(longLock->Wait(), 0);
+    }
+    EXPECT_TRUE(run.list.OnMediaCaptured(Cast("http://cdn/after.mp4")));
+    run.view.RunPosted();
+    run.view.RunPosted();
+    const auto events = run.view.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "row 2 http://cdn/waited.mp4"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "row 4 http://cdn/after.mp4"), 1);
+    EXPECT_EQ(Messages(run.view), 1u);
+    EXPECT_NE(std::find_if(events.begin(), events.end(),
+                           [](const std::string& e) {
+                               return e.starts_with("message 捕获未能保存，已请发送方重试：");
+                           }),
+              events.end());
+    std::vector<std::string> stored;
+    for (const CaptureRecord& record : run.history.Load(10))
+        stored.push_back(std::to_string(record.number) + " " + record.url);
+    EXPECT_EQ(stored, (std::vector<std::string>{"1 http://other/", "2 http://cdn/waited.mp4",
+                                                "3 http://other/", "4 http://cdn/after.mp4"}));
 }
 
 // Two instances of the program share the file: each number once, none lost.
@@ -166,6 +213,30 @@ TEST(CaptureExportTest, PlaylistAndJsonCarryTitlesAndSenders) {
               "    \"title\": \"新闻\\n直播\",\n    \"from\": \"10.0.0.7\"\n  },\n  {\n"
               "    \"number\": 2,\n    \"url\": \"http://cdn/b.mp4\",\n"
               "    \"sent\": \"http://127.0.0.1/b.mp4\"\n  }\n]");
+}
+
+// Bytes that are no UTF-8 (a User-Agent of raw bytes, a title whose entity
+// names a surrogate) are stored replaced, and no export throws, not even of
+// rows an earlier version stored as they came.
+TEST_F(CaptureHistoryTest, HostileTextIsStoredAsValidUtf8AndEveryExportSucceeds) {
+    SniffRun run(Path());
+    CapturedCast cast = Cast("http://cdn/\xC3(.m3u8", "&#xD800;");
+    cast.userAgent = "bad\xff\xfe\xc3(ua";
+    ASSERT_TRUE(run.list.OnMediaCaptured(cast));
+    const std::vector<CaptureRecord> kept = run.history.Load(10);
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string replacement = "\xEF\xBF\xBD";
+    EXPECT_EQ(kept[0].userAgent, "bad" + replacement + replacement + replacement + "(ua");
+    EXPECT_EQ(kept[0].title, replacement + replacement + replacement);
+    EXPECT_EQ(kept[0].url, "http://cdn/" + replacement + "(.m3u8");
+
+    CaptureRecord older = kept[0];
+    older.title = "\xED\xA0\x80";
+    older.userAgent = "bad\xff\xfe";
+    std::string json;
+    ASSERT_NO_THROW(json = CapturesJsonArray({kept[0], older}));
+    EXPECT_NE(json.find("\"userAgent\": \"bad\xEF\xBF\xBD\xEF\xBF\xBD\""), std::string::npos) << json;
+    EXPECT_NO_THROW(CaptureJson(older));
 }
 
 }  // namespace

@@ -81,10 +81,11 @@ TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
     Soap(control_,
          "<s:Envelope xmlns:s=\"x\"><s:Body><u:SetAVTransportURI xmlns:u=\"y\"><InstanceID>0"
          "</InstanceID></u:SetAVTransportURI></s:Body></s:Envelope>");
-    ASSERT_TRUE(view_.RunPostedUntil(4));
+    // One without a CurrentURI clears the transport and is no capture.
+    ASSERT_TRUE(view_.RunPostedUntil(3));
     EXPECT_EQ(view_.Events(), (std::vector<std::string>{
                                   "caption 停止", "row 1 http://192.168.1.9/live.m3u8?a=1&b=2",
-                                  "row 2 http://cdn/视频.mp4", "row 3 "}));
+                                  "row 2 http://cdn/视频.mp4"}));
 
     const struct {
         std::string method;
@@ -113,7 +114,7 @@ TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
     EXPECT_NE(description.body.find("<URLBase>http://127.0.0.1:18889</URLBase>"),
               std::string::npos);
     EXPECT_NE(description.body.find("<friendlyName>Quorlen</friendlyName>"), std::string::npos);
-    EXPECT_EQ(view_.Events().size(), 4u);  // none of these captured anything
+    EXPECT_EQ(view_.Events().size(), 3u);  // none of these captured anything
 }
 
 TEST_F(SniffTest, ThePretendedPlayerFollowsTheController) {

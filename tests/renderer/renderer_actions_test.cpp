@@ -28,6 +28,7 @@ Outcome Handle(const ServiceActions& service, RendererSession& session, const st
     Outcome outcome;
     const CaptureSink capture = [&outcome](const CapturedCast& cast) {
         outcome.captured.push_back(cast);
+        return true;
     };
     const RendererRequest request = ParseRendererRequest(body);
     const std::string controller = "10.0.0.9";

@@ -150,7 +150,7 @@ int NowPlaying(const CommandLine& command) {
         session.FindRenderer(command.device, command.waitSeconds, status);
     if (!record) return status;
     const std::string playing = FetchCurrentMedia(*record);
-    if (!playing.empty()) PrintLine(stdout, playing);
+    if (!playing.empty()) PrintLine(stdout, DisplayableTitle(playing));
     return kExitDone;
 }
 
@@ -177,7 +177,7 @@ int Sniff(const CommandLine& command) {
     CaptureList captures(session.View(), &state.captureHistory);
     if (!state.renderer.Start(std::string(renderer::kFriendlyName),
                               [&captures](const CapturedCast& cast) {
-                                  captures.OnMediaCaptured(cast);
+                                  return captures.OnMediaCaptured(cast);
                               })) {
         session.View().ShowMessage(std::string(messages::kFileServerFailed));
         return kExitFailed;
@@ -206,8 +206,9 @@ int Captures(const CommandLine& command) {
         PrintLine(stdout, command.json
                               ? CaptureJson(record)
                               : std::to_string(record.number) + "  " + CaptureTimeText(record.timeMs) +
-                                    "  " + record.source + "  " + DisplayableTitle(record.title) +
-                                    (record.title.empty() ? "" : "  ") + record.url);
+                                    "  " + DisplayableTitle(record.source) + "  " +
+                                    DisplayableTitle(record.title) +
+                                    (record.title.empty() ? "" : "  ") + DisplayableTitle(record.url));
     }
     return kExitDone;
 }

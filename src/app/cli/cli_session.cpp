@@ -5,6 +5,7 @@
 #include "app/discovery.h"
 #include "app/startup.h"
 #include "platform/text_search.h"
+#include "renderer/cast_metadata.h"
 
 namespace vantrel {
 namespace {
@@ -30,8 +31,8 @@ void PrintLine(FILE* stream, const std::string& text) {
 }
 
 std::string DeviceLine(int number, const DeviceRecord& record) {
-    return std::to_string(number) + ", " + record.friendlyName + ", " + record.uuid + ", " +
-           record.baseUrl;
+    return std::to_string(number) + ", " + DisplayableTitle(record.friendlyName) + ", " +
+           DisplayableTitle(record.uuid) + ", " + DisplayableTitle(record.baseUrl);
 }
 
 int ResolveDevice(const std::vector<DeviceRecord>& records, const std::string& device) {

@@ -2,11 +2,13 @@
 
 #include "app/capture_export.h"
 
+#include <algorithm>
 #include <signal.h>
 
 #include <cstdio>
 
 #include "platform/kv_map.h"
+#include "renderer/cast_metadata.h"
 
 namespace vantrel {
 namespace {
@@ -52,14 +54,14 @@ bool ConsoleView::Wait(std::chrono::milliseconds timeout, const std::function<bo
 void ConsoleView::SetCaptureOutcome(int64_t number, const std::string& outcome) {
     const std::string line =
         json_ ? CreateStoreMap("number", number, "forward", outcome).ToJSON(false)
-              : std::to_string(number) + " " + outcome;
+              : std::to_string(number) + " " + DisplayableTitle(outcome);
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
 }
 
 void ConsoleView::AppendCaptureRow(const CaptureRecord& record) {
     const std::string line = json_ ? CaptureJson(record)
-                                   : std::to_string(record.number) + " " + record.url;
+                                   : std::to_string(record.number) + " " + DisplayableTitle(record.url);
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
 }
@@ -73,7 +75,16 @@ void ConsoleView::PostToUi(std::function<void()> task) {
 }
 
 void ConsoleView::ShowMessage(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    // Messages may quote what a device or controller sent: its control
+    // characters are shown escaped, only the message's own line breaks act.
+    std::string shown;
+    for (size_t from = 0; from <= text.size();) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        if (from > 0) shown += '\n';
+        shown += DisplayableTitle(std::string_view(text).substr(from, end - from));
+        from = end + 1;
+    }
+    std::fprintf(stderr, "%s\n", shown.c_str());
     std::fflush(stderr);
 }
 

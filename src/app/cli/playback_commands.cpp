@@ -3,9 +3,12 @@
 #include "app/cli/cli_session.h"
 #include "app/messages.h"
 #include "app/playback_view.h"
+#include "control/action_failure.h"
+#include "control/av_transport_client.h"
 #include "control/playback_query.h"
 #include "control/rendering_control_client.h"
 #include "platform/kv_map.h"
+#include "renderer/cast_metadata.h"
 
 namespace vantrel {
 namespace {
@@ -28,12 +31,15 @@ std::string StatusText(const PlaybackState& state, bool json) {
         if (state.mute) object.Set("mute", *state.mute);
         return object.ToJSON(false);
     }
+    // Every value is the renderer's: its control characters are shown escaped.
     std::string stateText = TransportStateText(state);
     if (state.reachable && !state.transportState.empty() && stateText != state.transportState)
         stateText += "（" + state.transportState + "）";
-    return "状态：" + stateText + "\n地址：" + state.uri + "\n标题：" + state.title +
-           "\n位置：" + (state.position.empty() ? "—" : state.position) + " / " +
-           (state.duration.empty() ? "—" : state.duration) + "\n音量：" + VolumeText(state);
+    return "状态：" + DisplayableTitle(stateText) + "\n地址：" + DisplayableTitle(state.uri) +
+           "\n标题：" + DisplayableTitle(state.title) + "\n位置：" +
+           (state.position.empty() ? "—" : DisplayableTitle(state.position)) + " / " +
+           (state.duration.empty() ? "—" : DisplayableTitle(state.duration)) + "\n音量：" +
+           VolumeText(state);
 }
 
 int FollowStatus(CliSession& session, const DeviceRecord& renderer, bool json) {
@@ -94,6 +100,15 @@ int PlaybackStatus(const CommandLine& command) {
     if (!state.reachable) {
         PrintLine(stderr, "GetTransportInfo：无法连接设备");
         return kExitFailed;
+    }
+    if (state.transportState.empty()) {
+        // It answered, but refused (716 and the like): there is no state to show.
+        const ActionResult<TransportInfo> info = AvTransportClient(*renderer).GetTransportInfo();
+        if (!info) {
+            PrintLine(stderr, FailureReason("GetTransportInfo", info.Failure()));
+            return kExitFailed;
+        }
+        state.transportState = info->state;
     }
     PrintLine(stdout, StatusText(state, command.json));
     return kExitDone;

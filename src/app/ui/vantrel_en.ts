@@ -214,6 +214,10 @@
         <translation>Failed: </translation>
     </message>
     <message>
+        <source>捕获未能保存，已请发送方重试：</source>
+        <translation>A cast could not be saved and the sender was asked to retry: </translation>
+    </message>
+    <message>
         <source>捕获历史不可用，捕获只保存在内存中：</source>
         <translation>The capture history is unavailable; captures are kept in memory only: </translation>
     </message>
@@ -260,6 +264,14 @@
     <message>
         <source>无法连接设备</source>
         <translation>cannot reach the device</translation>
+    </message>
+    <message>
+        <source>设备的应答过大</source>
+        <translation>the device's answer was too large</translation>
+    </message>
+    <message>
+        <source>音量超出范围</source>
+        <translation>the volume is out of range</translation>
     </message>
     <message>
         <source>设备未在规定时间内应答</source>
