@@ -17,6 +17,14 @@ inline constexpr size_t kMaxDatagramBytes = 10240;
 // hundred announcements, so that a flood does not drop a renderer's answer.
 inline constexpr int kSsdpSocketReceiveBytes = 1 << 20;
 
+// An answer to a search waits a random moment within the search's MX, and
+// at most this long: controllers listen for a few seconds, and the emulated
+// renderer should be listed soon.
+inline constexpr auto kMaxSearchAnswerDelay = std::chrono::seconds(1);
+// Answers waiting for their moment; searches beyond it go unanswered until
+// the queue drains, so a flood of (forged) searches draws a bounded stream.
+inline constexpr size_t kMaxPendingSearchAnswers = 64;
+
 // --- Fetching descriptions ----------------------------------------------
 
 // Devices listed at once. Homes have a few dozen; the bound keeps a host that

@@ -1,5 +1,10 @@
 #include "ssdp/ssdp_engine.h"
 
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "platform/limits.h"
 #include "ssdp/header_map.h"
 #include "ssdp/local_addresses.h"
 #include "ssdp/ssdp_messages.h"
@@ -60,15 +65,29 @@ bool SsdpEngine::SendSearch() {
 }
 
 void SsdpEngine::SearchLoop() {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(searchMutex_);
     while (searching_) {
-        if (followUps_.empty()) {
+        const auto answer = std::min_element(
+            pendingAnswers_.begin(), pendingAnswers_.end(),
+            [](const PendingAnswer& a, const PendingAnswer& b) { return a.due < b.due; });
+        std::optional<Clock::time_point> due;
+        if (!followUps_.empty()) due = followUps_.front();
+        if (answer != pendingAnswers_.end() && (!due || answer->due < *due)) due = answer->due;
+        if (!due) {
             searchWake_.wait(lock);
             continue;
         }
-        const auto due = followUps_.front();
-        if (std::chrono::steady_clock::now() < due) {
-            searchWake_.wait_until(lock, due);
+        if (Clock::now() < *due) {
+            searchWake_.wait_until(lock, *due);
+            continue;
+        }
+        if (answer != pendingAnswers_.end() && answer->due == *due) {
+            const PendingAnswer sending = std::move(*answer);
+            pendingAnswers_.erase(answer);
+            lock.unlock();
+            SendAnswer(sending);
+            lock.lock();
             continue;
         }
         followUps_.pop_front();
@@ -81,11 +100,26 @@ void SsdpEngine::SearchLoop() {
     }
 }
 
+std::chrono::milliseconds SsdpEngine::AnswerDelay(std::string_view mx, std::mt19937& random) {
+    // No MX, or one that is no number: answered within a moment all the same
+    // (some controllers leave it out), never at once.
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(mx.data(), mx.data() + mx.size(), seconds);
+    const auto cap = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limits::kMaxSearchAnswerDelay);
+    auto window = std::chrono::milliseconds(100);
+    if (!mx.empty() && error == std::errc() && end == mx.data() + mx.size() && seconds > 0)
+        window = std::min<std::chrono::milliseconds>(std::chrono::seconds(seconds), cap);
+    return std::chrono::milliseconds(
+        std::uniform_int_distribution<long long>(0, window.count())(random));
+}
+
 void SsdpEngine::Stop() {
     {
         std::lock_guard lock(searchMutex_);
         searching_ = false;
         followUps_.clear();
+        pendingAnswers_.clear();
     }
     searchWake_.notify_all();
     if (searcher_.joinable()) searcher_.join();
@@ -112,32 +146,59 @@ void SsdpEngine::ReceiveLoop() {
         if (datagram.status != Status::Received) continue;
         std::string text = std::move(datagram.data);
         text.resize(std::min(text.size(), text.find('\0')));
-        if (text.find("M-SEARCH") != std::string::npos && hooks_.advertised) {
-            if (const std::optional<AdvertisedDevice> device = hooks_.advertised()) {
-                datagram.data = std::move(text);
-                Answer(datagram, *device);
-                continue;
-            }
+        if (text.find("M-SEARCH") != std::string::npos && hooks_.advertised &&
+            hooks_.advertised()) {
+            datagram.data = std::move(text);
+            Answer(datagram);
+            continue;
         }
         if (hooks_.onDatagram) hooks_.onDatagram(text, datagram.senderAddress);
     }
 }
 
-void SsdpEngine::Answer(const UdpMulticastSocket::Datagram& search,
-                        const AdvertisedDevice& device) {
+void SsdpEngine::Answer(const UdpMulticastSocket::Datagram& search) {
     const std::string local =
         hooks_.pickLocalAddress ? hooks_.pickLocalAddress(search.senderAddress) : std::string();
     if (local.empty()) return;  // no address to offer: better no answer than a wrong one
-    const std::string hostPort = local + ":" + std::to_string(device.port);
+    HeaderMap headers;
+    headers.Parse(search.data);
+    PendingAnswer answer;
+    answer.address = search.senderAddress;
+    answer.port = search.senderPort;
+    answer.searchTarget = headers.Get("ST");
+    answer.local = local;
+    {
+        std::lock_guard lock(searchMutex_);
+        if (!searching_) return;
+        // A flood of searches (one sender, or many forged ones) draws at most
+        // one answer per searcher and target at a time, and a bounded number
+        // in all: the answers cannot be made to multiply the flood.
+        for (const PendingAnswer& pending : pendingAnswers_) {
+            if (pending.address == answer.address && pending.port == answer.port &&
+                pending.searchTarget == answer.searchTarget) {
+                return;
+            }
+        }
+        if (pendingAnswers_.size() >= limits::kMaxPendingSearchAnswers) return;
+        answer.due = std::chrono::steady_clock::now() + AnswerDelay(headers.Get("MX"), random_);
+        pendingAnswers_.push_back(std::move(answer));
+    }
+    searchWake_.notify_all();
+}
+
+void SsdpEngine::SendAnswer(const PendingAnswer& answer) {
+    // The renderer may have stopped meanwhile.
+    const std::optional<AdvertisedDevice> device =
+        hooks_.advertised ? hooks_.advertised() : std::nullopt;
+    if (!device) return;
+    const std::string hostPort = answer.local + ":" + std::to_string(device->port);
     if (hooks_.onAnswered) hooks_.onAnswered(hostPort);
     // Controllers built on Platinum and async_upnp_client discard answers
     // whose ST is not the one they searched for: answer each target they
     // may name with its own ST and USN.
-    HeaderMap headers;
-    headers.Parse(search.data);
-    for (const SsdpTarget& target : SearchMatches(device, headers.Get("ST"))) {
-        socket_.SendTo(ssdp::SearchReply(hostPort, target.type, target.usn), search.senderAddress,
-                       search.senderPort);
+    for (const SsdpTarget& target : SearchMatches(*device, answer.searchTarget)) {
+        socket_.SendTo(ssdp::SearchReply(hostPort, target.type, target.usn), answer.address,
+                       answer.port);
     }
 }
 

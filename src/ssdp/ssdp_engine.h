@@ -3,6 +3,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <random>
+#include <string_view>
+#include <vector>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -59,14 +62,32 @@ public:
     static std::vector<SsdpTarget> SearchMatches(const AdvertisedDevice& device,
                                                  const std::string& target);
 
+    // How long an answer to a search with this MX header waits: a random
+    // moment within MX seconds, as devices must (so that answers of many
+    // devices do not arrive at once), at most limits::kMaxSearchAnswerDelay.
+    static std::chrono::milliseconds AnswerDelay(std::string_view mx, std::mt19937& random);
+
 private:
+    // An answer waiting for its moment.
+    struct PendingAnswer {
+        std::chrono::steady_clock::time_point due;
+        std::string address;
+        uint16_t port = 0;
+        std::string searchTarget;
+        std::string local;  // the address of ours the searcher reaches
+    };
+
     void ReceiveLoop();
+    // Sends the follow-up searches and the answers when they are due.
     void SearchLoop();
     // Multicasts `datagrams` out of every interface that can
     // (GetMulticastInterfaceAddresses), else out of the default one; true
     // when one went out at least once.
     bool Multicast(const std::vector<std::string>& datagrams);
-    void Answer(const UdpMulticastSocket::Datagram& search, const AdvertisedDevice& device);
+    // Queues the answer to a search; a searcher that repeats its search
+    // before the answer went out gets one answer.
+    void Answer(const UdpMulticastSocket::Datagram& search);
+    void SendAnswer(const PendingAnswer& answer);
 
     UdpMulticastSocket& socket_;
     Hooks hooks_;
@@ -77,6 +98,8 @@ private:
     std::condition_variable searchWake_;
     bool searching_ = false;  // guarded by searchMutex_: the search thread runs
     std::deque<std::chrono::steady_clock::time_point> followUps_;  // guarded by searchMutex_
+    std::vector<PendingAnswer> pendingAnswers_;                     // guarded by searchMutex_
+    std::mt19937 random_{std::random_device{}()};                   // guarded by searchMutex_
     std::thread searcher_;
 };
 

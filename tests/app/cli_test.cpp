@@ -245,6 +245,32 @@ TEST(CommandLineTest, PlaybackCommandsSendTheirActions) {
     }
 }
 
+// A renderer that refuses every action (716) has no state to show; what a
+// renderer or controller sent is printed with its control characters shown,
+// never obeyed (a line break that would forge a line, ESC, OSC).
+TEST(CommandLineTest, RefusedStatusFailsAndNetworkTextCannotForgeOutput) {
+    FakeRenderer::Options refusing = Renderers(1, "Refuser", "refuser");
+    for (const char* action : {"GetTransportInfo", "GetPositionInfo", "GetMediaInfo"})
+        refusing.faults[action] = 716;
+    FakeRenderer refuser(refusing);
+    FakeRenderer tv(Renderers(1, "TV", "tv"));
+    ASSERT_TRUE(refuser.Ready() && tv.Ready());
+    const ConsoleCommandResult refused = Vantrel("status Refuser");
+    EXPECT_EQ(refused.exitStatus, 1) << refused.output;
+    EXPECT_NE(refused.output.find("GetTransportInfo：UPnP错误 716"), std::string::npos)
+        << refused.output;
+
+    const std::string hostile = "http://a/x\n999 http://evil.example/spoofed.m3u8\x1b[2J\x1b]0;T\x07";
+    const std::string shown =
+        "http://a/x\\x0A999 http://evil.example/spoofed.m3u8\\x1B[2J\\x1B]0;T\\x07";
+    ASSERT_EQ(Vantrel("push TV '" + hostile + "'").exitStatus, 0);
+    const ConsoleCommandResult status = Vantrel("status TV");
+    EXPECT_NE(status.output.find("地址：" + shown + "\n"), std::string::npos) << status.output;
+    EXPECT_EQ(status.output.find('\x1b'), std::string::npos);
+    const ConsoleCommandResult playing = Vantrel("now-playing TV");
+    EXPECT_EQ(playing.output, shown + "\n");
+}
+
 // status --follow: the first state at once, then every change, until Ctrl-C.
 TEST(CommandLineTest, StatusFollowPrintsTheStateUntilInterrupted) {
     FakeRenderer renderer(Renderers(1, "TV", "tv"));
@@ -336,6 +362,26 @@ TEST(CommandLineTest, SniffPrintsEveryCastAndKeepsIt) {
     EXPECT_EQ(capture.GetText("from"), "127.0.0.1");
     EXPECT_EQ(capture.GetText("userAgent"), "BubbleUPnP/3.7");
     EXPECT_EQ(Lines(Vantrel("captures").output).size(), 2u);
+}
+
+// A cast address that holds a line break, ESC or OSC prints as one line with
+// them shown, in `sniff` as it comes and in `captures` later.
+TEST(CommandLineTest, CastAddressesCannotForgeLinesOrDriveTheTerminal) {
+    std::filesystem::remove_all(HistoryFolder());
+    {
+        testing::ChildProcess vantrel({VANTREL_BINARY, "sniff"});
+        ASSERT_TRUE(WaitForRenderer());
+        EXPECT_EQ(SendCast("http://a/x&#10;999 http://evil.example/spoofed.m3u8&#27;[2J").status,
+                  200);
+        EXPECT_EQ(vantrel.ReadLine(std::chrono::seconds(3)).value_or("nothing"),
+                  "1 http://a/x\\x0A999 http://evil.example/spoofed.m3u8\\x1B[2J");
+        vantrel.Signal(SIGTERM);
+        EXPECT_EQ(vantrel.Wait(), 0);
+    }
+    const std::vector<std::string> kept = Lines(Vantrel("captures").output);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].ends_with("  http://a/x\\x0A999 http://evil.example/spoofed.m3u8\\x1B[2J"))
+        << kept[0];
 }
 
 // A capture is stored before the controller is answered: killing the

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "control/action_failure.h"
 #include "control/av_transport_client.h"
 #include "control/connection_manager_client.h"
 #include "control/rendering_control_client.h"
@@ -202,6 +203,28 @@ TEST(ServiceClientsTest, FailuresSayHowTheActionEnded) {
             EXPECT_EQ(failure.fault->description, c.upnpText) << c.label;
         }
     }
+    // What the user is told: a volume out of range and an answer too large to
+    // read are said as such, not as a device that cannot be reached.
+    const struct {
+        const char* label;
+        std::string answer;
+        const char* reason;
+    } told[] = {
+        {"out of range", Ok("GetVolumeResponse", "<CurrentVolume>99999999999</CurrentVolume>"),
+         "GetVolume：音量超出范围"},
+        {"too large",
+         Ok("GetVolumeResponse", "<CurrentVolume>1</CurrentVolume>" +
+                                     std::string(5 * 1024 * 1024, ' ')),
+         "GetVolume：设备的应答过大"},
+    };
+    for (const auto& c : told) {
+        CaptureServer renderer([&c](const std::string&) { return c.answer; });
+        const DeviceRecord tv = Renderer("http://127.0.0.1:" + std::to_string(renderer.Port()));
+        const ActionResult<int> volume = RenderingControlClient(tv).GetVolume();
+        ASSERT_FALSE(volume) << c.label;
+        EXPECT_EQ(FailureReason("GetVolume", volume.Failure()), c.reason) << c.label;
+    }
+
     ActionFailure transition;
     transition.fault = SoapFault{701, ""};
     EXPECT_TRUE(transition.Is(UpnpError::TransitionNotAvailable));

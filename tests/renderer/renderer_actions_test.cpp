@@ -98,6 +98,18 @@ TEST(AvTransportActionsTest, EverySetAVTransportURIIsCapturedBeforeItIsAnswered)
     EXPECT_EQ(outcome.reply->body, renderer::kSetUriAnswer);
     EXPECT_EQ(session.Uri(), "http://127.0.0.1:8080/p.m3u8");
     EXPECT_TRUE(Handle(kAvTransportActions, session, Request("Play")).captured.empty());
+
+    // A cast that could not be kept is refused, so that the app retries.
+    const CaptureSink refuse = [](const CapturedCast&) { return false; };
+    const RendererRequest cast = ParseRendererRequest(
+        Request("SetAVTransportURI", Element("CurrentURI", "http://lost/if-answered.m3u8")));
+    const std::string controller = "10.0.0.9";
+    const std::optional<ActionReply> refused =
+        Dispatch(kAvTransportActions, {cast, controller, session, refuse});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 500);
+    EXPECT_NE(refused->body.find("<errorCode>501</errorCode>"), std::string::npos) << refused->body;
+    EXPECT_EQ(session.Uri(), "http://127.0.0.1:8080/p.m3u8");  // not taken either
 }
 
 TEST(RendererActionsTest, UnknownActionsAreLeftToTheCatchAllAnswer) {

@@ -53,6 +53,22 @@ TEST(ParseRendererRequestTest, FindsActionAndAddressWhateverThePrefixes) {
          "xmlns:u=\"y\"><CurrentURI>http://a/b?x=1&amp;y=2</CurrentURI>"
          "<broken></s:Body>",
          "SetAVTransportURI", "http://a/b?x=1&y=2"},
+        {"CurrentURI after a hundred padding arguments",
+         [] {
+             std::string padding;
+             for (int i = 0; i < 100; ++i) padding += "<Pad" + std::to_string(i) + "/>";
+             return "<s:Envelope xmlns:s=\"x\"><s:Body><u:SetAVTransportURI xmlns:u=\"y\">" +
+                    padding +
+                    "<CurrentURI>http://late/uri.m3u8</CurrentURI></u:SetAVTransportURI>"
+                    "</s:Body></s:Envelope>";
+         }(),
+         "SetAVTransportURI", "http://late/uri.m3u8"},
+        {"a raw NUL before the address",
+         std::string("<s:Envelope xmlns:s=\"x\"><s:Body><u:SetAVTransportURI xmlns:u=\"y\">"
+                     "<InstanceID>0\0</InstanceID><CurrentURI>http://after/nul.mp4</CurrentURI>"
+                     "</u:SetAVTransportURI></s:Body></s:Envelope>",
+                     181),
+         "SetAVTransportURI", "http://after/nul.mp4"},
         {"no action", "", "", ""},
         {"no envelope", "<root><SetAVTransportURI/></root>", "", ""},
     };

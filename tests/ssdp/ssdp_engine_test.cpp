@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "helpers/advertised_renderer.h"
@@ -126,7 +127,7 @@ TEST_F(SsdpEngineTest, EachSearchTargetGetsItsOwnAnswers) {
             "MX: 1\r\nST: " +
             std::string(c.target) + "\r\n\r\n");
         std::vector<std::string> answers;
-        for (auto answer = controller_.Receive(500); answer.status == Status::Received;
+        for (auto answer = controller_.Receive(1500); answer.status == Status::Received;
              answer = controller_.Receive(300)) {
             answers.push_back(answer.data);
         }
@@ -141,6 +142,35 @@ TEST_F(SsdpEngineTest, EachSearchTargetGetsItsOwnAnswers) {
             EXPECT_EQ(answers[i], GoldenReply(c.sts[i], usn)) << c.target;
         }
     }
+}
+
+// Answers wait a random moment within MX (at most a second); a flood of the
+// same ssdp:all search draws one set of answers, not one per search.
+TEST_F(SsdpEngineTest, AnswersWaitWithinMxAndARepeatedSearchIsAnsweredOnce) {
+    std::mt19937 random(7);
+    const struct {
+        const char* mx;
+        long long atMostMs;
+    } delays[] = {{"1", 1000}, {"3", 1000}, {"", 100}, {"x", 100}, {"0", 100}, {"-5", 100}};
+    for (const auto& c : delays) {
+        long long longest = 0;
+        for (int i = 0; i < 200; ++i)
+            longest = std::max<long long>(longest, SsdpEngine::AnswerDelay(c.mx, random).count());
+        EXPECT_LE(longest, c.atMostMs) << c.mx;
+        EXPECT_GT(longest, c.atMostMs / 2) << c.mx;  // spread over the window, not at once
+    }
+
+    rendererRunning_ = true;
+    const std::string all =
+        "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\n"
+        "MX: 1\r\nST: ssdp:all\r\n\r\n";
+    for (int i = 0; i < 50; ++i) SearchFromController(all);
+    size_t answers = 0;
+    for (auto answer = controller_.Receive(1500); answer.status == Status::Received;
+         answer = controller_.Receive(500)) {
+        ++answers;
+    }
+    EXPECT_EQ(answers, SsdpEngine::SearchMatches(kAdvertisedRenderer, "ssdp:all").size());
 }
 
 TEST_F(SsdpEngineTest, SearchesWhileStoppedAndLowerCaseOnesGoToTheRegistry) {
