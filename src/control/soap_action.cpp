@@ -32,6 +32,9 @@ std::string InvokeAction(const std::string& baseUrl, const std::string& controlP
     post.method = HttpMethod::Post;
     post.extraHeaders = &headers;
     post.postBytes = &body;
+    // A control URL that redirects is refused: a SOAP body is never sent on
+    // to wherever a device points.
+    post.redirects = Redirects::None;
     post.outcome = outcome;
     post.cancel = cancel;
     return HttpRequest(address, post);

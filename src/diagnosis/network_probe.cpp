@@ -163,7 +163,7 @@ private:
             params.outcome = &outcome;
             params.cancel = &abort_;
             // A redirect could lead off the local networks.
-            params.noRedirect = true;
+            params.redirects = Redirects::None;
             const auto started = Clock::now();
             const std::string body = HttpRequest(location, params);
             const auto took =

@@ -1,6 +1,9 @@
 #include "platform/http_client.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <memory>
 #include <mutex>
@@ -96,10 +99,42 @@ void InitCurlOnce() {
 }
 
 struct Transfer {
+    CURL* curl = nullptr;
     std::string body;
     std::string headers;
     bool tooLarge = false;
+    bool sameHostOnly = false;
+    // The address the first answer came from; a redirect may connect nowhere else.
+    std::string answeredFrom;
+    bool redirectRefused = false;
 };
+
+// The numeric address a socket is about to connect to.
+std::string AddressText(const curl_sockaddr& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address.addr).sin_addr, text,
+                  sizeof text);
+    } else if (address.family == AF_INET6) {
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address.addr).sin6_addr, text,
+                  sizeof text);
+    }
+    return text;
+}
+
+// Every connection a request makes passes here. Once an answer came, a
+// redirect may lead only back to the host that gave it: a device's
+// description answering "302 Location: http://127.0.0.1:.../" must not make
+// this program request its own loopback, nor another host of the network.
+curl_socket_t OnOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (purpose == CURLSOCKTYPE_IPCXN && transfer.sameHostOnly &&
+        !transfer.answeredFrom.empty() && AddressText(*address) != transfer.answeredFrom) {
+        transfer.redirectRefused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype, address->protocol);
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -117,7 +152,13 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     const std::string_view line(data, size * count);
     // Only the final response's headers count: a redirect or an interim
     // 100 Continue starts over.
-    if (line.starts_with("HTTP/")) transfer.headers.clear();
+    if (line.starts_with("HTTP/")) {
+        transfer.headers.clear();
+        char* address = nullptr;
+        if (transfer.answeredFrom.empty() &&
+            curl_easy_getinfo(transfer.curl, CURLINFO_PRIMARY_IP, &address) == CURLE_OK && address)
+            transfer.answeredFrom = address;
+    }
     transfer.headers.append(line);
     return size * count;
 }
@@ -272,6 +313,10 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
     if (params.method != HttpMethod::Get && body.empty()) body = params.postText;
 
     Transfer transfer;
+    transfer.curl = curl;
+    transfer.sameHostOnly = params.redirects == Redirects::SameHost;
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_CURLU, parsedTarget.get());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -282,7 +327,7 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
     curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(curl, CURLOPT_PROXY, params.proxy.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, params.noRedirect ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, params.redirects == Redirects::None ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -315,7 +360,8 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
     if (!params.cookies) ProcessCookieStore::KeepBounded(curl);
 
     if (params.outcome) {
-        params.outcome->failure = FailureFor(result, transfer.tooLarge);
+        params.outcome->failure = transfer.redirectRefused ? HttpOutcome::Failure::Other
+                                                           : FailureFor(result, transfer.tooLarge);
         params.outcome->status = StatusOf(transfer.headers);
         long systemError = 0;
         if (curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK)

@@ -26,6 +26,14 @@ struct HttpOutcome {
 
 enum class HttpMethod { Get, Post, Head };
 
+// Which redirects a request follows.
+enum class Redirects {
+    // Only those back to the address the first answer came from (another
+    // port or path of the same device); never to another host or loopback.
+    SameHost,
+    None,
+};
+
 // The optional parameters of HttpRequest, named as the callers use them.
 struct HttpRequestParams {
     HttpMethod method = HttpMethod::Get;
@@ -37,7 +45,7 @@ struct HttpRequestParams {
     // Extra header lines separated by "\r\n"; extended in place with the
     // default headers and sent exactly as they then stand.
     std::string* extraHeaders = nullptr;
-    bool noRedirect = false;
+    Redirects redirects = Redirects::SameHost;
     // The request body as bytes; for POST and HEAD, when empty, it is
     // replaced in place by `postText`.
     std::string* postBytes = nullptr;

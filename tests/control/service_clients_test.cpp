@@ -225,6 +225,17 @@ TEST(ServiceClientsTest, FailuresSayHowTheActionEnded) {
         EXPECT_EQ(FailureReason("GetVolume", volume.Failure()), c.reason) << c.label;
     }
 
+    // A control URL that redirects, even to its own host, is not followed.
+    CaptureServer elsewhere([](const std::string&) { return Ok("PlayResponse", ""); });
+    CaptureServer redirecting([&elsewhere](const std::string&) {
+        return CaptureServer::Answer(307, "", "Location: " + elsewhere.Url("/control") + "\r\n");
+    });
+    const ActionResult<ActionDone> redirected =
+        AvTransportClient(Renderer("http://127.0.0.1:" + std::to_string(redirecting.Port()))).Play();
+    ASSERT_FALSE(redirected);
+    EXPECT_EQ(redirected.Failure().httpStatus, 307);
+    EXPECT_TRUE(elsewhere.Requests().empty());
+
     ActionFailure transition;
     transition.fault = SoapFault{701, ""};
     EXPECT_TRUE(transition.Is(UpnpError::TransitionNotAvailable));

@@ -1,5 +1,7 @@
 #include "helpers/capture_server.h"
 
+#include <arpa/inet.h>
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -31,12 +33,15 @@ size_t ContentLength(const std::string& head) {
 
 }  // namespace
 
-CaptureServer::CaptureServer(Reply reply, bool endless)
+CaptureServer::CaptureServer(Reply reply, bool endless, std::string host)
     : reply_(std::move(reply)),
       endless_(endless),
       listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
-      wake_(::eventfd(0, EFD_CLOEXEC)) {
-    sockaddr_in address = Ipv4SocketAddress(INADDR_LOOPBACK, 0);
+      wake_(::eventfd(0, EFD_CLOEXEC)),
+      host_(std::move(host)) {
+    in_addr bindTo{};
+    if (::inet_pton(AF_INET, host_.c_str(), &bindTo) != 1) return;
+    sockaddr_in address = Ipv4SocketAddress(ntohl(bindTo.s_addr), 0);
     socklen_t length = sizeof address;
     if (::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(listener_.Get(), 16) != 0 ||
@@ -62,7 +67,7 @@ std::string CaptureServer::SoapAnswer(const std::string& element, const std::str
 }
 
 std::string CaptureServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return "http://" + host_ + ":" + std::to_string(port_) + path;
 }
 
 std::vector<std::string> CaptureServer::Requests() const {

@@ -22,7 +22,9 @@ class CaptureServer {
 public:
     using Reply = std::function<std::optional<std::string>(const std::string& rawRequest)>;
 
-    explicit CaptureServer(Reply reply, bool endless = false);
+    // Listens on `host`, a loopback address ("127.0.0.2" stands for another
+    // host of the network).
+    explicit CaptureServer(Reply reply, bool endless = false, std::string host = "127.0.0.1");
     ~CaptureServer();
     CaptureServer(const CaptureServer&) = delete;
     CaptureServer& operator=(const CaptureServer&) = delete;
@@ -47,6 +49,7 @@ private:
     UniqueFd listener_;
     UniqueFd wake_;  // eventfd that ends Serve
     int port_ = 0;
+    std::string host_;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::thread thread_;

@@ -187,16 +187,33 @@ TEST(HttpRequestTest, ARaisedCancelFlagEndsTheRequestPromptly) {
         << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
 }
 
-TEST(HttpRequestTest, RedirectsFollowedUnlessAskedNotTo) {
+// A redirect is followed to the same host only: a device answering "302 to
+// 127.0.0.1:.../secret" (or to another host) must not make this program send
+// requests there.
+TEST(HttpRequestTest, RedirectsFollowedToTheSameHostOnlyOrNotAtAll) {
     CaptureServer target(Always(CaptureServer::Answer(200, "moved here")));
     CaptureServer redirector(Always(
         CaptureServer::Answer(302, "see other", "Location: " + target.Url("/new") + "\r\n")));
-    EXPECT_EQ(HttpRequest(redirector.Url("/old")), "moved here");
+    EXPECT_EQ(HttpRequest(redirector.Url("/old")), "moved here");  // another port, same host
     EXPECT_EQ(target.Requests().size(), 1u);
+
+    CaptureServer device(Always(CaptureServer::Answer(
+                             307, "elsewhere", "Location: " + target.Url("/secret") + "\r\n")),
+                         false, "127.0.0.2");
+    for (const HttpMethod method : {HttpMethod::Get, HttpMethod::Post}) {
+        HttpOutcome refused;
+        HttpRequestParams params;
+        params.method = method;
+        params.postText = "<s:Envelope/>";
+        params.outcome = &refused;
+        EXPECT_EQ(HttpRequest(device.Url("/description.xml"), params), "");
+        EXPECT_NE(refused.failure, HttpOutcome::Failure::None);
+    }
+    EXPECT_EQ(target.Requests().size(), 1u);  // nothing reached the other host
 
     HttpOutcome outcome;
     HttpRequestParams params;
-    params.noRedirect = true;
+    params.redirects = Redirects::None;
     params.outcome = &outcome;
     EXPECT_EQ(HttpRequest(redirector.Url("/old"), params), "see other");
     EXPECT_EQ(target.Requests().size(), 1u);
