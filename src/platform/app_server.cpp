@@ -217,6 +217,11 @@ struct AppServer::Impl {
                                 size_t* uploadDataSize, void** state) {
         auto* self = static_cast<Impl*>(cls);
         if (*state == nullptr) {
+            // The head is complete: from now on the connection may stay idle
+            // as long as any (until then a shorter time-out holds, so that
+            // half-sent requests cannot pile up).
+            MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT,
+                                      limits::kServerIdleTimeoutSeconds);
             *state = std::make_unique<ConnectionContext>().release();  // freed in OnCompleted
             return MHD_YES;
         }
@@ -280,8 +285,9 @@ bool AppServer::Start(const KvMap& config) {
         MHD_USE_POLL_INTERNAL_THREAD, static_cast<uint16_t>(port), nullptr, nullptr,
         &Impl::OnRequest, impl_.get(),  //
         MHD_OPTION_THREAD_POOL_SIZE, limits::kServerThreads, MHD_OPTION_CONNECTION_LIMIT,
-        limits::kMaxServerConnections, MHD_OPTION_CONNECTION_TIMEOUT,
-        limits::kServerIdleTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        limits::kMaxServerConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        limits::kMaxConnectionsPerClient, MHD_OPTION_CONNECTION_TIMEOUT,
+        limits::kRequestHeadTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         limits::kMaxRequestHeadBytes, MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, nullptr,  //
         MHD_OPTION_END);
     if (!daemon) return false;

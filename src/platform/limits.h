@@ -93,6 +93,12 @@ inline constexpr unsigned kServerThreads = 4;
 // Connections per server beyond this are refused, so a flood cannot run the
 // program out of descriptors.
 inline constexpr unsigned kMaxServerConnections = 2048;
+// Connections from one client address; more are refused, so that one host
+// cannot take every connection (a TV streaming a file opens a few, a phone's
+// controller a few more).
+inline constexpr unsigned kMaxConnectionsPerClient = 64;
+// A connection that has not sent a whole request head within this is dropped.
+inline constexpr unsigned kRequestHeadTimeoutSeconds = 5;
 // Idle keep-alive connections and stalled clients are dropped after this.
 inline constexpr unsigned kServerIdleTimeoutSeconds = 30;
 

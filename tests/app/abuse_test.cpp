@@ -179,8 +179,10 @@ protected:
 TEST_F(ServersUnderAbuseTest, IdleConnectionsDoNotStarveEitherServer) {
     std::vector<UniqueFd> idle;
     for (int i = 0; i < 1000; ++i) {
-        idle.push_back(testing::ConnectLoopback(state_.renderer.Port()));
-        idle.push_back(testing::ConnectLoopback(state_.fileServer.Port()));
+        // Many idle clients, twenty per address.
+        const std::string source = "127.0.2." + std::to_string(1 + i / 20);
+        idle.push_back(testing::ConnectLoopback(state_.renderer.Port(), source.c_str()));
+        idle.push_back(testing::ConnectLoopback(state_.fileServer.Port(), source.c_str()));
         // Half of them send the start of a request and go quiet.
         if (i % 2 == 0) {
             const std::string partial = "GET /1 HTTP/1.1\r\nHost: x\r\n";
@@ -202,6 +204,30 @@ TEST_F(ServersUnderAbuseTest, IdleConnectionsDoNotStarveEitherServer) {
     const auto stopping = Clock::now();
     ReleaseAll(state_);  // with the idle connections still open
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(2));
+}
+
+// One host opens thousands of connections and leaves each request
+// unfinished: it gets a bounded share, and another host's cast and file
+// request are served at once.
+TEST_F(ServersUnderAbuseTest, OneHostCannotTakeEveryConnection) {
+    std::vector<UniqueFd> held;
+    for (const int port : {state_.renderer.Port(), state_.fileServer.Port()}) {
+        for (int i = 0; i < 2100; ++i) {
+            UniqueFd fd = testing::ConnectLoopback(port, "127.0.0.9");
+            if (!fd.Valid()) continue;
+            const std::string partial = "POST /x HTTP/1.1\r\nHost: x\r\n";
+            ::send(fd.Get(), partial.data(), partial.size(), MSG_NOSIGNAL);
+            held.push_back(std::move(fd));
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the servers take them in
+    const auto started = Clock::now();
+    ExpectBothServersServe();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitized code runs slower
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(500));
+#else
+    (void)started;
+#endif
 }
 
 // Sends a request head announcing a 100 MB body, then streams the body;
@@ -256,7 +282,10 @@ TEST_F(ServersUnderAbuseTest, AThousandConcurrentCastsAreNumberedWithoutGaps) {
     constexpr int kCasts = 1000;
     std::vector<UniqueFd> controllers;
     for (int i = 0; i < kCasts; ++i) {
-        controllers.push_back(testing::ConnectLoopback(state_.renderer.Port()));
+        // Fifty controllers per address: the servers take a bounded number
+        // of connections from one address.
+        const std::string source = "127.0.1." + std::to_string(1 + i / 50);
+        controllers.push_back(testing::ConnectLoopback(state_.renderer.Port(), source.c_str()));
         const std::string request = testing::CastRequest("http://c/" + std::to_string(i));
         ASSERT_EQ(::send(controllers.back().Get(), request.data(), request.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(request.size()));
