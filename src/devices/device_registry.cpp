@@ -48,7 +48,13 @@ bool DeviceRegistry::NeedsFetch(const std::string& uuid, const std::string& loca
         if (slot.listed && slot.record.location == location) return false;
         known = true;
     }
-    return known || slots_.size() < static_cast<size_t>(limits::kMaxListedDevices);
+    return known || ListedCountLocked() < static_cast<size_t>(limits::kMaxListedDevices);
+}
+
+size_t DeviceRegistry::ListedCountLocked() const {
+    size_t listed = 0;
+    for (const Slot& slot : slots_) listed += slot.listed ? 1 : 0;
+    return listed;
 }
 
 int DeviceRegistry::Add(DeviceRecord record, Clock::duration maxAge) {
@@ -61,9 +67,21 @@ int DeviceRegistry::Add(DeviceRecord record, Clock::duration maxAge) {
         slot = Slot{std::move(record), true, false, expires};
         return returning ? static_cast<int>(i + 1) : 0;
     }
-    if (slots_.size() >= static_cast<size_t>(limits::kMaxListedDevices)) return 0;
-    slots_.push_back(Slot{std::move(record), true, false, expires});
-    return static_cast<int>(slots_.size());
+    const auto cap = static_cast<size_t>(limits::kMaxListedDevices);
+    if (slots_.size() < cap) {
+        slots_.push_back(Slot{std::move(record), true, false, expires});
+        return static_cast<int>(slots_.size());
+    }
+    // Full of numbers: the device that left longest ago gives its number up
+    // (a flood of devices that came and said byebye must not keep a real one
+    // off the list).
+    Slot* freed = nullptr;
+    for (Slot& slot : slots_) {
+        if (!slot.listed && (!freed || slot.removedAt < freed->removedAt)) freed = &slot;
+    }
+    if (!freed) return 0;
+    *freed = Slot{std::move(record), true, false, expires};
+    return static_cast<int>(freed - slots_.data()) + 1;
 }
 
 void DeviceRegistry::Touch(const std::string& uuid, Clock::duration maxAge) {
@@ -82,6 +100,7 @@ std::vector<int> DeviceRegistry::Remove(const std::string& uuid) {
     for (size_t i = 0; i < slots_.size(); ++i) {
         if (!slots_[i].listed || !Names(slots_[i], uuid)) continue;
         slots_[i].listed = false;
+        slots_[i].removedAt = Clock::now();
         removed.push_back(static_cast<int>(i + 1));
     }
     return removed;

@@ -52,9 +52,10 @@ public:
     bool NeedsFetch(const std::string& uuid, const std::string& location) const;
     // Lists `record`, good for `maxAge`: a device of that uuid already
     // listed is refreshed in place (a new location, a new name); one that
-    // left gets its number back; else it is appended while there is room
-    // (limits::kMaxListedDevices). The number newly listed, or 0 (refreshed
-    // or no room).
+    // left gets its old number back; else it gets a new number while there
+    // are fewer than limits::kMaxListedDevices, or the number of the device
+    // that left longest ago. The number newly listed, or 0 (refreshed, or
+    // that many devices listed).
     int Add(DeviceRecord record, Clock::duration maxAge = std::chrono::seconds(1800));
     // The device (or a device embedded in it) was heard from again.
     void Touch(const std::string& uuid, Clock::duration maxAge);
@@ -75,8 +76,10 @@ private:
         bool listed = false;
         bool checking = false;  // handed out by TakeDue, not heard from since
         Clock::time_point expires;
+        Clock::time_point removedAt;  // while not listed
     };
     static bool Names(const Slot& slot, const std::string& uuid);
+    size_t ListedCountLocked() const;
 
     mutable SharedLock lock_;
     std::vector<Slot> slots_;  // guarded by lock_

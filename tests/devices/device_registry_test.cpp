@@ -289,6 +289,30 @@ TEST_F(DeviceRegistryTest, AFullListTakesNoMoreDevices) {
     EXPECT_EQ(registry_.Count(), 1);
 }
 
+// Devices that came and said byebye free their places: after a flood of
+// made-up devices that left, a real one is still listed.
+TEST(DeviceRegistryNumbersTest, DevicesThatLeftFreeTheirPlaces) {
+    DeviceRegistry registry;
+    const auto record = [](const std::string& uuid) {
+        DeviceRecord r;
+        r.uuid = uuid;
+        r.rootUuid = uuid;
+        r.location = "http://h/" + uuid;
+        return r;
+    };
+    for (int i = 0; i < limits::kMaxListedDevices + 76; ++i) {
+        const std::string fake = "fake-" + std::to_string(i);
+        ASSERT_GT(registry.Add(record(fake)), 0) << i;
+        ASSERT_EQ(registry.Remove(fake).size(), 1u);
+    }
+    EXPECT_TRUE(registry.NeedsFetch("gmr", "http://h/gmr"));
+    const int number = registry.Add(record("gmr"));
+    ASSERT_GT(number, 0);
+    EXPECT_EQ(registry.Copy(number)->uuid, "gmr");
+    EXPECT_EQ(registry.All().size(), 1u);
+    EXPECT_LE(registry.Count(), limits::kMaxListedDevices);
+}
+
 // Some devices advertise a loopback location; from here it names the
 // device's own machine, the datagram's sender.
 TEST_F(DeviceRegistryTest, ALoopbackLocationOrUrlBaseStandsForTheSender) {
