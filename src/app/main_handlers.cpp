@@ -35,8 +35,11 @@ void MainHandlers::OnPushClicked() {
 }
 
 void MainHandlers::StartPush(const DeviceRecord& renderer, const std::string& mediaAddress) {
-    RunPush([renderer, mediaAddress](const std::atomic<bool>& cancel) {
-        return PushToRecord(renderer, mediaAddress, &cancel);
+    RunPush([this, renderer, mediaAddress](const std::atomic<bool>& cancel) {
+        const PushResult result = PushToRecord(renderer, mediaAddress, &cancel);
+        // The user's own renderer is remembered ahead of strangers.
+        if (result.ok) state_.rendererCache.Chose(renderer.uuid, renderer.location);
+        return result;
     });
 }
 
@@ -83,7 +86,10 @@ void MainHandlers::PublishLocalFile(const std::string& path) {
     // Published when this push runs, not now: a push still under way keeps
     // serving its own file until it has been replaced.
     RunPush([this, renderer, path](const std::atomic<bool>& cancel) {
-        return PushLocalFile(renderer, path, state_.fileServer, state_.sinkProtocols, &cancel);
+        const PushResult result =
+            PushLocalFile(renderer, path, state_.fileServer, state_.sinkProtocols, &cancel);
+        if (result.ok) state_.rendererCache.Chose(renderer.uuid, renderer.location);
+        return result;
     });
 }
 

@@ -1,5 +1,7 @@
 #include "devices/announcement_workers.h"
 
+#include <algorithm>
+
 #include "platform/http_client.h"
 #include "platform/limits.h"
 #include "ssdp/header_map.h"
@@ -161,21 +163,35 @@ std::vector<DeviceRecord> AnnouncementWorkers::Fetched(const Job& job,
     return listed;
 }
 
+std::deque<AnnouncementWorkers::Job>::iterator AnnouncementWorkers::NextJobLocked() {
+    const auto live = std::find_if(queue_.begin(), queue_.end(),
+                                   [](const Job& job) { return job.kind != Job::Kind::Remembered; });
+    if (live != queue_.end() || rememberedFetching_ >= limits::kRememberedFetchers) return live;
+    return queue_.begin();
+}
+
 void AnnouncementWorkers::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait_for(lock, kExpiryCheckInterval,
-                       [this] { return !running_ || !queue_.empty() || rememberedWanted_; });
+        wake_.wait_for(lock, kExpiryCheckInterval, [this] {
+            return !running_ || NextJobLocked() != queue_.end() || rememberedWanted_;
+        });
         if (!running_) return;
         if (rememberedWanted_) QueueRememberedLocked(lock);
         if (queue_.empty()) QueueDueChecksLocked();
-        if (queue_.empty()) continue;
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
+        const auto next = NextJobLocked();
+        if (next == queue_.end()) continue;
+        Job job = std::move(*next);
+        queue_.erase(next);
+        const bool remembered = job.kind == Job::Kind::Remembered;
+        rememberedFetching_ += remembered ? 1 : 0;
         lock.unlock();
 
         HttpRequestParams get;
         get.cancel = &cancel_;
+        // A remembered location is a guess: a short wait, and never ahead of
+        // the devices answering now.
+        if (remembered) get.timeout = limits::kRememberedFetchTimeout;
         const std::string description = HttpRequest(job.source.location, get);
         // The cache is written outside the list's lock: a slow disk never
         // holds up a byebye on the receive thread.
@@ -183,6 +199,10 @@ void AnnouncementWorkers::Work() {
             if (cache_) cache_->Remember(record.uuid, record.location);
 
         lock.lock();
+        if (remembered) {
+            --rememberedFetching_;
+            wake_.notify_one();  // a remembered fetch waiting for its turn may go
+        }
         busyUuids_.erase(job.source.uuid);
         if (job.kind != Job::Kind::Check) busyLocations_.erase(job.source.location);
         if (description.empty() && job.kind == Job::Kind::Datagram) {

@@ -77,6 +77,10 @@ private:
     void Work();
     // Queues a fetch unless its uuid or location is being fetched; under mutex_.
     bool QueueLocked(Job job);
+    // The next job a worker may take: live ones (datagrams, checks) first, a
+    // remembered one while fewer than limits::kRememberedFetchers run;
+    // queue_.end() when none; under mutex_.
+    std::deque<Job>::iterator NextJobLocked();
     // Queues the checks of devices whose max-age ran out; under mutex_.
     void QueueDueChecksLocked();
     // Queues the fetches of the remembered renderers; under mutex_, which it
@@ -99,6 +103,7 @@ private:
     Lifetime lifetime_;    // set while no worker runs
     RendererCache* cache_ = nullptr;
     std::deque<Job> queue_;
+    int rememberedFetching_ = 0;  // guarded by mutex_
     bool rememberedWanted_ = false;  // FetchRemembered was called
     // The remembered renderers are being read, their fetches not yet queued:
     // not idle, although the queue is empty for that moment.

@@ -1,5 +1,6 @@
 #include "devices/renderer_cache.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,8 +11,15 @@
 namespace vantrel {
 namespace {
 
-// One line: uuid, TAB, location, TAB, misses. Anything else is skipped.
-bool ParseLine(const std::string& line, RememberedRenderer& renderer) {
+constexpr std::string_view kChosenMark = "\tchosen";
+
+// One line: uuid, TAB, location, TAB, misses, and TAB "chosen" for a
+// renderer the user pushed to. Anything else is skipped.
+bool ParseLine(std::string line, RememberedRenderer& renderer) {
+    if (line.ends_with(kChosenMark)) {
+        renderer.chosen = true;
+        line.resize(line.size() - kChosenMark.size());
+    }
     const size_t first = line.find('\t');
     const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
     if (second == std::string::npos || line.find('\t', second + 1) != std::string::npos) return false;
@@ -63,7 +71,8 @@ void RendererCache::WriteLocked() const {
     std::filesystem::create_directories(path.parent_path(), error);
     std::ostringstream text;
     for (const RememberedRenderer& renderer : renderers_)
-        text << renderer.uuid << '\t' << renderer.location << '\t' << renderer.misses << '\n';
+        text << renderer.uuid << '\t' << renderer.location << '\t' << renderer.misses
+             << (renderer.chosen ? kChosenMark : std::string_view()) << '\n';
     // Written aside, then renamed over the old file: a crash leaves one of
     // the two whole.
     const std::string temporary = path_ + ".new";
@@ -80,23 +89,52 @@ void RendererCache::Remember(const std::string& uuid, const std::string& locatio
     std::lock_guard lock(mutex_);
     if (path_.empty()) return;
     std::vector<RememberedRenderer>& renderers = RenderersLocked();
-    if (!renderers.empty() && renderers.front().uuid == uuid &&
-        renderers.front().location == location && renderers.front().misses == 0) {
-        return;  // nothing changes: no write
+    const auto known = std::find_if(renderers.begin(), renderers.end(),
+                                    [&uuid](const RememberedRenderer& r) { return r.uuid == uuid; });
+    const bool chosen = known != renderers.end() && known->chosen;
+    if (PutFirstLocked({uuid, location, 0, chosen})) WriteLocked();
+}
+
+void RendererCache::Chose(const std::string& uuid, const std::string& location) {
+    if (!Writable(uuid) || !Writable(location) || !location.starts_with("http://")) return;
+    std::lock_guard lock(mutex_);
+    if (path_.empty()) return;
+    RenderersLocked();
+    if (PutFirstLocked({uuid, location, 0, true})) WriteLocked();
+}
+
+bool RendererCache::PutFirstLocked(RememberedRenderer renderer) {
+    std::vector<RememberedRenderer>& renderers = renderers_;
+    // Chosen ones first, each kind the most recent first.
+    const auto first =
+        renderer.chosen ? renderers.begin()
+                        : std::find_if(renderers.begin(), renderers.end(),
+                                       [](const RememberedRenderer& r) { return !r.chosen; });
+    if (first != renderers.end() && first->uuid == renderer.uuid &&
+        first->location == renderer.location && first->misses == 0 &&
+        first->chosen == renderer.chosen) {
+        return false;
     }
-    std::erase_if(renderers, [&uuid](const RememberedRenderer& r) { return r.uuid == uuid; });
-    renderers.insert(renderers.begin(), {uuid, location, 0});
-    if (renderers.size() > limits::kMaxRememberedRenderers)
-        renderers.resize(limits::kMaxRememberedRenderers);
-    WriteLocked();
+    const size_t index = static_cast<size_t>(first - renderers.begin());
+    std::erase_if(renderers,
+                  [&renderer](const RememberedRenderer& r) { return r.uuid == renderer.uuid; });
+    renderers.insert(renderers.begin() + static_cast<std::ptrdiff_t>(std::min(index, renderers.size())),
+                     std::move(renderer));
+    // Over the bound, the oldest stranger goes; a chosen one only when there
+    // is no other.
+    if (renderers.size() > limits::kMaxRememberedRenderers) renderers.pop_back();
+    return true;
 }
 
 void RendererCache::Missed(const std::string& uuid) {
     std::lock_guard lock(mutex_);
     if (path_.empty()) return;
     std::vector<RememberedRenderer>& renderers = RenderersLocked();
+    const bool contested = renderers.size() > kUncontestedEntries;
     for (RememberedRenderer& renderer : renderers) {
-        if (renderer.uuid == uuid) ++renderer.misses;
+        if (renderer.uuid != uuid) continue;
+        ++renderer.misses;
+        if (contested && !renderer.chosen) renderer.misses = kMaxMisses;
     }
     std::erase_if(renderers, [](const RememberedRenderer& r) { return r.misses >= kMaxMisses; });
     WriteLocked();

@@ -12,14 +12,19 @@ struct RememberedRenderer {
     std::string uuid;
     std::string location;
     int misses = 0;
+    bool chosen = false;  // the user pushed to it
 };
 
 // Renderers listed before, remembered across runs (one file, one line per
 // renderer), so that a TV seen before is fetched at start beside the search
 // and listed within milliseconds instead of after its answer. A missing or
 // corrupt file reads as empty and is written anew at the next change. Holds
-// at most limits::kMaxRememberedRenderers, the most recently listed first;
-// one whose location failed kMaxMisses times in a row is forgotten.
+// at most limits::kMaxRememberedRenderers: the renderers the user pushed to
+// first, then the others, each kind the most recently listed first. Made-up
+// devices announced by the hundred must not push the user's TV out: a
+// renderer the user chose goes only after kMaxMisses failures in a row, and
+// after every other; another goes at its first failure once more than
+// kUncontestedEntries are remembered.
 //
 // The file is read once, at the first use after SetPath; from then on the
 // cache works on its copy and writes the file at each change.
@@ -29,6 +34,9 @@ struct RememberedRenderer {
 class RendererCache {
 public:
     static constexpr int kMaxMisses = 3;
+    // Up to this many entries (more renderers than a home holds), every
+    // entry gets kMaxMisses chances.
+    static constexpr size_t kUncontestedEntries = 16;
 
     // Without a path the cache remembers nothing.
     void SetPath(std::string path);
@@ -37,10 +45,15 @@ public:
     void Remember(const std::string& uuid, const std::string& location);
     // Its remembered location failed, or now names another device.
     void Missed(const std::string& uuid);
+    // The user pushed to it at `location`: kept ahead of the others.
+    void Chose(const std::string& uuid, const std::string& location);
 
 private:
     // The renderers, read from the file at the first call.
     std::vector<RememberedRenderer>& RenderersLocked();
+    // Puts `renderer` first among its kind, unless it is already, and keeps
+    // the bound; false when nothing changed.
+    bool PutFirstLocked(RememberedRenderer renderer);
     void WriteLocked() const;
 
     std::mutex mutex_;

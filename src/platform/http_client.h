@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ struct HttpRequestParams {
     HttpOutcome* outcome = nullptr;
     // When raised (from any thread), the request ends soon with empty bytes.
     const std::atomic<bool>* cancel = nullptr;
+    // The whole request may take this long; zero: limits::kHttpRequestTimeoutMs.
+    std::chrono::milliseconds timeout{0};
 };
 
 // One HTTP request; returns the response body whatever the status, or empty

@@ -52,6 +52,13 @@ inline constexpr int kDescriptionFetchers = 8;
 // Locations waiting for a fetcher; more are dropped until the queue drains,
 // so a flood of announcements cannot grow memory. Devices announce again.
 inline constexpr size_t kMaxQueuedDescriptionFetches = 256;
+// Remembered renderers fetched at once, at most: the other fetchers stay free
+// for the devices answering the live search, which go first.
+inline constexpr int kRememberedFetchers = kDescriptionFetchers / 2;
+// A remembered renderer's description may take this long: a TV on the LAN
+// answers in milliseconds, and a stale or made-up entry must not hold a
+// fetcher for long.
+inline constexpr auto kRememberedFetchTimeout = std::chrono::milliseconds(2000);
 // A location that failed is not fetched again for this long, so a flood
 // naming it cannot keep the fetchers busy with it.
 inline constexpr auto kFailedLocationMemory = std::chrono::seconds(60);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +20,7 @@
 #include "helpers/capture_server.h"
 #include "platform/app_server.h"
 #include "platform/limits.h"
+#include "platform/unique_fd.h"
 
 namespace vantrel {
 namespace {
@@ -574,6 +578,50 @@ TEST_F(LiveListTest, RememberedRenderersAreListedBeforeAnyAnswer) {
     // A renderer found by a search is remembered for the next start.
     Submit(Alive(box.Url("/d.xml"), "box"));
     EXPECT_EQ(cache.Load().front().uuid, "box");
+    std::filesystem::remove_all(directory);
+}
+
+// A cache poisoned with silent made-up renderers delays nothing: the live
+// answer of a renderer is fetched ahead of them and listed at once.
+TEST_F(LiveListTest, SilentRememberedRenderersDelayNoLiveAnswer) {
+    // Accepts connections and never answers.
+    const UniqueFd silent(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent.Get(), reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(silent.Get(), 512), 0);
+    ASSERT_EQ(::getsockname(silent.Get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string silentUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    const std::string directory =
+        ::testing::TempDir() + "vantrel-poisoned-" + std::to_string(::getpid());
+    std::filesystem::remove_all(directory);
+    RendererCache cache;
+    cache.SetPath(directory + "/renderers");
+    for (size_t i = 0; i < limits::kMaxRememberedRenderers; ++i)
+        cache.Remember("fake-" + std::to_string(i), silentUrl + "/" + std::to_string(i));
+    testing::CaptureServer tv(Serves("gmr-hx"));
+    struct StopFirst {
+        AnnouncementWorkers& workers;
+        ~StopFirst() { workers.Stop(); }
+    } stopFirst{workers_};
+    workers_.Start(registry_, {[this](int n) { Log("added " + std::to_string(n)); }, {}}, {},
+                   &cache);
+    workers_.FetchRemembered();
+    const auto started = std::chrono::steady_clock::now();
+    workers_.Submit(Alive(tv.Url("/d.xml"), "gmr-hx"), "127.0.0.1");
+    while (registry_.All().empty() &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(registry_.All().size(), 1u);
+    EXPECT_EQ(registry_.All()[0].friendlyName, "gmr-hx");
+    EXPECT_LT(waited, std::chrono::milliseconds(500))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    workers_.Stop();
     std::filesystem::remove_all(directory);
 }
 

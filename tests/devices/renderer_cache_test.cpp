@@ -73,6 +73,32 @@ TEST_F(RendererCacheTest, ARendererThatKeepsMissingIsForgotten) {
     EXPECT_EQ(Uuids(), std::vector<std::string>{"box"});
 }
 
+// Hundreds of made-up renderers, listed once and silent since, neither push
+// out the renderer the user pushed to nor stay after their first failure.
+TEST_F(RendererCacheTest, TheChosenRendererOutlastsAFloodOfStrangers) {
+    cache_.Chose("gmr-hx", "http://10.0.0.2/d.xml");
+    cache_.Remember("gmr-hx", "http://10.0.0.2/d.xml");  // listed again: still chosen
+    for (int i = 0; i < 300; ++i)
+        cache_.Remember("fake-" + std::to_string(i), "http://10.9.0.1/" + std::to_string(i));
+    std::vector<std::string> uuids = Uuids();
+    ASSERT_EQ(uuids.size(), limits::kMaxRememberedRenderers);
+    EXPECT_EQ(uuids.front(), "gmr-hx");
+    EXPECT_EQ(uuids[1], "fake-299");
+    EXPECT_TRUE(File().starts_with("gmr-hx\thttp://10.0.0.2/d.xml\t0\tchosen\n")) << File();
+
+    // Strangers go at their first failure while they crowd the cache; the
+    // few left then get the chances every entry of a home's cache gets.
+    for (const std::string& uuid : uuids) cache_.Missed(uuid);
+    uuids = Uuids();
+    EXPECT_EQ(uuids.size(), RendererCache::kUncontestedEntries);
+    EXPECT_EQ(uuids.front(), "gmr-hx");
+    RendererCache reread;
+    reread.SetPath((directory_ / "vantrel" / "renderers").string());
+    ASSERT_FALSE(reread.Load().empty());
+    EXPECT_TRUE(reread.Load()[0].chosen);
+    EXPECT_EQ(reread.Load()[0].misses, 1);
+}
+
 TEST_F(RendererCacheTest, ACorruptFileIsIgnoredAndWrittenAnew) {
     fs::create_directories(directory_ / "vantrel");
     std::ofstream(directory_ / "vantrel" / "renderers")

@@ -135,6 +135,7 @@ int Push(const CommandLine& command) {
         session.View().ShowMessage(std::string(messages::kPushFailedPrefix) + result.reason);
         return kExitFailed;
     }
+    state.rendererCache.Chose(record->uuid, record->location);
     session.View().ShowMessage(std::string(messages::kDone));
     if (isFile) {
         session.View().ShowMessage("正在提供文件 " + mediaAddress + "，按 Ctrl-C 结束");
