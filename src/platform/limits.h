@@ -122,13 +122,18 @@ inline constexpr int kMaxSubscriptionSeconds = 1800;
 // Events waiting to be sent; the oldest goes first when subscribers are
 // slower than the changes.
 inline constexpr size_t kMaxQueuedEvents = 512;
+// Events waiting for one subscriber: each carries the whole state, so the
+// newest few say all; the oldest goes first.
+inline constexpr size_t kMaxQueuedEventsPerSubscriber = 8;
+// Threads delivering events; at most one delivery per host is under way, so
+// hosts that do not answer hold up at most this many deliveries of others'.
+inline constexpr int kEventSenders = 4;
 // Longest callback address accepted; the header holding them may be four
 // times as long.
 inline constexpr size_t kMaxCallbackLength = 512;
 // A subscriber whose callback fails this many times in a row is dropped.
 inline constexpr int kMaxEventFailures = 3;
-// Events go out one at a time: a subscriber that does not answer holds up
-// the others for at most this long.
+// One delivery may take this long before it counts as a failure.
 inline constexpr long kEventConnectTimeoutMs = 2000;
 inline constexpr long kEventRequestTimeoutMs = 5000;
 

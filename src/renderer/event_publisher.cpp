@@ -1,5 +1,6 @@
 #include "renderer/event_publisher.h"
 
+#include <algorithm>
 #include <random>
 
 #include "platform/http_client.h"
@@ -64,7 +65,7 @@ void EventPublisher::Start(InitialEvent initialEvent) {
     initialEvent_ = std::move(initialEvent);
     running_ = true;
     stopping_ = false;
-    sender_ = std::thread([this] { Send(); });
+    for (int i = 0; i < limits::kEventSenders; ++i) senders_.emplace_back([this] { Send(); });
 }
 
 void EventPublisher::Stop() {
@@ -76,7 +77,10 @@ void EventPublisher::Stop() {
     }
     stopping_ = true;
     wake_.notify_all();
-    if (sender_.joinable()) sender_.join();
+    for (std::thread& sender : senders_) sender.join();
+    senders_.clear();
+    std::lock_guard lock(mutex_);
+    sendingHosts_.clear();
 }
 
 void EventPublisher::DropExpiredLocked() {
@@ -155,30 +159,63 @@ void EventPublisher::Enqueue(const std::string& sid, std::string body,
     {
         std::lock_guard lock(mutex_);
         if (!running_) return;
-        if (queue_.size() >= limits::kMaxQueuedEvents) queue_.pop_front();  // the oldest goes
+        // The oldest goes first: of this subscriber's when it is slow, of
+        // anyone's when all are.
+        size_t queuedForSid = 0;
+        for (const Delivery& queued : queue_) queuedForSid += queued.sid == sid ? 1 : 0;
+        if (queuedForSid >= limits::kMaxQueuedEventsPerSubscriber) {
+            queue_.erase(std::find_if(queue_.begin(), queue_.end(),
+                                      [&sid](const Delivery& queued) { return queued.sid == sid; }));
+        } else if (queue_.size() >= limits::kMaxQueuedEvents) {
+            queue_.pop_front();
+        }
         queue_.push_back({sid, std::move(body), std::chrono::steady_clock::now() + delay});
     }
     wake_.notify_all();
 }
 
+std::deque<EventPublisher::Delivery>::iterator EventPublisher::NextDeliveryLocked(
+    std::optional<std::chrono::steady_clock::time_point>& wakeAt) {
+    const auto now = std::chrono::steady_clock::now();
+    // Earlier events of a host go first: its later ones wait behind them.
+    std::set<std::string> passed;
+    for (auto delivery = queue_.begin(); delivery != queue_.end();) {
+        const auto found = subscriptions_.find(delivery->sid);
+        if (found == subscriptions_.end()) {
+            delivery = queue_.erase(delivery);  // unsubscribed or dropped meanwhile
+            continue;
+        }
+        const std::string& host = found->second.host;
+        if (!sendingHosts_.count(host) && !passed.count(host)) {
+            if (delivery->notBefore <= now) return delivery;
+            if (!wakeAt || delivery->notBefore < *wakeAt) wakeAt = delivery->notBefore;
+        }
+        passed.insert(host);
+        ++delivery;
+    }
+    return queue_.end();
+}
+
 void EventPublisher::Send() {
     std::unique_lock lock(mutex_);
     while (running_) {
-        if (queue_.empty()) {
-            wake_.wait(lock);
+        std::optional<std::chrono::steady_clock::time_point> wakeAt;
+        const auto next = NextDeliveryLocked(wakeAt);
+        if (next == queue_.end()) {
+            if (wakeAt) {
+                wake_.wait_until(lock, *wakeAt);
+            } else {
+                wake_.wait(lock);
+            }
             continue;
         }
-        const auto notBefore = queue_.front().notBefore;
-        if (std::chrono::steady_clock::now() < notBefore) {
-            wake_.wait_until(lock, notBefore);
-            continue;
-        }
-        Delivery delivery = std::move(queue_.front());
-        queue_.pop_front();
+        Delivery delivery = std::move(*next);
+        queue_.erase(next);
         auto found = subscriptions_.find(delivery.sid);
-        if (found == subscriptions_.end()) continue;
         const std::string callback = found->second.callback;
+        const std::string host = found->second.host;
         const uint32_t sequence = found->second.sequence++;
+        sendingHosts_.insert(host);
         lock.unlock();
         const bool delivered = SendEventNotify(
             callback,
@@ -186,6 +223,8 @@ void EventPublisher::Send() {
              "SID: " + delivery.sid, "SEQ: " + std::to_string(sequence)},
             delivery.body, &stopping_);
         lock.lock();
+        sendingHosts_.erase(host);
+        wake_.notify_all();  // the host's next event may go
         found = subscriptions_.find(delivery.sid);
         if (found == subscriptions_.end()) continue;
         found->second.failures = delivered ? 0 : found->second.failures + 1;

@@ -7,6 +7,9 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,8 +23,15 @@ namespace vantrel {
 // us flood a third party (CallStranger, CVE-2020-12695). The number of
 // subscriptions, the queue and every delivery are bounded.
 //
+// Events go out per subscriber, in order, each delivery with its own short
+// time-out, on a few sender threads; at most one delivery per host is under
+// way at a time, so a host whose callbacks accept and never answer holds up
+// its own events only, never another controller's. Each subscriber keeps a
+// few events queued (the oldest goes first), and one whose deliveries keep
+// failing is dropped.
+//
 // Threads: Subscribe/Renew/Unsubscribe/Publish run on server threads; the
-// sender thread is started by Start and joined by Stop (and the destructor).
+// sender threads are started by Start and joined by Stop (and the destructor).
 class EventPublisher {
 public:
     // The current property set of a service ("AVTransport", ...), for the
@@ -75,6 +85,10 @@ private:
     void Send();
     void Enqueue(const std::string& sid, std::string body, std::chrono::milliseconds delay);
     void DropExpiredLocked();
+    // The first delivery that is due and whose host has none under way;
+    // queue_.end() when none, with `wakeAt` set to when one falls due.
+    std::deque<Delivery>::iterator NextDeliveryLocked(
+        std::optional<std::chrono::steady_clock::time_point>& wakeAt);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -87,7 +101,8 @@ private:
     std::map<std::string, Subscription> subscriptions_;
     std::deque<Delivery> queue_;
     std::mt19937_64 random_{std::random_device{}()};  // SIDs; guarded by mutex_
-    std::thread sender_;
+    std::set<std::string> sendingHosts_;  // guarded by mutex_: a delivery is under way
+    std::vector<std::thread> senders_;
 };
 
 // The first http:// URL in a CALLBACK header ("<url1><url2>") whose host is

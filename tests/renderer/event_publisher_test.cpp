@@ -1,6 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <chrono>
+#include <thread>
+
+#include "helpers/capture_server.h"
 #include "platform/limits.h"
+#include "platform/unique_fd.h"
 #include "renderer/event_publisher.h"
 
 namespace vantrel {
@@ -113,6 +121,49 @@ TEST_F(EventPublisherTest, OneHostCannotHoldEverySubscription) {
                                 "10.0.0.8")
                   .status,
               200);
+}
+
+// Sixteen subscriptions of one host whose callback accepts and never
+// answers hold up that host's events only: another controller's events
+// arrive at once, and stopping does not wait for the stalled deliveries.
+TEST(EventDeliveryTest, AStalledSubscriberDelaysNobodyElse) {
+    const UniqueFd stalled(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ASSERT_EQ(::inet_pton(AF_INET, "127.0.0.9", &address.sin_addr), 1);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(stalled.Get(), reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(stalled.Get(), 64), 0);  // never accepted: connected, never answered
+    ASSERT_EQ(::getsockname(stalled.Get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string stalledCallback =
+        "<http://127.0.0.9:" + std::to_string(ntohs(address.sin_port)) + "/cb>";
+    testing::CaptureServer controller(
+        [](const std::string&) { return testing::CaptureServer::Answer(200, ""); });
+
+    EventPublisher events;
+    events.Start(nullptr);
+    for (int i = 0; i < limits::kMaxSubscriptionsPerHost; ++i) {
+        ASSERT_EQ(events.Subscribe("AVTransport", stalledCallback, "upnp:event", "", "", "127.0.0.9")
+                      .status,
+                  200);
+    }
+    ASSERT_EQ(events.Subscribe("AVTransport", "<" + controller.Url("/cb") + ">", "upnp:event", "",
+                               "", "127.0.0.1")
+                  .status,
+              200);
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) events.Publish("AVTransport", "<e:propertyset/>");
+    while (controller.Requests().size() < 3 &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(controller.Requests().size(), 3u);
+    EXPECT_LT(waited, std::chrono::milliseconds(500))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    const auto stopping = std::chrono::steady_clock::now();
+    events.Stop();  // with deliveries to the stalled host under way
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
 }
 
 }  // namespace
