@@ -1,8 +1,11 @@
 #include "app/cast_forwarder.h"
 
+#include <algorithm>
+
 #include "app/messages.h"
 #include "control/av_transport_client.h"
 #include "control/playback_command.h"
+#include "platform/limits.h"
 #include "control/playback_state.h"
 #include "control/push.h"
 #include "control/rendering_control_client.h"
@@ -23,7 +26,7 @@ Forwarded Refusal(const ActionFailure& failure) {
     return {Forwarded::Kind::Refused, code, {}};
 }
 
-Forwarded Answer(std::vector<std::pair<std::string, std::string>> values) {
+Forwarded Reply(std::vector<std::pair<std::string, std::string>> values) {
     return {Forwarded::Kind::Answered, 0, std::move(values)};
 }
 
@@ -64,25 +67,31 @@ bool CastForwarder::Start(const DeviceRecord& target, Outcome outcome) {
     std::lock_guard lock(mutex_);
     target_ = target;
     outcome_ = std::move(outcome);
+    answers_.clear();
+    silent_ = false;
     stopping_ = false;
     cancel_ = false;
-    thread_ = std::thread([this] { Push(); });
+    jobThread_ = std::thread([this] { RunJobs(); });
+    questionThread_ = std::thread([this] { RunQuestions(); });
     return true;
 }
 
 void CastForwarder::Stop() {
     {
         std::lock_guard lock(mutex_);
-        if (!thread_.joinable()) return;
+        if (!jobThread_.joinable()) return;
         stopping_ = true;
         cancel_ = true;
-        waiting_.clear();
+        jobs_.clear();
+        asked_.clear();
     }
     changed_.notify_all();
-    thread_.join();
+    jobThread_.join();
+    questionThread_.join();
     std::lock_guard lock(mutex_);
     target_.reset();
     outcome_ = {};
+    answers_.clear();
 }
 
 bool CastForwarder::IsForwarding() const {
@@ -94,85 +103,152 @@ void CastForwarder::Forward(const CaptureRecord& record) {
     {
         std::lock_guard lock(mutex_);
         if (!target_ || stopping_) return;
-        waiting_.push_back(record);
+        // A renderer that does not answer lets the oldest waiting cast go:
+        // the newest is what the phone shows.
+        if (jobs_.size() >= limits::kMaxQueuedForwards) {
+            const auto oldestCast =
+                std::find_if(jobs_.begin(), jobs_.end(), [](const Job& job) { return job.cast; });
+            if (oldestCast == jobs_.end()) return;
+            jobs_.erase(oldestCast);
+        }
+        jobs_.push_back({record, {}, nullptr});
     }
     changed_.notify_all();
 }
 
-void CastForwarder::Push() {
+void CastForwarder::RunJobs() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (stopping_) return;
-        const CaptureRecord record = std::move(waiting_.front());
-        waiting_.pop_front();
-        pushing_ = true;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
         const DeviceRecord target = *target_;
         const Outcome outcome = outcome_;
+        jobSince_ = Clock::now();
         lock.unlock();
-        const PushResult result = PushToRecord(target, record.url, &cancel_);
-        if (!cancel_ && outcome) {
-            outcome(record.number, result.ok ? std::string(messages::kDone)
-                                             : std::string(messages::kPushFailedPrefix) + result.reason);
+        Forwarded commandResult;
+        if (job.cast) {
+            const PushResult result = PushToRecord(target, job.cast->url, &cancel_);
+            if (!cancel_ && outcome) {
+                outcome(job.cast->number,
+                        result.ok ? std::string(messages::kDone)
+                                  : std::string(messages::kPushFailedPrefix) + result.reason);
+            }
+        } else {
+            commandResult = Command(target, job.command);
         }
         lock.lock();
-        pushing_ = false;
+        jobSince_.reset();
+        answers_.clear();  // the renderer's state moved on
+        if (job.outcome) {
+            job.outcome->done = true;
+            job.outcome->result = std::move(commandResult);
+        }
         changed_.notify_all();
     }
 }
 
-bool CastForwarder::WaitForPushes() {
+Forwarded CastForwarder::Command(const DeviceRecord& target, const PlaybackCommand& command) {
+    const ActionOutcome done = RunPlaybackCommand(target, command, &cancel_);
+    if (done.ok) return {Forwarded::Kind::Done, 0, {}};
+    // Rygel, already playing what was pushed, refuses Play with 701.
+    if (command.kind == Kind::Play) {
+        const ActionResult<TransportInfo> info = AvTransportClient(target, &cancel_).GetTransportInfo();
+        if (info && info->state == "PLAYING") return {Forwarded::Kind::Done, 0, {}};
+    }
+    return {Forwarded::Kind::Refused,
+            done.error != 0 ? done.error : static_cast<int>(UpnpError::ActionFailed), {}};
+}
+
+void CastForwarder::RunQuestions() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return stopping_ || (waiting_.empty() && !pushing_); });
-    return !stopping_ && target_.has_value();
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !asked_.empty(); });
+        if (stopping_) return;
+        const std::string action = *asked_.begin();
+        asked_.erase(asked_.begin());
+        const DeviceRecord target = *target_;
+        questionSince_ = Clock::now();
+        lock.unlock();
+        std::optional<Forwarded> answer = Ask(target, action);
+        lock.lock();
+        questionSince_.reset();
+        silent_ = !answer;
+        if (answer) answers_[action] = {std::move(*answer), Clock::now()};
+        changed_.notify_all();
+    }
+}
+
+std::optional<Forwarded> CastForwarder::Ask(const DeviceRecord& target, const std::string& action) {
+    const auto told = [](const auto& result,
+                         auto values) -> std::optional<Forwarded> {
+        if (result) return Reply(values(result.Value()));
+        if (result.Failure().ended != HttpOutcome::Failure::None) return std::nullopt;
+        return Refusal(result.Failure());
+    };
+    const AvTransportClient transport(target, &cancel_);
+    if (action == "GetTransportInfo") return told(transport.GetTransportInfo(), TransportInfoValues);
+    if (action == "GetPositionInfo") return told(transport.GetPositionInfo(), PositionInfoValues);
+    if (action == "GetMediaInfo") return told(transport.GetMediaInfo(), MediaInfoValues);
+    return told(RenderingControlClient(target, &cancel_).GetVolume(), [](int volume) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"CurrentVolume", std::to_string(volume)}};
+    });
+}
+
+template <typename Ready>
+void CastForwarder::WaitForRenderer(std::unique_lock<std::mutex>& lock, Clock::time_point arrived,
+                                    const std::optional<Clock::time_point>& since, Ready ready) {
+    for (;;) {
+        if (stopping_ || ready()) return;
+        Clock::time_point until = arrived + limits::kForwardAnswerWait;
+        if (since) until = std::min(until, *since + limits::kForwardPatience);
+        if (Clock::now() >= until) return;
+        // `since` moves when the next call begins: looked at again soon.
+        changed_.wait_until(lock, std::min(until, Clock::now() + std::chrono::milliseconds(50)));
+    }
+}
+
+Forwarded CastForwarder::Question(const std::string& action) {
+    std::unique_lock lock(mutex_);
+    const auto now = Clock::now();
+    const auto known = answers_.find(action);
+    if (known != answers_.end() && now - known->second.at < limits::kForwardAnswerFresh)
+        return known->second.forwarded;
+    asked_.insert(action);
+    changed_.notify_all();
+    // While the renderer is silent, or an older answer is there, nobody waits.
+    if (known != answers_.end()) return known->second.forwarded;
+    if (silent_) return {};
+    WaitForRenderer(lock, now, questionSince_,
+                    [&] { return silent_ || answers_.count(action) > 0; });
+    const auto answered = answers_.find(action);
+    return answered != answers_.end() ? answered->second.forwarded : Forwarded{};
 }
 
 Forwarded CastForwarder::Handle(std::string_view serviceType, const RendererRequest& request) {
-    std::optional<DeviceRecord> target;
-    {
-        std::lock_guard lock(mutex_);
-        target = target_;
-    }
-    if (!target) return {};
+    std::unique_lock lock(mutex_);
+    if (!target_ || stopping_) return {};
+    const bool hasVolume = FindService(*target_, kRenderingControlType).found;
     if (const std::optional<PlaybackCommand> command = CommandOf(serviceType, request)) {
-        if (!WaitForPushes()) return {};
-        const ActionOutcome done = RunPlaybackCommand(*target, *command, &cancel_);
-        if (done.ok) return {Forwarded::Kind::Done, 0, {}};
-        // Rygel, already playing what was pushed, refuses Play with 701.
-        if (command->kind == Kind::Play) {
-            const ActionResult<TransportInfo> info = AvTransportClient(*target, &cancel_).GetTransportInfo();
-            if (info && info->state == "PLAYING") return {Forwarded::Kind::Done, 0, {}};
-        }
-        return {Forwarded::Kind::Refused,
-                done.error != 0 ? done.error : static_cast<int>(UpnpError::ActionFailed), {}};
+        if (jobs_.size() >= limits::kMaxQueuedForwards)
+            return {Forwarded::Kind::Refused, static_cast<int>(UpnpError::ActionFailed), {}};
+        auto outcome = std::make_shared<CommandOutcome>();
+        jobs_.push_back({std::nullopt, *command, outcome});
+        changed_.notify_all();
+        WaitForRenderer(lock, Clock::now(), jobSince_, [&] { return outcome->done; });
+        if (outcome->done) return outcome->result;
+        // Still waiting for the casts before it or for the renderer: taken,
+        // and carried out in its turn; the emulated renderer follows suit.
+        return {stopping_ ? Forwarded::Kind::Local : Forwarded::Kind::Done, 0, {}};
     }
-    return Query(*target, request);
-}
-
-Forwarded CastForwarder::Query(const DeviceRecord& target, const RendererRequest& request) {
     const std::string& action = request.action;
-    const AvTransportClient transport(target, &cancel_);
-    if (action == "GetTransportInfo") {
-        const ActionResult<TransportInfo> info = transport.GetTransportInfo();
-        if (!info) return Refusal(info.Failure());
-        return Answer(TransportInfoValues(info.Value()));
-    }
-    if (action == "GetPositionInfo") {
-        const ActionResult<PositionInfo> position = transport.GetPositionInfo();
-        if (!position) return Refusal(position.Failure());
-        return Answer(PositionInfoValues(position.Value()));
-    }
-    if (action == "GetMediaInfo") {
-        const ActionResult<MediaInfo> media = transport.GetMediaInfo();
-        if (!media) return Refusal(media.Failure());
-        return Answer(MediaInfoValues(media.Value()));
-    }
-    if (action == "GetVolume" && FindService(target, kRenderingControlType).found) {
-        const ActionResult<int> volume = RenderingControlClient(target, &cancel_).GetVolume();
-        if (!volume) return Refusal(volume.Failure());
-        return Answer({{"CurrentVolume", std::to_string(volume.Value())}});
-    }
-    return {};
+    const bool question = action == "GetTransportInfo" || action == "GetPositionInfo" ||
+                          action == "GetMediaInfo" || (action == "GetVolume" && hasVolume);
+    if (!question) return {};
+    lock.unlock();
+    return Question(action);
 }
 
 }  // namespace vantrel

@@ -146,6 +146,23 @@ inline constexpr size_t kMaxEventProperties = 128;
 // the initial event at once) waits this long for its SID to be known.
 inline constexpr long kEarlyEventWaitMs = 1000;
 
+// --- Passing casts on to a real renderer ("转推") --------------------------
+
+// A controller's action waits this long for the real renderer at most, and
+// no longer than kForwardPatience into the renderer's call under way; then it
+// is answered from what is known (a command as accepted and carried out in
+// its turn, a question from the last answer or the emulated renderer's
+// state). Waiting holds one of the server's few threads: a renderer that
+// does not answer must not hold them all.
+inline constexpr auto kForwardAnswerWait = std::chrono::milliseconds(1500);
+inline constexpr auto kForwardPatience = std::chrono::milliseconds(300);
+// A question is answered from the real renderer's last answer for this long
+// (apps ask for the position every second, several at once).
+inline constexpr auto kForwardAnswerFresh = std::chrono::milliseconds(1000);
+// Casts and commands waiting for a renderer that does not answer; more are
+// refused at once.
+inline constexpr size_t kMaxQueuedForwards = 64;
+
 // --- Captures of the sniff page -------------------------------------------
 
 // CurrentURIMetaData read for a title, class and type: real apps send a few

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "fake_view.h"
 #include "helpers/capture_server.h"
 #include "helpers/listeners.h"
+#include "helpers/loopback.h"
 #include "helpers/raw_http.h"
 #include "platform/text_search.h"
 #include "renderer/documents.h"
@@ -500,6 +502,61 @@ TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
     handlers_.OnForwardToggled(false);
     EXPECT_EQ(Soap(control_, Action("Play")).status, 200);
     EXPECT_EQ(tv.Requests().size(), 5u);
+}
+
+// The real renderer stops answering: every controller is answered within
+// about two seconds, and casts and description fetches of others are not
+// delayed by the questions and commands waiting for it.
+TEST_F(SniffTest, AHangingForwardTargetDelaysNoController) {
+    const UniqueFd hanging(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address = testing::Ipv4SocketAddress(INADDR_LOOPBACK, 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(hanging.Get(), reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(hanging.Get(), 64), 0);  // connects, never answers
+    ASSERT_EQ(::getsockname(hanging.Get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    DeviceRecord record;
+    record.uuid = "hung-tv";
+    record.friendlyName = "Hung TV";
+    record.baseUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    record.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "", ""}};
+    state_.devices.Add(record);
+    handlers_.OnStartStopClicked();
+    view_.selectedValue = 1;
+    handlers_.OnForwardToggled(true);
+
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](auto exchange) {
+        const auto started = Clock::now();
+        const int status = exchange().status;
+        return std::pair{status, Clock::now() - started};
+    };
+    std::vector<std::thread> controllers;
+    std::vector<std::pair<int, Clock::duration>> answers(9);
+    for (size_t i = 0; i < answers.size(); ++i) {
+        controllers.emplace_back([&, i] {
+            answers[i] = timed([&] {
+                return Soap(control_, Action(i == 0 ? "Play" : "GetTransportInfo"));
+            });
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all of them waiting
+    const auto cast = timed([&] { return Soap(control_, SetUri("http://cdn/other-phone.m3u8")); });
+    const auto description = timed(
+        [&] { return Exchange(state_.renderer.Port(), Request("GET", "/description.xml")); });
+    for (std::thread& controller : controllers) controller.join();
+
+    EXPECT_EQ(cast.first, 200);
+    EXPECT_EQ(description.first, 200);
+    EXPECT_LT(cast.second, std::chrono::milliseconds(500));
+    EXPECT_LT(description.second, std::chrono::milliseconds(500));
+    for (const auto& [status, took] : answers) {
+        EXPECT_EQ(status, 200);
+        EXPECT_LT(took, std::chrono::milliseconds(2500))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
+    const auto stopping = Clock::now();
+    handlers_.OnForwardToggled(false);  // cancels what waits for the hung TV
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1));
 }
 
 // The capture list's menu: copy every address, push the selected one to the
