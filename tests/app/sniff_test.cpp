@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <fstream>
@@ -12,7 +11,6 @@
 #include "fake_view.h"
 #include "helpers/capture_server.h"
 #include "helpers/listeners.h"
-#include "helpers/loopback.h"
 #include "helpers/raw_http.h"
 #include "platform/text_search.h"
 #include "renderer/documents.h"
@@ -508,16 +506,12 @@ TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
 // about two seconds, and casts and description fetches of others are not
 // delayed by the questions and commands waiting for it.
 TEST_F(SniffTest, AHangingForwardTargetDelaysNoController) {
-    const UniqueFd hanging(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address = testing::Ipv4SocketAddress(INADDR_LOOPBACK, 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(hanging.Get(), reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(hanging.Get(), 64), 0);  // connects, never answers
-    ASSERT_EQ(::getsockname(hanging.Get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const testing::SilentListener hanging;
+    ASSERT_TRUE(hanging.Valid());
     DeviceRecord record;
     record.uuid = "hung-tv";
     record.friendlyName = "Hung TV";
-    record.baseUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    record.baseUrl = hanging.Url();
     record.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "", ""}};
     state_.devices.Add(record);
     handlers_.OnStartStopClicked();

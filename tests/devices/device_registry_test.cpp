@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,9 +15,9 @@
 #include "devices/device_registry.h"
 #include "devices/renderer_cache.h"
 #include "helpers/capture_server.h"
+#include "helpers/listeners.h"
 #include "platform/app_server.h"
 #include "platform/limits.h"
-#include "platform/unique_fd.h"
 
 namespace vantrel {
 namespace {
@@ -477,6 +474,20 @@ protected:
         };
     }
 
+    // The workers stop before the cache and the servers they use go, also
+    // when an assertion ends the test early.
+    struct StopFirst {
+        AnnouncementWorkers& workers;
+        ~StopFirst() { workers.Stop(); }
+    };
+    // Starts the workers with `cache` and fetches what it remembers.
+    [[nodiscard]] StopFirst StartRemembering(RendererCache& cache) {
+        workers_.Start(registry_, {[this](int n) { Log("added " + std::to_string(n)); }, {}}, {},
+                       &cache);
+        workers_.FetchRemembered();
+        return StopFirst{workers_};
+    }
+
     DeviceRegistry registry_;
     AnnouncementWorkers workers_;
     std::mutex mutex_;
@@ -558,15 +569,7 @@ TEST_F(LiveListTest, RememberedRenderersAreListedBeforeAnyAnswer) {
     cache.Remember("replaced", other.Url("/d.xml"));
     cache.Remember("tv", tv.Url("/d.xml"));
     testing::CaptureServer box(Serves("Box"));
-    // The workers stop before the cache and the servers they use go, also
-    // when an assertion ends the test early.
-    struct StopFirst {
-        AnnouncementWorkers& workers;
-        ~StopFirst() { workers.Stop(); }
-    } stopFirst{workers_};
-    workers_.Start(registry_, {[this](int n) { Log("added " + std::to_string(n)); }, {}}, {},
-                   &cache);
-    workers_.FetchRemembered();
+    const StopFirst stopFirst = StartRemembering(cache);
     ASSERT_TRUE(workers_.WaitIdle(std::chrono::seconds(5)));
     EXPECT_EQ(Events(), std::vector<std::string>{"added 1"});
     ASSERT_TRUE(registry_.Copy(1));
@@ -584,16 +587,8 @@ TEST_F(LiveListTest, RememberedRenderersAreListedBeforeAnyAnswer) {
 // A cache poisoned with silent made-up renderers delays nothing: the live
 // answer of a renderer is fetched ahead of them and listed at once.
 TEST_F(LiveListTest, SilentRememberedRenderersDelayNoLiveAnswer) {
-    // Accepts connections and never answers.
-    const UniqueFd silent(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(silent.Get(), reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(silent.Get(), 512), 0);
-    ASSERT_EQ(::getsockname(silent.Get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string silentUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const testing::SilentListener silent;
+    ASSERT_TRUE(silent.Valid());
 
     const std::string directory =
         ::testing::TempDir() + "vantrel-poisoned-" + std::to_string(::getpid());
@@ -601,15 +596,9 @@ TEST_F(LiveListTest, SilentRememberedRenderersDelayNoLiveAnswer) {
     RendererCache cache;
     cache.SetPath(directory + "/renderers");
     for (size_t i = 0; i < limits::kMaxRememberedRenderers; ++i)
-        cache.Remember("fake-" + std::to_string(i), silentUrl + "/" + std::to_string(i));
+        cache.Remember("fake-" + std::to_string(i), silent.Url("/" + std::to_string(i)));
     testing::CaptureServer tv(Serves("gmr-hx"));
-    struct StopFirst {
-        AnnouncementWorkers& workers;
-        ~StopFirst() { workers.Stop(); }
-    } stopFirst{workers_};
-    workers_.Start(registry_, {[this](int n) { Log("added " + std::to_string(n)); }, {}}, {},
-                   &cache);
-    workers_.FetchRemembered();
+    const StopFirst stopFirst = StartRemembering(cache);
     const auto started = std::chrono::steady_clock::now();
     workers_.Submit(Alive(tv.Url("/d.xml"), "gmr-hx"), "127.0.0.1");
     while (registry_.All().empty() &&

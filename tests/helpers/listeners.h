@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <string>
+
 #include "helpers/loopback.h"
 #include "platform/unique_fd.h"
 
@@ -26,5 +28,33 @@ inline UniqueFd OccupyPort(int port, bool listen = true) {
     }
     return fd;
 }
+
+// A TCP listener on a loopback address (`host`, "127.0.0.9" standing for
+// another host) that never accepts: connections to it are made by the
+// kernel, and then nothing ever answers them, as with a hung device.
+class SilentListener {
+public:
+    explicit SilentListener(const std::string& host = "127.0.0.1")
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), host_(host) {
+        sockaddr_in address = Ipv4SocketAddress(INADDR_ANY, 0);
+        socklen_t length = sizeof address;
+        if (!fd_.Valid() || ::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
+            ::bind(fd_.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd_.Get(), 512) != 0 ||
+            ::getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    bool Valid() const { return port_ > 0; }
+    std::string Url(const std::string& path = "") const {
+        return "http://" + host_ + ":" + std::to_string(port_) + path;
+    }
+
+private:
+    UniqueFd fd_;
+    std::string host_;
+    int port_ = 0;
+};
 
 }  // namespace vantrel::testing

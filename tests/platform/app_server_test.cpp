@@ -135,7 +135,10 @@ TEST_F(AppServerTest, IdleConnectionsDoNotDelayOtherClients) {
     StartServer();
     std::vector<UniqueFd> idle;
     for (int i = 0; i < 200; ++i) {
-        idle.push_back(testing::ConnectLoopback(port_));
+        // Many idle clients, a few connections each (one client gets a
+        // bounded number).
+        const std::string client = "127.0.3." + std::to_string(1 + i / 10);
+        idle.push_back(testing::ConnectLoopback(port_, client.c_str()));
         ASSERT_TRUE(idle.back().Valid());
     }
     const auto started = std::chrono::steady_clock::now();
@@ -160,7 +163,8 @@ TEST(AppServerLifecycleTest, StopsPromptlyWithManyBusyConnections) {
         ASSERT_TRUE(server.Start(CreateStoreMap(AppServer::kPortKey, 0)));
         std::vector<UniqueFd> clients;
         for (int i = 0; i < 1000; ++i) {
-            clients.push_back(testing::ConnectLoopback(server.Port()));
+            const std::string client = "127.0.4." + std::to_string(1 + i / 50);
+            clients.push_back(testing::ConnectLoopback(server.Port(), client.c_str()));
             ASSERT_TRUE(clients.back().Valid());
         }
         EXPECT_EQ(Exchange(server.Port(), Request("GET", "/ping")).body, "ok");

@@ -1,14 +1,11 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <thread>
 
 #include "helpers/capture_server.h"
+#include "helpers/listeners.h"
 #include "platform/limits.h"
-#include "platform/unique_fd.h"
 #include "renderer/event_publisher.h"
 
 namespace vantrel {
@@ -127,16 +124,9 @@ TEST_F(EventPublisherTest, OneHostCannotHoldEverySubscription) {
 // answers hold up that host's events only: another controller's events
 // arrive at once, and stopping does not wait for the stalled deliveries.
 TEST(EventDeliveryTest, AStalledSubscriberDelaysNobodyElse) {
-    const UniqueFd stalled(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ASSERT_EQ(::inet_pton(AF_INET, "127.0.0.9", &address.sin_addr), 1);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(stalled.Get(), reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(stalled.Get(), 64), 0);  // never accepted: connected, never answered
-    ASSERT_EQ(::getsockname(stalled.Get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string stalledCallback =
-        "<http://127.0.0.9:" + std::to_string(ntohs(address.sin_port)) + "/cb>";
+    const testing::SilentListener stalled("127.0.0.9");
+    ASSERT_TRUE(stalled.Valid());
+    const std::string stalledCallback = "<" + stalled.Url("/cb") + ">";
     testing::CaptureServer controller(
         [](const std::string&) { return testing::CaptureServer::Answer(200, ""); });
 
