@@ -1,5 +1,6 @@
 #include "app/capture_history.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +16,11 @@ namespace {
 constexpr int kBusyMs = 2500;
 // A failed insert is tried once more on a fresh connection.
 constexpr int kStoreAttempts = 2;
+// While the file keeps failing (locked for long), a cast is tried once and
+// waits this long only: casts are refused quickly instead of each holding a
+// server thread for seconds.
+constexpr auto kFailingFor = std::chrono::seconds(10);
+constexpr int kBusyWhileFailingMs = 250;
 constexpr int64_t kTrimEvery = 64;
 
 constexpr const char* kSchema =
@@ -59,13 +65,13 @@ bool CaptureHistory::Open(const std::string& path) {
     if (path.empty()) return FailLocked("没有可用的数据目录");
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    if (!ConnectLocked()) return false;
+    if (!ConnectLocked(kBusyMs)) return false;
     inUse_ = true;
     return true;
 }
 
-bool CaptureHistory::ConnectLocked() {
-    if (!database_.Open(path_, kBusyMs) || !database_.Execute(kSchema)) return FailLocked(path_);
+bool CaptureHistory::ConnectLocked(int busyMs) {
+    if (!database_.Open(path_, busyMs) || !database_.Execute(kSchema)) return FailLocked(path_);
     // A file that is not a database, or a damaged one, fails here.
     SqliteStatement check(database_, "SELECT count(*) FROM captures");
     if (check.Next() != SqliteStatement::Step::Row) return FailLocked(path_);
@@ -113,17 +119,23 @@ bool CaptureHistory::FailLocked(const std::string& what) {
 int64_t CaptureHistory::Store(const CaptureRecord& record) {
     std::lock_guard lock(mutex_);
     if (!inUse_) return 0;
-    for (int attempt = 0; attempt < kStoreAttempts; ++attempt) {
-        if (!database_.IsOpen() && !ConnectLocked()) continue;
+    const auto now = std::chrono::steady_clock::now();
+    const bool failing = failedAt_ && now - *failedAt_ < kFailingFor;
+    for (int attempt = 0; attempt < (failing ? 1 : kStoreAttempts); ++attempt) {
+        const int busyMs = failing ? kBusyWhileFailingMs : kBusyMs;
+        if (!database_.IsOpen() && !ConnectLocked(busyMs)) continue;
+        database_.SetBusyTimeout(busyMs);
         int64_t number = 0;
         if (InsertLocked(record, number)) {
             problem_.clear();
+            failedAt_.reset();
             return number;
         }
         // Locked past the wait, disk full, an I/O error: the connection is
         // dropped and the next attempt (or the next capture) makes a new one.
         FailLocked("保存捕获失败");
     }
+    failedAt_ = now;
     return 0;
 }
 
@@ -175,7 +187,7 @@ void CaptureHistory::TrimLocked(int64_t newest) {
 std::vector<CaptureRecord> CaptureHistory::Load(int limit) {
     std::lock_guard lock(mutex_);
     std::vector<CaptureRecord> records;
-    if (!inUse_ || (!database_.IsOpen() && !ConnectLocked())) return records;
+    if (!inUse_ || (!database_.IsOpen() && !ConnectLocked(kBusyMs))) return records;
     SqliteStatement select(
         database_,
         "SELECT number, url, original, title, class, type, source, user_agent, time,"
@@ -194,7 +206,7 @@ std::vector<CaptureRecord> CaptureHistory::Load(int limit) {
 
 int64_t CaptureHistory::LastNumber() {
     std::lock_guard lock(mutex_);
-    if (!inUse_ || (!database_.IsOpen() && !ConnectLocked())) return 0;
+    if (!inUse_ || (!database_.IsOpen() && !ConnectLocked(kBusyMs))) return 0;
     SqliteStatement select(database_, "SELECT coalesce(max(number), 0) FROM captures");
     return select.Next() == SqliteStatement::Step::Row ? select.Integer(0) : 0;
 }
@@ -202,7 +214,7 @@ int64_t CaptureHistory::LastNumber() {
 bool CaptureHistory::Clear() {
     std::lock_guard lock(mutex_);
     if (!inUse_) return false;
-    if (!database_.IsOpen() && !ConnectLocked()) return false;
+    if (!database_.IsOpen() && !ConnectLocked(kBusyMs)) return false;
     if (!database_.Execute("DELETE FROM captures")) return FailLocked("清空历史失败");
     database_.Execute("PRAGMA incremental_vacuum");
     return true;

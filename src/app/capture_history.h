@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,7 +49,7 @@ public:
     std::string Problem() const;
 
 private:
-    bool ConnectLocked();
+    bool ConnectLocked(int busyMs);
     bool InsertLocked(const CaptureRecord& record, int64_t& number);
     void TrimLocked(int64_t newest);
     bool FailLocked(const std::string& what);
@@ -63,6 +65,8 @@ private:
     std::unique_ptr<SqliteStatement> trim_;
     int64_t storedSinceTrim_ = 0;
     std::string problem_;
+    // When the last Store failed, while no Store has succeeded since.
+    std::optional<std::chrono::steady_clock::time_point> failedAt_;
 };
 
 // $XDG_DATA_HOME/vantrel/captures.db, else ~/.local/share/vantrel/captures.db;

@@ -24,6 +24,10 @@ bool SqliteDatabase::Open(const std::string& path, int busyMs) {
     return true;
 }
 
+void SqliteDatabase::SetBusyTimeout(int busyMs) {
+    if (db_) sqlite3_busy_timeout(db_, busyMs);
+}
+
 void SqliteDatabase::Close() {
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;

@@ -25,6 +25,8 @@ public:
     bool Open(const std::string& path, int busyMs);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
+    // From now on, waits up to `busyMs` for a lock another connection holds.
+    void SetBusyTimeout(int busyMs);
     // Runs statements that return no rows.
     bool Execute(std::string_view sql);
     int64_t LastInsertRowId() const;

@@ -152,6 +152,11 @@ TEST_F(CaptureHistoryTest, ALockedHistoryRefusesTheCastInsteadOfLosingIt) {
         const auto longLock = HoldLock(Path(), 7);
         ASSERT_TRUE(longLock);
         EXPECT_FALSE(run.list.OnMediaCaptured(Cast("http://cdn/refused.mp4")));
+        // While it stays locked, casts are refused at once, not after the
+        // whole wait each (they hold the renderer's server threads).
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(run.list.OnMediaCaptured(Cast("http://cdn/refused-too.mp4")));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
         EXPECT_EQ(longLock->Wait(), 0);
     }
     EXPECT_TRUE(run.list.OnMediaCaptured(Cast("http://cdn/after.mp4")));
