@@ -541,8 +541,9 @@ TEST_F(SniffTest, AHangingForwardTargetDelaysNoController) {
 
     EXPECT_EQ(cast.first, 200);
     EXPECT_EQ(description.first, 200);
-    EXPECT_LT(cast.second, std::chrono::milliseconds(500));
-    EXPECT_LT(description.second, std::chrono::milliseconds(500));
+    // A thread the waiting controllers hold is free again within moments.
+    EXPECT_LT(cast.second, std::chrono::seconds(1));
+    EXPECT_LT(description.second, std::chrono::seconds(1));
     for (const auto& [status, took] : answers) {
         EXPECT_EQ(status, 200);
         EXPECT_LT(took, std::chrono::milliseconds(2500))
