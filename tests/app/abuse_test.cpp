@@ -318,7 +318,11 @@ TEST_F(ServersUnderAbuseTest, LongAddressesAreKeptCutAndCostNeitherMemoryNorDisk
     const std::string folder = ::testing::TempDir() + "vantrel-long-casts";
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(state_.captureHistory.Open(folder + "/captures.db"));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     constexpr int kCasts = 200;
+#else
+    constexpr int kCasts = 10;  // instrumented code takes seconds per cast; memory is measured unsanitized
+#endif
     const std::string path(2 * 1024 * 1024 - 1024, 'a');
     const long before = ResidentKiB();
     int answered = 0;
