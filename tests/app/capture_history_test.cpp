@@ -220,6 +220,34 @@ TEST(CaptureExportTest, PlaylistAndJsonCarryTitlesAndSenders) {
               "    \"sent\": \"http://127.0.0.1/b.mp4\"\n  }\n]");
 }
 
+// A history written by an earlier version (no original_host column) is
+// read as it was and stored into from now on.
+TEST_F(CaptureHistoryTest, AHistoryOfAnEarlierVersionIsKept) {
+    fs::create_directories(folder_);
+    {
+        SqliteDatabase old;
+        ASSERT_TRUE(old.Open(Path(), 0));
+        ASSERT_TRUE(old.Execute(
+            "PRAGMA journal_mode=WAL;"
+            "CREATE TABLE captures(number INTEGER PRIMARY KEY, url TEXT NOT NULL,"
+            " original TEXT NOT NULL, title TEXT NOT NULL, class TEXT NOT NULL, type TEXT NOT NULL,"
+            " source TEXT NOT NULL, user_agent TEXT NOT NULL, time INTEGER NOT NULL);"
+            "INSERT INTO captures VALUES(7, 'http://10.0.0.7:9000/a.m3u8',"
+            " 'http://127.0.0.1:9000/a.m3u8', 'Old', '', '', '10.0.0.7', 'UA', 1700000000000);"));
+    }
+    SniffRun run(Path());
+    ASSERT_TRUE(run.history.IsOpen()) << run.history.Problem();
+    ASSERT_EQ(run.list.Rows().size(), 1u);
+    EXPECT_EQ(run.list.Rows()[0].original, "http://127.0.0.1:9000/a.m3u8");
+    EXPECT_EQ(run.list.Rows()[0].title, "Old");
+    ASSERT_TRUE(run.list.OnMediaCaptured(Cast("http://127.0.0.1:9000/b.m3u8")));
+    const std::vector<CaptureRecord> kept = run.history.Load(10);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].number, 8);
+    EXPECT_EQ(kept[1].url, "http://10.0.0.7:9000/b.m3u8");
+    EXPECT_EQ(kept[1].original, "http://127.0.0.1:9000/b.m3u8");
+}
+
 // Bytes that are no UTF-8 (a User-Agent of raw bytes, a title whose entity
 // names a surrogate) are stored replaced, and no export throws, not even of
 // rows an earlier version stored as they came.
