@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vantrel::RendererSession session;
     const vantrel::CaptureSink capture = [](const vantrel::CapturedCast& cast) {
         vantrel::ReadCastMetadata(cast.metadata);
+        return true;
     };
     const std::string controller = "10.0.0.7";
     for (const vantrel::ServiceActions* service :
