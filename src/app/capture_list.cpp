@@ -33,7 +33,7 @@ void CaptureList::ShowHistory() {
     if (!history_) return;
     std::lock_guard lock(arrivalMutex_);
     if (!history_->IsOpen()) {
-        ReportProblemLocked(messages::kHistoryUnavailable);
+        ReportUnavailableLocked();
         return;
     }
     for (CaptureRecord& record : history_->Load(limits::kMaxStoredCaptures)) {
@@ -114,11 +114,13 @@ void CaptureList::Show(uint64_t arrival, const CaptureRecord& record) {
     rows_.push_back(record);
 }
 
+void CaptureList::ReportUnavailableLocked() {
+    if (problemReported_) return;
+    problemReported_ = true;
+    ReportProblemLocked(messages::kHistoryUnavailable);
+}
+
 void CaptureList::ReportProblemLocked(std::string_view prefix) {
-    if (prefix == messages::kHistoryUnavailable) {
-        if (problemReported_) return;
-        problemReported_ = true;
-    }
     const std::string message = std::string(prefix) + history_->Problem();
     view_.PostToUi([this, message] { view_.ShowMessage(message); });
 }
@@ -128,8 +130,7 @@ void CaptureList::Clear() {
         std::lock_guard lock(arrivalMutex_);
         clearedThrough_ = arrivals_;
         lastNumber_ = 0;
-        if (history_ && history_->IsOpen() && !history_->Clear())
-            ReportProblemLocked(messages::kHistoryUnavailable);
+        if (history_ && history_->IsOpen() && !history_->Clear()) ReportUnavailableLocked();
     }
     rows_.clear();
     view_.ClearCaptureList();

@@ -49,9 +49,10 @@ private:
     bool Arrive(CaptureRecord record, bool cast);
     // User-interface thread: appends the row unless "清空" came after it arrived.
     void Show(uint64_t arrival, const CaptureRecord& record);
-    // Says once why the history is not used, or once per run of failed
-    // stores why a cast was refused.
+    // Tells the user `prefix` and why the history failed.
     void ReportProblemLocked(std::string_view prefix);
+    // Says once per run why the history is not used.
+    void ReportUnavailableLocked();
 
     MainView& view_;
     CaptureHistory* history_;

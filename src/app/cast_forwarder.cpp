@@ -230,7 +230,6 @@ Forwarded CastForwarder::Question(const std::string& action) {
 Forwarded CastForwarder::Handle(std::string_view serviceType, const RendererRequest& request) {
     std::unique_lock lock(mutex_);
     if (!target_ || stopping_) return {};
-    const bool hasVolume = FindService(*target_, kRenderingControlType).found;
     if (const std::optional<PlaybackCommand> command = CommandOf(serviceType, request)) {
         if (jobs_.size() >= limits::kMaxQueuedForwards)
             return {Forwarded::Kind::Refused, static_cast<int>(UpnpError::ActionFailed), {}};
@@ -244,8 +243,9 @@ Forwarded CastForwarder::Handle(std::string_view serviceType, const RendererRequ
         return {stopping_ ? Forwarded::Kind::Local : Forwarded::Kind::Done, 0, {}};
     }
     const std::string& action = request.action;
-    const bool question = action == "GetTransportInfo" || action == "GetPositionInfo" ||
-                          action == "GetMediaInfo" || (action == "GetVolume" && hasVolume);
+    const bool question =
+        action == "GetTransportInfo" || action == "GetPositionInfo" || action == "GetMediaInfo" ||
+        (action == "GetVolume" && FindService(*target_, kRenderingControlType).found);
     if (!question) return {};
     lock.unlock();
     return Question(action);

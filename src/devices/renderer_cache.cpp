@@ -85,22 +85,21 @@ void RendererCache::WriteLocked() const {
 }
 
 void RendererCache::Remember(const std::string& uuid, const std::string& location) {
-    if (!Writable(uuid) || !Writable(location) || !location.starts_with("http://")) return;
-    std::lock_guard lock(mutex_);
-    if (path_.empty()) return;
-    std::vector<RememberedRenderer>& renderers = RenderersLocked();
-    const auto known = std::find_if(renderers.begin(), renderers.end(),
-                                    [&uuid](const RememberedRenderer& r) { return r.uuid == uuid; });
-    const bool chosen = known != renderers.end() && known->chosen;
-    if (PutFirstLocked({uuid, location, 0, chosen})) WriteLocked();
+    Keep(uuid, location, false);
 }
 
 void RendererCache::Chose(const std::string& uuid, const std::string& location) {
+    Keep(uuid, location, true);
+}
+
+void RendererCache::Keep(const std::string& uuid, const std::string& location, bool chosen) {
     if (!Writable(uuid) || !Writable(location) || !location.starts_with("http://")) return;
     std::lock_guard lock(mutex_);
     if (path_.empty()) return;
-    RenderersLocked();
-    if (PutFirstLocked({uuid, location, 0, true})) WriteLocked();
+    // Listed again, a renderer the user chose stays chosen.
+    for (const RememberedRenderer& renderer : RenderersLocked())
+        chosen = chosen || (renderer.uuid == uuid && renderer.chosen);
+    if (PutFirstLocked({uuid, location, 0, chosen})) WriteLocked();
 }
 
 bool RendererCache::PutFirstLocked(RememberedRenderer renderer) {

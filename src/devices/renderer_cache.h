@@ -51,6 +51,8 @@ public:
 private:
     // The renderers, read from the file at the first call.
     std::vector<RememberedRenderer>& RenderersLocked();
+    // Remember and Chose: listed now at `location`, first among its kind.
+    void Keep(const std::string& uuid, const std::string& location, bool chosen);
     // Puts `renderer` first among its kind, unless it is already, and keeps
     // the bound; false when nothing changed.
     bool PutFirstLocked(RememberedRenderer renderer);
