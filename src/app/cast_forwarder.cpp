@@ -10,6 +10,7 @@
 #include "control/rendering_control_client.h"
 #include "platform/limits.h"
 #include "renderer/renderer_identity.h"
+#include "renderer/renderer_udn.h"
 #include "renderer/transport_answers.h"
 #include "support/upnp_error.h"
 
@@ -58,7 +59,7 @@ std::optional<PlaybackCommand> CommandOf(std::string_view serviceType,
 }  // namespace
 
 bool IsOwnEmulatedRenderer(const DeviceRecord& record) {
-    return "uuid:" + record.uuid == renderer::kUuid;
+    return ThisMachinesRendererUuids().count(record.uuid) > 0;
 }
 
 bool CastForwarder::Start(const DeviceRecord& target, Outcome outcome) {

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "control/file_server.h"
 #include "renderer/renderer_identity.h"
+#include "renderer/renderer_udn.h"
 
 namespace vantrel {
 
@@ -13,9 +14,7 @@ DiagnosisOptions ProgramDiagnosisOptions(std::chrono::milliseconds wait, std::se
     options.servers = {{"fileServer", kFileServerFirstPort}, {"renderer", renderer::kFirstPort}};
     options.ownPorts = std::move(ownPorts);
     options.firewallRuleName = kFirewallRuleName;
-    std::string_view uuid = renderer::kUuid;
-    if (uuid.starts_with("uuid:")) uuid.remove_prefix(5);
-    options.ownRendererUuid = uuid;
+    options.ownRendererUuids = ThisMachinesRendererUuids();
     return options;
 }
 

@@ -60,7 +60,7 @@ DeviceDescription ReadDescription(DescriptionFetch& fetch, std::string_view body
 }
 
 void JudgeDescription(DeviceFinding& device, const DeviceDescription& description,
-                      const std::string& ownUuid) {
+                      const std::set<std::string>& ownUuids) {
     device.devices.clear();
     device.listedAs.clear();
     switch (device.fetch.outcome) {
@@ -96,7 +96,7 @@ void JudgeDescription(DeviceFinding& device, const DeviceDescription& descriptio
                 : UuidOf(described.udn);
         finding.renderer = IsRenderer(described) && !uuid.empty();
         if (finding.renderer) {
-            if (!ownUuid.empty() && uuid == ownUuid) {
+            if (ownUuids.count(uuid)) {
                 own = true;
             } else {
                 device.listedAs.push_back(described.friendlyName);
@@ -115,9 +115,9 @@ void JudgeDescription(DeviceFinding& device, const DeviceDescription& descriptio
     }
 }
 
-void JudgeDevice(DeviceFinding& device, std::string_view body, const std::string& ownUuid) {
+void JudgeDevice(DeviceFinding& device, std::string_view body, const std::set<std::string>& ownUuids) {
     const DeviceDescription description = ReadDescription(device.fetch, body);
-    JudgeDescription(device, description, ownUuid);
+    JudgeDescription(device, description, ownUuids);
 }
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -21,12 +22,12 @@ DeviceDescription ReadDescription(DescriptionFetch& fetch, std::string_view body
 // Fills `device`'s description findings and verdict from its fetch and the
 // description read, as discovery would judge them: the renderers of the
 // description (root or embedded, with AVTransport in any version) are
-// listed, when the datagrams named a uuid; `ownUuid` (without "uuid:") is
-// this program's emulated renderer.
+// listed, when the datagrams named a uuid; `ownUuids` (without "uuid:")
+// are this machine's emulated renderers.
 void JudgeDescription(DeviceFinding& device, const DeviceDescription& description,
-                      const std::string& ownUuid);
+                      const std::set<std::string>& ownUuids);
 
 // ReadDescription, then JudgeDescription.
-void JudgeDevice(DeviceFinding& device, std::string_view body, const std::string& ownUuid);
+void JudgeDevice(DeviceFinding& device, std::string_view body, const std::set<std::string>& ownUuids);
 
 }  // namespace vantrel

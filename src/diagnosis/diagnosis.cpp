@@ -29,7 +29,7 @@ DiagnosisReport RunDiagnosis(const DiagnosisOptions& options, const std::atomic<
 
     ProbeOptions probe;
     probe.wait = options.wait;
-    probe.ownUuid = options.ownRendererUuid;
+    probe.ownUuids = options.ownRendererUuids;
     probe.onSearchAnswer = options.onSearchAnswer;
     report.waitSeconds = std::chrono::duration<double>(options.wait).count();
     report.devices = ProbeNetwork(machine.interfaces, machine.ssdpPortBound ? &listener : nullptr,

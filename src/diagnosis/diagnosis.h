@@ -18,7 +18,7 @@ struct DiagnosisOptions {
     std::vector<ServerPorts> servers;      // the program's servers and their first ports
     std::set<int> ownPorts;                // ports this process holds itself
     std::string firewallRuleName;          // the rules AddFirewallRule adds
-    std::string ownRendererUuid;           // the emulated renderer, without "uuid:"
+    std::set<std::string> ownRendererUuids;  // this machine's emulated renderers, without "uuid:"
     SearchAnswerHook onSearchAnswer;       // see ProbeOptions
 };
 

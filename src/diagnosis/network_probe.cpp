@@ -126,7 +126,7 @@ public:
     std::vector<DeviceFinding> Findings() {
         std::lock_guard lock(mutex_);
         for (size_t i = 0; i < findings_.size(); ++i)
-            JudgeDescription(findings_[i], descriptions_[i], options_.ownUuid);
+            JudgeDescription(findings_[i], descriptions_[i], options_.ownUuids);
         std::vector<DeviceFinding> sorted = findings_;
         std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
             return std::tie(a.address, a.location) < std::tie(b.address, b.location);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct ProbeOptions {
     // How long to search and listen; fetches still running then get the
     // HTTP client's own time-outs to end, no more.
     std::chrono::milliseconds wait{5000};
-    std::string ownUuid;  // this program's emulated renderer, without "uuid:"
+    std::set<std::string> ownUuids;  // this machine's emulated renderers, without "uuid:"
     // Each search answer the interfaces' sockets take, as it comes in, with
     // its sender. Bound to the interface addresses on 1900, those sockets
     // also take the answers to searches the program sends meanwhile (the

@@ -4,7 +4,9 @@
 #include "renderer/av_transport_service.h"
 #include "renderer/connection_manager_service.h"
 #include "renderer/documents.h"
+#include "platform/machine_identity.h"
 #include "renderer/renderer_identity.h"
+#include "renderer/renderer_udn.h"
 #include "renderer/rendering_control_service.h"
 #include "support/placeholders.h"
 
@@ -49,9 +51,10 @@ const DocumentRoute kDocumentRoutes[] = {
 
 }  // namespace
 
-std::string RendererDescription(const std::string& hostPort, const std::string& friendlyName) {
+std::string RendererDescription(const std::string& hostPort, const std::string& friendlyName,
+                                const std::string& uuid) {
     return ReplacePlaceholders(renderer::kDescriptionTemplate,
-                               {{"[ip]", hostPort}, {"[NAME]", friendlyName}});
+                               {{"[UUID]", uuid}, {"[ip]", hostPort}, {"[NAME]", friendlyName}});
 }
 
 std::string EmulatedRenderer::EventFor(const std::string& service) const {
@@ -62,7 +65,7 @@ std::string EmulatedRenderer::EventFor(const std::string& service) const {
 
 std::optional<AdvertisedDevice> EmulatedRenderer::Advertised() const {
     if (!IsRunning()) return std::nullopt;
-    return AdvertisedDevice{std::string(renderer::kUuid),
+    return AdvertisedDevice{"uuid:" + uuid_.Get(),
                             std::string(renderer::kDeviceType),
                             {std::string(renderer::kAvTransportType),
                              std::string(renderer::kConnectionManagerType),
@@ -75,6 +78,7 @@ bool EmulatedRenderer::Start(std::string friendlyName, CaptureSink capture) {
     capture_ = std::move(capture);
     friendlyName_ = std::move(friendlyName);
     session_.Reset();
+    if (machineId_.empty()) machineId_ = MachineId();
     events_.Start([this](const std::string& service) { return EventFor(service); });
     const RouteHandler handler = [this](const ServerRequest& request, ServerResponse& response) {
         return HandleRequest(request, response);
@@ -87,7 +91,11 @@ bool EmulatedRenderer::Start(std::string friendlyName, CaptureSink capture) {
     }
     // The port is stored before the server listens: a search answered the
     // moment it runs must carry it.
-    if (StartOnFreePort(server_, renderer::kFirstPort, [this](int port) { port_ = port; }) == -1) {
+    const auto beforeStart = [this](int port) {
+        port_ = port;
+        uuid_.Set(RendererUuid(machineId_, port));
+    };
+    if (StartOnFreePort(server_, renderer::kFirstPort, beforeStart) == -1) {
         events_.Stop();
         return false;
     }
@@ -124,7 +132,7 @@ bool EmulatedRenderer::HandleRequest(const ServerRequest& request, ServerRespons
         const std::string hostPort = local.empty() ? lastAnsweredHostPort_.Get()
                                                    : local + ":" + std::to_string(port_.load());
         response.SetHeader("Content-Type", kXmlType);
-        response.WriteText(RendererDescription(hostPort, friendlyName_));
+        response.WriteText(RendererDescription(hostPort, friendlyName_, uuid_.Get()));
         return true;
     }
     for (const DocumentRoute& route : kDocumentRoutes) {

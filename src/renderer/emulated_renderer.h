@@ -42,6 +42,9 @@ public:
     bool IsRunning() const { return server_.IsRunning(); }
     // The port it serves on; that of the last start once stopped.
     int Port() const { return port_; }
+    // Its uuid (without "uuid:"), which follows the machine and the port;
+    // that of the last start once stopped.
+    std::string Uuid() const { return uuid_.Get(); }
 
     // What SSDP answers searches with: nothing while it is stopped.
     std::optional<AdvertisedDevice> Advertised() const;
@@ -72,13 +75,16 @@ private:
     SsdpAnnouncer announcer_;
     std::atomic<int> port_{0};
     SyncedText lastAnsweredHostPort_;
+    SyncedText uuid_;
+    std::string machineId_;     // written only while the server is stopped
     std::string friendlyName_;  // written only while the server is stopped
     CaptureSink capture_;       // written only while the server is stopped
     mutable std::mutex forwardMutex_;
     std::shared_ptr<const ForwardHook> forward_;  // guarded by forwardMutex_
 };
 
-// The description as served: [ip] and [NAME] filled in.
-std::string RendererDescription(const std::string& hostPort, const std::string& friendlyName);
+// The description as served: [ip], [NAME] and [UUID] filled in.
+std::string RendererDescription(const std::string& hostPort, const std::string& friendlyName,
+                                const std::string& uuid);
 
 }  // namespace vantrel

@@ -7,7 +7,6 @@ namespace vantrel::renderer {
 // Who the emulated renderer is, as its description, its search answers and
 // its announcements name it.
 inline constexpr std::string_view kFriendlyName = "Quorlen";
-inline constexpr std::string_view kUuid = "uuid:KMTZKMTZKMTZ";
 inline constexpr std::string_view kDeviceType = "urn:schemas-upnp-org:device:MediaRenderer:1";
 inline constexpr std::string_view kAvTransportType = "urn:schemas-upnp-org:service:AVTransport:1";
 inline constexpr std::string_view kConnectionManagerType =

@@ -15,6 +15,7 @@
 #include "platform/text_search.h"
 #include "renderer/documents.h"
 #include "renderer/renderer_identity.h"
+#include "renderer/renderer_udn.h"
 
 namespace vantrel {
 namespace {
@@ -464,7 +465,7 @@ TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
     record.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "", ""}};
     state_.devices.Add(record);
     DeviceRecord ourselves = record;
-    ourselves.uuid = "KMTZKMTZKMTZ";
+    ourselves.uuid = *ThisMachinesRendererUuids().begin();
     state_.devices.Add(ourselves);
 
     handlers_.OnStartStopClicked();

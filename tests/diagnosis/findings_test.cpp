@@ -99,7 +99,7 @@ TEST(DeviceVerdictTest, JudgesEachFetchAsDiscoveryWould) {
         device.location = "http://10.0.0.2:1/d.xml";
         device.uuids = {"from-the-datagram"};
         device.fetch = FetchOutcome(c.outcome, 12);
-        JudgeDevice(device, c.body, "KMTZKMTZKMTZ");
+        JudgeDevice(device, c.body, {"KMTZKMTZKMTZ"});
         EXPECT_EQ(device.fetch.outcome, c.expectedOutcome) << c.label;
         EXPECT_EQ(device.fetch.milliseconds, 12) << c.label;
         EXPECT_EQ(device.verdict, c.expectedVerdict) << c.label;
@@ -113,16 +113,16 @@ TEST(DeviceVerdictTest, JudgesEachFetchAsDiscoveryWould) {
     DeviceFinding nameless;
     nameless.location = "http://10.0.0.2:1/d.xml";
     nameless.fetch = FetchOutcome(ok, 1);
-    JudgeDevice(nameless, own, "");
+    JudgeDevice(nameless, own, {});
     EXPECT_EQ(nameless.verdict, Verdict::NoLocation);
     EXPECT_TRUE(nameless.listedAs.empty());
 
     // What was never fetched: no location, or one outside the local networks.
     DeviceFinding silent;
-    JudgeDevice(silent, "", "");
+    JudgeDevice(silent, "", {});
     EXPECT_EQ(silent.verdict, Verdict::NoLocation);
     silent.location = "http://203.0.113.9/d.xml";
-    JudgeDevice(silent, "", "");
+    JudgeDevice(silent, "", {});
     EXPECT_EQ(silent.verdict, Verdict::LocationNotLocal);
 }
 
@@ -131,7 +131,7 @@ TEST(DeviceVerdictTest, DescribesEveryDeviceOfTheDescription) {
     device.location = "http://10.0.0.2:1/d.xml";
     const std::string body = Fixture("rygel-playbin-description.xml");
     device.fetch = FetchOutcome({HttpOutcome::Failure::None, 200}, 5);
-    JudgeDevice(device, body, "");
+    JudgeDevice(device, body, {});
     ASSERT_EQ(device.devices.size(), 1u);
     const DescribedDeviceFinding& rygel = device.devices.front();
     EXPECT_EQ(rygel.friendlyName, "rygel-playbin-test");

@@ -63,7 +63,7 @@ TEST(NetworkProbeTest, NoAnswerEndsWithTheWait) {
     UdpMulticastSocket listener;
     const auto started = Clock::now();
     const std::vector<DeviceFinding> findings = ProbeNetwork(
-        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), "", {}});
+        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), {}, {}});
     const auto took = Clock::now() - started;
     EXPECT_TRUE(findings.empty());
     EXPECT_GE(took, std::chrono::milliseconds(800));
@@ -92,7 +92,7 @@ TEST(NetworkProbeTest, TellsARendererFromAMediaServerAndHearsAnnouncements) {
 
     UdpMulticastSocket listener;
     const std::vector<DeviceFinding> findings = ProbeNetwork(
-        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(1200), "", {}});
+        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(1200), {}, {}});
     announcer.join();
     ASSERT_EQ(findings.size(), 3u);
 
@@ -148,7 +148,7 @@ TEST(NetworkProbeTest, ADeviceNamedOnlyByALaterDatagramIsJudgedByIt) {
     });
     UdpMulticastSocket listener;
     const std::vector<DeviceFinding> findings = ProbeNetwork(
-        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), "", {}});
+        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), {}, {}});
     announcer.join();
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].uuids, std::vector<std::string>{"fake-renderer-1"});
@@ -175,7 +175,7 @@ TEST(NetworkProbeTest, SaysHowEachDescriptionFetchFailed) {
     UdpMulticastSocket listener;
     const auto started = Clock::now();
     const std::vector<DeviceFinding> findings = ProbeNetwork(
-        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), "", {}});
+        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), {}, {}});
     const auto took = Clock::now() - started;
     EXPECT_LT(took, std::chrono::milliseconds(800 + limits::kHttpRequestTimeoutMs + 1500));
 
@@ -212,7 +212,7 @@ TEST(NetworkProbeTest, CancelEndsTheProbeAndItsFetches) {
     });
     const auto started = Clock::now();
     const std::vector<DeviceFinding> findings =
-        ProbeNetwork(InspectInterfaces(), nullptr, {std::chrono::seconds(30), "", {}}, &cancel);
+        ProbeNetwork(InspectInterfaces(), nullptr, {std::chrono::seconds(30), {}, {}}, &cancel);
     canceller.join();
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
     ASSERT_EQ(findings.size(), 1u);
@@ -242,7 +242,7 @@ TEST(NetworkProbeTest, AFloodOfAnnouncementsIsBounded) {
     });
     const auto started = Clock::now();
     const std::vector<DeviceFinding> findings =
-        ProbeNetwork(InspectInterfaces(), &listener, {std::chrono::milliseconds(1500), "", {}});
+        ProbeNetwork(InspectInterfaces(), &listener, {std::chrono::milliseconds(1500), {}, {}});
     flood.join();
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(3000));
     EXPECT_GT(findings.size(), 100u);  // most of the flood arrived

@@ -364,12 +364,22 @@ def scenario_publish(net):
     check("完成" in errors, "no 完成: " + errors)
 
 
+def renderer_udn():
+    """The UDN of the emulated renderer on port 18889, as its description names it."""
+    described = urllib.request.urlopen("http://%s:18889/description.xml" % APP_ADDRESS, timeout=5).read()
+    found = re.search(rb"<UDN>(uuid:[^<]+)</UDN>", described)
+    check(found is not None, "no UDN in the description")
+    return found.group(1).decode()
+
+
 def scenario_sniff(net):
     sniff = subprocess.Popen([net.vantrel, "sniff"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         wait_for(lambda: run(["ss", "-Hltn", "sport = :18889"]).stdout.strip(), 10, "sniff does not listen")
+        udn = renderer_udn()
+        check(udn != "uuid:KMTZKMTZKMTZ", "the renderer announces the fixed UDN of every copy")
         found = run(on_tv(["timeout", "8", "gssdp-discover", "-i", "veth-tv", "-n", "6"]), timeout=20).stdout
-        check("uuid:KMTZKMTZKMTZ" in found, "gssdp-discover did not find the renderer:\n" + found)
+        check(udn in found, "gssdp-discover did not find the renderer:\n" + found)
         description_url = "http://%s:18889/description.xml" % APP_ADDRESS
         described = run(on_tv(["curl", "-s", description_url])).stdout
         check("<friendlyName>Quorlen</friendlyName>" in described, "description: " + described[:200])
@@ -437,18 +447,19 @@ def scenario_every_kind_of_controller(net):
     sniff = subprocess.Popen([net.vantrel, "sniff"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         wait_for(lambda: run(["ss", "-Hltn", "sport = :18889"]).stdout.strip(), 10, "sniff does not listen")
+        udn = renderer_udn()
         time.sleep(1)
         dumper = run(on_tv(["timeout", "6", "gupnp-event-dumper"]), timeout=20).stdout
         for service in ("AVTransport|LastChange", "RenderingControl|LastChange",
                         "ConnectionManager|SinkProtocolInfo"):
-            check("uuid:KMTZKMTZKMTZ|urn:upnp-org:serviceId:" + service in dumper,
+            check(udn + "|urn:upnp-org:serviceId:" + service in dumper,
                   "no initial %s event:\n%s" % (service, dumper[-600:]))
         typed = run(on_tv(["gssdp-discover", "-i", "veth-tv", "-t", "urn:schemas-upnp-org:device:MediaRenderer:1",
                            "-n", "4"]), timeout=20).stdout
-        check("uuid:KMTZKMTZKMTZ::urn:schemas-upnp-org:device:MediaRenderer:1" in typed,
+        check(udn + "::urn:schemas-upnp-org:device:MediaRenderer:1" in typed,
               "no answer echoing MediaRenderer:1:\n" + typed)
         media = "http://%s:9000/film.mp4" % TV_ADDRESS
-        loaded = run(on_tv(["node", os.path.join(HERE, "node", "load.js"), "uuid:KMTZKMTZKMTZ", media,
+        loaded = run(on_tv(["node", os.path.join(HERE, "node", "load.js"), udn, media,
                             "video/mp4"]), timeout=30)
         check(loaded.returncode == 0, "upnp-mediarenderer-client: " + loaded.stdout + loaded.stderr)
         # Numbers go on after the captures of the scenarios before.
@@ -463,9 +474,9 @@ def scenario_every_kind_of_controller(net):
         sniff.send_signal(signal.SIGTERM)
         sniff.communicate(timeout=10)
     heard = listener.communicate(timeout=40)[0]
-    check("resource available\n  USN:      uuid:KMTZKMTZKMTZ::upnp:rootdevice" in heard,
+    check("resource available\n  USN:      %s::upnp:rootdevice" % udn in heard,
           "no alive announcement heard:\n" + heard[-600:])
-    check("resource unavailable\n  USN:      uuid:KMTZKMTZKMTZ::upnp:rootdevice" in heard,
+    check("resource unavailable\n  USN:      %s::upnp:rootdevice" % udn in heard,
           "no byebye heard:\n" + heard[-600:])
 
 

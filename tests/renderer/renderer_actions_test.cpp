@@ -213,7 +213,7 @@ TEST(RendererRoutesTest, PathsGiveTheirDocumentsAndEverythingElseTheCatchAllAnsw
          std::string(renderer::kConnectionManagerDescription)},
         {"GET", "/RenderingControl.scpd.xml", "", 0, true,
          std::string(renderer::kRenderingControlDescription)},
-        {"GET", "/description.xml", "", 0, true, RendererDescription("10.0.0.1:0", "")},
+        {"GET", "/description.xml", "", 0, true, RendererDescription("10.0.0.1:0", "", "")},
         {"GET", "/nowhere", "", 0, false, std::string(renderer::kCatchAllAnswer)},
         {"POST", "/_urn:schemas-upnp-org:service:AVTransport_control", Request("Dance"), 0, false,
          std::string(renderer::kCatchAllAnswer)},

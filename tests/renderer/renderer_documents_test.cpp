@@ -33,7 +33,7 @@ TEST(RendererDocumentsTest, DescriptionIsFilledByteForByte) {
         "      <modelName>wnvo</modelName>\r\n"
         "      <modelNumber>1</modelNumber>\r\n"
         "      <modelURL>http://vantrel.invalid/</modelURL>\r\n"
-        "      <UDN>uuid:KMTZKMTZKMTZ</UDN>\r\n"
+        "      <UDN>uuid:2f1c0a9e-55d3-5b7e-9a41-0c6d8e7f3b21</UDN>\r\n"
         "      <dlna:X_DLNADOC "
         "xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\">DMR-1.50</dlna:X_DLNADOC>\r\n"
         "      <iconList>\r\n"
@@ -75,9 +75,9 @@ TEST(RendererDocumentsTest, DescriptionIsFilledByteForByte) {
         "      </serviceList>\r\n"
         "   </device>\r\n"
         "</root>\r\n";
-    EXPECT_EQ(RendererDescription("192.168.1.5:18889", "Quorlen"), expected);
+    EXPECT_EQ(RendererDescription("192.168.1.5:18889", "Quorlen", "2f1c0a9e-55d3-5b7e-9a41-0c6d8e7f3b21"), expected);
     // Before any search was answered the address is empty.
-    EXPECT_NE(RendererDescription("", "Quorlen").find("<URLBase>http://</URLBase>"),
+    EXPECT_NE(RendererDescription("", "Quorlen", "u").find("<URLBase>http://</URLBase>"),
               std::string::npos);
 }
 

@@ -3,7 +3,8 @@
 namespace vantrel::renderer {
 
 // Lines end with CR LF, the last one too. [ip] becomes the address and port
-// of the most recent search answer, [NAME] the friendly name.
+// of the most recent search answer, [NAME] the friendly name, [UUID] the
+// renderer's uuid.
 const std::string_view kDescriptionTemplate =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
     "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\r\n"
@@ -21,7 +22,7 @@ const std::string_view kDescriptionTemplate =
     "      <modelName>wnvo</modelName>\r\n"
     "      <modelNumber>1</modelNumber>\r\n"
     "      <modelURL>http://vantrel.invalid/</modelURL>\r\n"
-    "      <UDN>uuid:KMTZKMTZKMTZ</UDN>\r\n"
+    "      <UDN>uuid:[UUID]</UDN>\r\n"
     "      <dlna:X_DLNADOC "
     "xmlns:dlna=\"urn:schemas-dlna-org:device-1-0\">DMR-1.50</dlna:X_DLNADOC>\r\n"
     "      <iconList>\r\n"
