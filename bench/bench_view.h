@@ -16,7 +16,8 @@ namespace vantrel::bench {
 class BenchView : public MainView {
 public:
     void ClearDeviceCombo() override {}
-    void AddDeviceItem(const std::string&, int) override {}
+    void InsertDeviceItem(int, const std::string&, int) override {}
+    void SetDeviceItemText(int, const std::string&) override {}
     void RemoveDeviceItem(int) override {}
     void SelectDevice(int) override {}
     void SelectDeviceValue(int) override {}

@@ -2,6 +2,10 @@
 
 #include "app/messages.h"
 
+#include <algorithm>
+
+#include "devices/device_order.h"
+
 
 namespace vantrel {
 namespace {
@@ -15,10 +19,8 @@ constexpr std::chrono::milliseconds kSearchWindow(2000);
 void DeviceCombo::OnDeviceFound(int n) {
     const DeviceRegistry::Snapshot snapshot = devices_.SnapshotOf(n);
     if (!snapshot.record) return;  // the list was emptied before we looked
-    const std::string uuid = snapshot.record->uuid;
-    const std::string name = snapshot.record->friendlyName;
     const uint64_t generation = snapshot.generation;
-    view_.PostToUi([this, generation, n, uuid, name] { Show(generation, n, uuid, name); });
+    view_.PostToUi([this, generation, n, record = *snapshot.record] { Show(generation, n, record); });
 }
 
 void DeviceCombo::OnDeviceRemoved(int n) {
@@ -28,8 +30,7 @@ void DeviceCombo::OnDeviceRemoved(int n) {
 
 void DeviceCombo::OnEmptied(uint64_t generation) {
     shownGeneration_ = generation;
-    shownUuids_.clear();
-    shownNumbers_.clear();
+    shown_.clear();
     OnSearchStarted();
 }
 
@@ -46,21 +47,46 @@ void DeviceCombo::OnSearchStarted() {
 
 void DeviceCombo::ShowCount() {
     if (searching_) return;
-    view_.SetSearchStatus(shownNumbers_.empty()
-                              ? std::string(messages::kNoneAnswered)
-                              : std::string(messages::kFoundPrefix) +
-                                    std::to_string(shownNumbers_.size()) +
-                                    std::string(messages::kFoundSuffix));
+    view_.SetSearchStatus(shown_.empty() ? std::string(messages::kNoneAnswered)
+                                         : std::string(messages::kFoundPrefix) +
+                                               std::to_string(shown_.size()) +
+                                               std::string(messages::kFoundSuffix));
 }
 
-void DeviceCombo::Show(uint64_t generation, int n, const std::string& uuid,
-                       const std::string& name) {
-    if (generation != shownGeneration_) return;
-    if (!shownUuids_.insert(uuid).second) return;
-    const bool first = shownNumbers_.empty() && shownUuids_.size() == 1;
-    shownNumbers_[n] = uuid;
-    view_.AddDeviceItem(name, n);
-    if (!preferred_.empty() && uuid == preferred_) {
+std::vector<DeviceRecord> DeviceCombo::Records() const {
+    std::vector<DeviceRecord> records;
+    for (const Shown& item : shown_) records.push_back(item.record);
+    return records;
+}
+
+void DeviceCombo::RenameOthersNamed(const std::string& name, int value) {
+    const std::vector<DeviceRecord> records = Records();
+    for (const Shown& item : shown_)
+        if (item.record.friendlyName == name && item.value != value)
+            view_.SetDeviceItemText(item.value, DistinctName(item.record, records));
+}
+
+size_t DeviceCombo::CountNamed(const std::string& name) const {
+    return static_cast<size_t>(std::count_if(shown_.begin(), shown_.end(), [&](const Shown& item) {
+        return item.record.friendlyName == name;
+    }));
+}
+
+void DeviceCombo::Show(uint64_t generation, int n, const DeviceRecord& record) {
+    if (generation != shownGeneration_ || ownUuids_.count(record.uuid)) return;
+    if (std::any_of(shown_.begin(), shown_.end(),
+                    [&](const Shown& item) { return item.record.uuid == record.uuid; }))
+        return;
+    const bool first = shown_.empty();
+    const auto place = std::find_if(shown_.begin(), shown_.end(), [&](const Shown& item) {
+        return ListsBefore(record, item.record);
+    });
+    const int position = static_cast<int>(place - shown_.begin());
+    shown_.insert(place, {n, record});
+    view_.InsertDeviceItem(position, DistinctName(record, Records()), n);
+    // The first other of its name now needs its address too.
+    if (CountNamed(record.friendlyName) == 2) RenameOthersNamed(record.friendlyName, n);
+    if (!preferred_.empty() && record.uuid == preferred_) {
         view_.SelectDeviceValue(n);
     } else if (first) {
         view_.SelectDevice(0);
@@ -69,17 +95,21 @@ void DeviceCombo::Show(uint64_t generation, int n, const std::string& uuid,
 }
 
 std::string DeviceCombo::UuidOf(int value) const {
-    const auto shown = shownNumbers_.find(value);
-    return shown == shownNumbers_.end() ? std::string() : shown->second;
+    const auto item = std::find_if(shown_.begin(), shown_.end(),
+                                   [&](const Shown& shown) { return shown.value == value; });
+    return item == shown_.end() ? std::string() : item->record.uuid;
 }
 
 void DeviceCombo::Hide(uint64_t generation, int n) {
     if (generation != shownGeneration_) return;
-    const auto shown = shownNumbers_.find(n);
-    if (shown == shownNumbers_.end()) return;
-    shownUuids_.erase(shown->second);
-    shownNumbers_.erase(shown);
+    const auto item = std::find_if(shown_.begin(), shown_.end(),
+                                   [&](const Shown& shown) { return shown.value == n; });
+    if (item == shown_.end()) return;
+    const std::string name = item->record.friendlyName;
+    shown_.erase(item);
     view_.RemoveDeviceItem(n);
+    // The last of its name no longer needs its address.
+    if (CountNamed(name) == 1) RenameOthersNamed(name, n);
     ShowCount();
 }
 

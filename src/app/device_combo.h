@@ -1,21 +1,25 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <vector>
 #include <set>
 #include <string>
 
 #include "app/main_view.h"
 #include "devices/device_registry.h"
+#include "renderer/renderer_udn.h"
 
 namespace vantrel {
 
 // Keeps the device combo box and the search status in step with the device
-// list. The description workers notify on their threads; the name is read
+// list. The description workers notify on their threads; the record is read
 // there and the item is added (or removed) on the user-interface thread,
 // unless the box was emptied since the record was read (an item from an
-// earlier list) or the device is shown already. The first item shown is
-// selected.
+// earlier list), the device is shown already, or it is this machine's own
+// emulated renderer (pushing or forwarding to it could loop). Items stand
+// in list order (name, address, uuid), so the same renderers always stand
+// in the same places; two of one name show their addresses. The first item
+// shown is selected.
 class DeviceCombo {
 public:
     DeviceCombo(const DeviceRegistry& devices, MainView& view) : devices_(devices), view_(view) {}
@@ -37,16 +41,24 @@ public:
     std::string UuidOf(int value) const;
 
 private:
-    void Show(uint64_t generation, int n, const std::string& uuid, const std::string& name);
+    struct Shown {
+        int value = 0;
+        DeviceRecord record;
+    };
+    void Show(uint64_t generation, int n, const DeviceRecord& record);
     void Hide(uint64_t generation, int n);
     void ShowCount();
+    std::vector<DeviceRecord> Records() const;
+    size_t CountNamed(const std::string& name) const;
+    // Gives the items named `name`, but that of `value`, their distinct text.
+    void RenameOthersNamed(const std::string& name, int value);
 
     const DeviceRegistry& devices_;
     MainView& view_;
     // User-interface thread only.
     uint64_t shownGeneration_ = 0;
-    std::set<std::string> shownUuids_;
-    std::map<int, std::string> shownNumbers_;  // item value to uuid
+    std::vector<Shown> shown_;  // in list order, as the box shows them
+    std::set<std::string> ownUuids_ = ThisMachinesRendererUuids();
     uint64_t searches_ = 0;    // counts OnSearchStarted
     bool searching_ = false;   // the status line says a search runs
     std::string preferred_;

@@ -20,7 +20,9 @@ public:
 
     // The device combo box: item text and value, positions from 0.
     virtual void ClearDeviceCombo() = 0;
-    virtual void AddDeviceItem(const std::string& name, int value) = 0;
+    virtual void InsertDeviceItem(int position, const std::string& text, int value) = 0;
+    // Changes the text of the item with that value.
+    virtual void SetDeviceItemText(int value, const std::string& text) = 0;
     // Removes the item with that value; when it was the current one, no
     // item is current afterwards. Another current item stays current.
     virtual void RemoveDeviceItem(int value) = 0;

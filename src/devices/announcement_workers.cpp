@@ -100,6 +100,20 @@ void AnnouncementWorkers::Submit(const std::string& datagram, const std::string&
     wake_.notify_one();
 }
 
+bool AnnouncementWorkers::FetchingLive() {
+    std::lock_guard lock(mutex_);
+    return liveFetching_ > 0 ||
+           std::any_of(queue_.begin(), queue_.end(),
+                       [](const Job& job) { return job.kind != Job::Kind::Remembered; });
+}
+
+bool AnnouncementWorkers::FetchingRemembered() {
+    std::lock_guard lock(mutex_);
+    return rememberedWanted_ || loadingRemembered_ || rememberedFetching_ > 0 ||
+           std::any_of(queue_.begin(), queue_.end(),
+                       [](const Job& job) { return job.kind == Job::Kind::Remembered; });
+}
+
 bool AnnouncementWorkers::WaitIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return idle_.wait_for(lock, timeout, [this] {
@@ -185,6 +199,7 @@ void AnnouncementWorkers::Work() {
         queue_.erase(next);
         const bool remembered = job.kind == Job::Kind::Remembered;
         rememberedFetching_ += remembered ? 1 : 0;
+        liveFetching_ += remembered ? 0 : 1;
         lock.unlock();
 
         HttpRequestParams get;
@@ -199,6 +214,7 @@ void AnnouncementWorkers::Work() {
             if (cache_) cache_->Remember(record.uuid, record.location);
 
         lock.lock();
+        liveFetching_ -= remembered ? 0 : 1;
         if (remembered) {
             --rememberedFetching_;
             wake_.notify_one();  // a remembered fetch waiting for its turn may go

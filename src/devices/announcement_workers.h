@@ -65,6 +65,12 @@ public:
     // worker reads the cache: the caller never waits for the disk.
     void FetchRemembered();
 
+    // Whether a datagram's description (or a check) is queued or being
+    // fetched: a search round has settled when none is.
+    bool FetchingLive();
+    // Whether the remembered renderers are still being read or fetched.
+    bool FetchingRemembered();
+
     // For tests: waits until nothing is queued or being fetched.
     bool WaitIdle(std::chrono::milliseconds timeout);
 
@@ -104,6 +110,7 @@ private:
     RendererCache* cache_ = nullptr;
     std::deque<Job> queue_;
     int rememberedFetching_ = 0;  // guarded by mutex_
+    int liveFetching_ = 0;        // guarded by mutex_
     bool rememberedWanted_ = false;  // FetchRemembered was called
     // The remembered renderers are being read, their fetches not yet queued:
     // not idle, although the queue is empty for that moment.

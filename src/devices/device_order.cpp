@@ -11,9 +11,20 @@ std::string DeviceAddress(const DeviceRecord& record) {
     return UrlHost(record.baseUrl, true);
 }
 
+namespace {
+
+// Names sort as a person reads them: "gmr-test" before "Rygel".
+std::string AsciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
 bool ListsBefore(const DeviceRecord& a, const DeviceRecord& b) {
-    return std::forward_as_tuple(a.friendlyName, DeviceAddress(a), a.uuid) <
-           std::forward_as_tuple(b.friendlyName, DeviceAddress(b), b.uuid);
+    return std::make_tuple(AsciiLower(a.friendlyName), a.friendlyName, DeviceAddress(a), a.uuid) <
+           std::make_tuple(AsciiLower(b.friendlyName), b.friendlyName, DeviceAddress(b), b.uuid);
 }
 
 std::vector<DeviceRecord> InListOrder(std::vector<DeviceRecord> records) {

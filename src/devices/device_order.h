@@ -12,7 +12,8 @@ namespace vantrel {
 std::string DeviceAddress(const DeviceRecord& record);
 
 // The order renderers are numbered and shown in, the same for the same set
-// whatever order they answered in: by name, then address, then uuid.
+// whatever order they answered in: by name (ASCII letters in any case
+// together), then address, then uuid.
 bool ListsBefore(const DeviceRecord& a, const DeviceRecord& b);
 std::vector<DeviceRecord> InListOrder(std::vector<DeviceRecord> records);
 

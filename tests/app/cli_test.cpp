@@ -7,12 +7,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <chrono>
 #include <thread>
 
 #include "app/capture_history.h"
+#include "app/cli/cli_session.h"
+#include "helpers/listeners.h"
 #include "helpers/child_process.h"
 #include "helpers/fake_renderer.h"
 #include "helpers/raw_http.h"
@@ -100,16 +103,15 @@ TEST(CommandLineTest, DevicesListsTheRenderersThatAnswer) {
     ASSERT_TRUE(renderers.Ready());
     const std::string base = "http://127.0.0.1:" + std::to_string(renderers.HttpPort());
 
-    const ConsoleCommandResult plain = Vantrel("devices --wait 1");
-    EXPECT_EQ(plain.exitStatus, 0);
-    // Descriptions are fetched in parallel: the two may be numbered either way.
-    std::vector<std::string> lines = Lines(plain.output);
-    ASSERT_EQ(lines.size(), 2u) << plain.output;
-    EXPECT_TRUE(lines[0].starts_with("1, ") && lines[1].starts_with("2, ")) << plain.output;
-    for (std::string& line : lines) line = line.substr(3);
-    std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"客厅电视 2, living-room-2, " + base,
-                                               "客厅电视, living-room-1, " + base}));
+    // Descriptions are fetched in parallel and answer in any order; the
+    // numbers follow the names, so every run numbers them alike.
+    for (int run = 0; run < 3; ++run) {
+        const ConsoleCommandResult plain = Vantrel("devices --wait 1");
+        EXPECT_EQ(plain.exitStatus, 0);
+        EXPECT_EQ(Lines(plain.output),
+                  (std::vector<std::string>{"1, 客厅电视, living-room-1, " + base,
+                                            "2, 客厅电视 2, living-room-2, " + base}));
+    }
 
     const ConsoleCommandResult json = Vantrel("devices --wait 1 --json");
     ASSERT_EQ(Lines(json.output).size(), 2u) << json.output;
@@ -204,12 +206,76 @@ TEST(CommandLineTest, PushAndNowPlaying) {
     EXPECT_EQ(playing.exitStatus, 0);
     EXPECT_EQ(playing.output, address + "\n");
 
-    // "room tv" is part of two names: not unique, so no renderer is named.
-    const ConsoleCommandResult ambiguous = Vantrel("push 'room tv' http://x/a.mp4 --wait 0.5");
-    EXPECT_EQ(ambiguous.exitStatus, 3);
-    EXPECT_NE(ambiguous.output.find(", Living Room TV, living-room-1"), std::string::npos)
-        << ambiguous.output;
     EXPECT_EQ(Vantrel("now-playing 7").exitStatus, 3);
+}
+
+TEST(CommandLineTest, DeviceMatchesNumberUuidNameOrAUniquePartOfOne) {
+    std::vector<DeviceRecord> listed(4);
+    const char* names[] = {"gmr-test", "gmr-test", "Living Room TV", "Rygel"};
+    for (size_t i = 0; i < listed.size(); ++i) {
+        listed[i].friendlyName = names[i];
+        listed[i].uuid = "uuid-" + std::to_string(i + 1);
+    }
+    using Kind = DeviceMatch::Kind;
+    const struct {
+        const char* device;
+        Kind kind;
+        std::vector<size_t> positions;
+    } cases[] = {
+        {"3", Kind::One, {2}},           {"0", Kind::None, {}},
+        {"5", Kind::None, {}},           {"uuid-2", Kind::One, {1}},
+        {"uuid:uuid-2", Kind::One, {1}}, {"gmr-test", Kind::Several, {0, 1}},
+        {"gmr", Kind::Several, {0, 1}},  {"rygel", Kind::One, {3}},
+        {"room", Kind::One, {2}},        {"Living Room TV", Kind::One, {2}},
+        {"e", Kind::Several, {0, 1, 3}}, {"kitchen", Kind::None, {}},
+        {"", Kind::None, {}},            {"123456", Kind::None, {}},
+    };
+    for (const auto& c : cases) {
+        const DeviceMatch match = MatchDevice(listed, c.device);
+        EXPECT_EQ(match.kind, c.kind) << c.device;
+        EXPECT_EQ(match.positions, c.positions) << c.device;
+    }
+}
+
+// Two renderers share a name: the name picks neither. A part of a name or a
+// number resolves once the first search round has settled, not after the
+// whole wait; a renderer known from before that does not answer says so.
+TEST(CommandLineTest, AmbiguousPartialAndSilentDevices) {
+    FakeRenderer first(Renderers(1, "gmr-test", "gmr-a"));
+    FakeRenderer second(Renderers(1, "gmr-test", "gmr-b"));
+    FakeRenderer rygel(Renderers(1, "Rygel", "rygel"));
+    ASSERT_TRUE(first.Ready() && second.Ready() && rygel.Ready());
+
+    const ConsoleCommandResult ambiguous = Vantrel("push gmr-test http://x/a.mp4");
+    EXPECT_EQ(ambiguous.exitStatus, 2) << ambiguous.output;
+    EXPECT_NE(ambiguous.output.find("\"gmr-test\" names 2 renderers"), std::string::npos)
+        << ambiguous.output;
+    for (FakeRenderer* renderer : {&first, &second}) {
+        EXPECT_NE(ambiguous.output.find(", gmr-test, " + renderer->Uuid(1) + ", http://127.0.0.1:" +
+                                        std::to_string(renderer->HttpPort())),
+                  std::string::npos)
+            << ambiguous.output;
+        EXPECT_TRUE(renderer->Actions().empty());
+    }
+
+    for (const char* device : {"ryg", "3"}) {
+        const auto started = std::chrono::steady_clock::now();
+        const ConsoleCommandResult status = Vantrel(std::string("status ") + device + " --wait 6");
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(status.exitStatus, 0) << device << "\n" << status.output;
+        EXPECT_LT(took, std::chrono::seconds(3)) << device;
+    }
+
+    testing::SilentListener hung;
+    ASSERT_TRUE(hung.Valid());
+    const std::string cache = ::testing::TempDir() + "vantrel-cli-hung";
+    std::filesystem::create_directories(cache + "/vantrel");
+    std::ofstream(cache + "/vantrel/renderers") << "hung-tv\t" << hung.Url("/description.xml")
+                                                << "\t0\tchosen\n";
+    const ConsoleCommandResult silent =
+        RunCommand("XDG_CACHE_HOME=" + cache + " " + VANTREL_BINARY + " status hung-tv --wait 3");
+    EXPECT_EQ(silent.exitStatus, 1) << silent.output;
+    EXPECT_NE(silent.output.find("不应答"), std::string::npos) << silent.output;
 }
 
 // Each control command sends its action; a refusal is exit 1 with the

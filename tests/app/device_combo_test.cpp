@@ -12,12 +12,13 @@ namespace {
 // window's event loop would later.
 class DeviceComboTest : public ::testing::Test {
 protected:
-    void Append(const std::string& uuid, const std::string& name) {
+    int Append(const std::string& uuid, const std::string& name,
+               const std::string& baseUrl = "http://x") {
         DeviceRecord record;
         record.uuid = uuid;
         record.friendlyName = name;
-        record.baseUrl = "http://x";
-        devices_.Add(record);
+        record.baseUrl = baseUrl;
+        return devices_.Add(record);
     }
     // What the "N" button does: empty the box, then the list.
     void PressN() {
@@ -30,15 +31,15 @@ protected:
     DeviceCombo combo_{devices_, view_};
 };
 
-TEST_F(DeviceComboTest, FirstDeviceIsSelectedAndLaterOnesAppended) {
+TEST_F(DeviceComboTest, FirstDeviceIsSelectedAndLaterOnesPlacedByName) {
     Append("a", "客厅 \"TV\" \\");
     combo_.OnDeviceFound(1);
     Append("b", "");
     combo_.OnDeviceFound(2);
     EXPECT_TRUE(view_.Events().empty());  // nothing before the window's loop runs
     view_.RunPosted();
-    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device 客厅 \"TV\" \\ 1", "select 0",
-                                                        "add-device  2"}));
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device 客厅 \"TV\" \\ 1 at 0", "select 0",
+                                                        "add-device  2 at 0"}));
 }
 
 TEST_F(DeviceComboTest, NothingFromAnEmptiedListReappears) {
@@ -50,7 +51,7 @@ TEST_F(DeviceComboTest, NothingFromAnEmptiedListReappears) {
     combo_.OnDeviceFound(1);
     view_.RunPosted();
     EXPECT_EQ(view_.Events(),
-              (std::vector<std::string>{"clear-devices", "add-device New TV 1", "select 0"}));
+              (std::vector<std::string>{"clear-devices", "add-device New TV 1 at 0", "select 0"}));
 }
 
 TEST_F(DeviceComboTest, ARemovedDeviceLeavesAndMayComeBackUnderItsNumber) {
@@ -65,8 +66,8 @@ TEST_F(DeviceComboTest, ARemovedDeviceLeavesAndMayComeBackUnderItsNumber) {
     combo_.OnDeviceFound(1);
     view_.RunPosted();
     EXPECT_EQ(view_.Events(),
-              (std::vector<std::string>{"add-device TV 1", "select 0", "add-device Box 2",
-                                        "remove-device 1", "add-device TV 1"}));
+              (std::vector<std::string>{"add-device TV 1 at 0", "select 0", "add-device Box 2 at 0",
+                                        "remove-device 1", "add-device TV 1 at 1"}));
 }
 
 TEST_F(DeviceComboTest, ARemovalFromAnEmptiedListIsIgnored) {
@@ -77,7 +78,7 @@ TEST_F(DeviceComboTest, ARemovalFromAnEmptiedListIsIgnored) {
     PressN();
     view_.RunPosted();
     EXPECT_EQ(view_.Events(),
-              (std::vector<std::string>{"add-device TV 1", "select 0", "clear-devices"}));
+              (std::vector<std::string>{"add-device TV 1 at 0", "select 0", "clear-devices"}));
 }
 
 TEST_F(DeviceComboTest, ALateNotificationOfAReplacedRecordIsShownOnce) {
@@ -89,7 +90,40 @@ TEST_F(DeviceComboTest, ALateNotificationOfAReplacedRecordIsShownOnce) {
     combo_.OnDeviceFound(1);
     view_.RunPosted();
     EXPECT_EQ(view_.Events(),
-              (std::vector<std::string>{"clear-devices", "add-device New TV 1", "select 0"}));
+              (std::vector<std::string>{"clear-devices", "add-device New TV 1 at 0", "select 0"}));
+}
+
+// Whatever order the renderers answer in, each stands in the same place;
+// two of one name show their addresses while both are listed; this
+// machine's own renderer is never offered.
+TEST_F(DeviceComboTest, RenderersStandInListOrderWithAddressesForSharedNames) {
+    const char* uuids[] = {"rygel", "gmr-b", "gmr-a"};
+    const char* names[] = {"Rygel", "gmr-test", "gmr-test"};
+    const char* bases[] = {"http://10.0.0.2:3000/", "http://10.0.0.3:49494/",
+                           "http://10.0.0.2:49494/"};
+    for (const std::vector<int>& arrival : {std::vector<int>{0, 1, 2}, {2, 1, 0}, {1, 2, 0}}) {
+        PressN();
+        for (const int i : arrival) combo_.OnDeviceFound(Append(uuids[i], names[i], bases[i]));
+        view_.RunPosted();
+        EXPECT_EQ(view_.DeviceTexts(), (std::vector<std::string>{"gmr-test (10.0.0.2:49494)",
+                                                                "gmr-test (10.0.0.3:49494)",
+                                                                "Rygel"}));
+    }
+    const int gmrB = view_.deviceItems[1].first;
+    devices_.Remove("gmr-b");
+    combo_.OnDeviceRemoved(gmrB);
+    view_.RunPosted();
+    EXPECT_EQ(view_.DeviceTexts(), (std::vector<std::string>{"gmr-test", "Rygel"}));
+
+    PressN();
+    Append("tv", "TV");
+    combo_.OnDeviceFound(1);
+    Append(*ThisMachinesRendererUuids().begin(), "Quorlen");
+    combo_.OnDeviceFound(2);
+    view_.RunPosted();
+    const std::vector<std::string> events = view_.Events();
+    EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+              (std::vector<std::string>{"clear-devices", "add-device TV 1 at 0", "select 0"}));
 }
 
 // The status line says a search runs, then what it found; a later change

@@ -15,11 +15,30 @@ namespace vantrel::testing {
 // Records what the handlers do to the window, in order.
 class FakeView : public MainView {
 public:
-    void ClearDeviceCombo() override { Record("clear-devices"); }
-    void AddDeviceItem(const std::string& name, int value) override {
-        Record("add-device " + name + " " + std::to_string(value));
+    void ClearDeviceCombo() override {
+        deviceItems.clear();
+        Record("clear-devices");
     }
-    void RemoveDeviceItem(int value) override { Record("remove-device " + std::to_string(value)); }
+    void InsertDeviceItem(int position, const std::string& text, int value) override {
+        deviceItems.insert(deviceItems.begin() + position, {value, text});
+        Record("add-device " + text + " " + std::to_string(value) + " at " + std::to_string(position));
+    }
+    void SetDeviceItemText(int value, const std::string& text) override {
+        for (auto& item : deviceItems)
+            if (item.first == value) item.second = text;
+        Record("rename-device " + std::to_string(value) + " " + text);
+    }
+    void RemoveDeviceItem(int value) override {
+        std::erase_if(deviceItems, [value](const auto& item) { return item.first == value; });
+        Record("remove-device " + std::to_string(value));
+    }
+    // The combo box's items as the calls above leave them: value and text.
+    std::vector<std::pair<int, std::string>> deviceItems;
+    std::vector<std::string> DeviceTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& item : deviceItems) texts.push_back(item.second);
+        return texts;
+    }
     void SelectDevice(int position) override { Record("select " + std::to_string(position)); }
     void SelectDeviceValue(int value) override { Record("select-value " + std::to_string(value)); }
     int SelectedDeviceIndex() const override { return selectedIndex; }

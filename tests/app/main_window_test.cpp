@@ -306,7 +306,7 @@ TEST_F(MainWindowTest, DiagnoseButtonShowsTheReportWithoutFreezingTheWindow) {
 TEST_F(MainWindowTest, ARemovedRendererLeavesTheSelectionWhereItWasOrEmpty) {
     QtMainView view(window_);
     auto* combo = Find<QComboBox>("组合框1");
-    for (int n = 1; n <= 3; ++n) view.AddDeviceItem("TV " + std::to_string(n), n);
+    for (int n = 1; n <= 3; ++n) view.InsertDeviceItem(n - 1, "TV " + std::to_string(n), n);
     QApplication::processEvents();
     combo->setCurrentIndex(1);  // "TV 2"
     view.RemoveDeviceItem(1);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +21,7 @@
 #include "control/local_file_push.h"
 #include "control/media_query.h"
 #include "control/push.h"
+#include "devices/device_order.h"
 #include "diagnosis/report_json.h"
 #include "diagnosis/report_text.h"
 #include "platform/kv_list.h"
@@ -53,42 +54,39 @@ std::string DeviceJson(const DeviceRecord& record, const std::string& event = {}
     return json.ToJSON(false);
 }
 
-// devices --follow: every addition and removal as it happens, printed on
-// the main thread in the order they were told, until Ctrl-C.
+bool Lists(const std::vector<DeviceRecord>& records, const std::string& uuid) {
+    return std::any_of(records.begin(), records.end(),
+                       [&](const DeviceRecord& record) { return record.uuid == uuid; });
+}
+
+// devices --follow: once the first search round has settled, the renderers
+// found, in list order; then every addition and removal as it happens, with
+// the number it has (an addition) or had (a removal) in the list at that
+// moment, until Ctrl-C.
 int FollowDevices(const CommandLine& command) {
     CliSession session(command.json);
-    std::mutex mutex;
-    std::map<int, DeviceRecord> shown;  // guarded by mutex: what a removal prints
-    auto print = [&session, &command](const std::string& event, int number,
-                                      const DeviceRecord& record) {
-        const std::string line =
-            command.json ? DeviceJson(record, event)
-                         : (event == "added" ? "+ " : "- ") + DeviceLine(number, record);
-        session.View().PostToUi([line] { PrintLine(stdout, line); });
+    std::atomic<bool> changed{false};
+    const auto mark = [&changed](int) { changed = true; };
+    if (!session.Discover(mark, mark)) return kExitFailed;
+    const auto print = [&command](const char* event, size_t position, const DeviceRecord& record) {
+        const bool added = std::string_view(event) == "added";
+        PrintLine(stdout, command.json ? DeviceJson(record, event)
+                                       : (added ? "+ " : "- ") +
+                                             DeviceLine(static_cast<int>(position + 1), record));
     };
-    const bool started = session.Discover(
-        [&](int number) {
-            const std::optional<DeviceRecord> record = session.State().devices.Copy(number);
-            if (!record) return;
-            {
-                std::lock_guard lock(mutex);
-                shown[number] = *record;
-            }
-            print("added", number, *record);
-        },
-        [&](int number) {
-            DeviceRecord record;
-            {
-                std::lock_guard lock(mutex);
-                const auto found = shown.find(number);
-                if (found == shown.end()) return;
-                record = found->second;
-                shown.erase(found);
-            }
-            print("removed", number, record);
-        });
-    if (!started) return kExitFailed;
-    session.View().Wait(std::chrono::hours(24 * 365));
+    std::vector<DeviceRecord> shown;  // as printed last, in list order
+    bool settled = false;
+    session.View().Wait(std::chrono::hours(24 * 365), [&] {
+        if (!settled && !(settled = session.SearchSettled())) return false;
+        if (!changed.exchange(false) && !shown.empty()) return false;
+        const std::vector<DeviceRecord> now = session.Renderers();
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (!Lists(now, shown[i].uuid)) print("removed", i, shown[i]);
+        for (size_t i = 0; i < now.size(); ++i)
+            if (!Lists(shown, now[i].uuid)) print("added", i, now[i]);
+        shown = now;
+        return false;
+    });
     ReleaseAll(session.State());  // no callback runs once this returns
     return kExitDone;
 }
@@ -98,7 +96,7 @@ int Devices(const CommandLine& command) {
     CliSession session(command.json);
     if (!session.Discover()) return kExitFailed;
     session.Listen(command.waitSeconds);
-    const std::vector<DeviceRecord> records = session.State().devices.All();
+    const std::vector<DeviceRecord> records = session.Renderers();
     for (size_t i = 0; i < records.size(); ++i) {
         PrintLine(stdout, command.json ? DeviceJson(records[i])
                                        : DeviceLine(static_cast<int>(i + 1), records[i]));
@@ -161,15 +159,16 @@ int Sniff(const CommandLine& command) {
     // Searches are answered through the SSDP engine, so it runs too.
     if (!session.Discover()) return kExitFailed;
     // --forward DEVICE: found before our own renderer is there to be found.
+    // This machine's own renderers are not listed: forwarding to one could
+    // loop.
     std::optional<DeviceRecord> target;
+    std::string targetName;
     if (!command.device.empty()) {
         if (!session.Listen(command.waitSeconds, command.device)) return kExitFailed;
-        target = session.Resolve(command.device);
-        if (!target) return kExitNoSuchDevice;
-        if (IsOwnEmulatedRenderer(*target)) {
-            session.View().ShowMessage(std::string(messages::kNotToOurselves));
-            return kExitFailed;
-        }
+        int status = kExitFailed;
+        target = session.Resolve(command.device, status);
+        if (!target) return status;
+        targetName = DistinctName(*target, session.Renderers());
     }
     if (!state.captureHistory.Open(DefaultCaptureHistoryPath())) {
         session.View().ShowMessage(std::string(messages::kHistoryUnavailable) +
@@ -185,7 +184,7 @@ int Sniff(const CommandLine& command) {
     }
     if (target) {
         StartForwarding(state, captures, session.View(), *target);
-        session.View().ShowMessage("转推到 " + target->friendlyName);
+        session.View().ShowMessage("转推到 " + targetName);
     }
     session.View().ShowMessage(std::string(renderer::kFriendlyName) + " 已在端口 " +
                                std::to_string(state.renderer.Port()) + " 上运行，按 Ctrl-C 结束");

@@ -1,26 +1,50 @@
 #include "app/cli/cli_session.h"
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 
 #include "app/discovery.h"
 #include "app/startup.h"
+#include "devices/device_order.h"
 #include "platform/text_search.h"
 #include "renderer/cast_metadata.h"
+#include "renderer/renderer_udn.h"
 
 namespace vantrel {
 namespace {
+
+// The first search and its follow-ups (MX 1) are answered within about this
+// long; a number or a part of a name means nothing before.
+constexpr std::chrono::milliseconds kSearchRound(1500);
 
 std::chrono::milliseconds Milliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
-bool Names(const DeviceRecord& record, const std::string& device) {
-    return record.uuid == device || record.friendlyName == device;
+std::string WithoutUuidPrefix(const std::string& device) {
+    return device.starts_with("uuid:") ? device.substr(5) : device;
 }
 
-bool ExactlyNamed(const std::vector<DeviceRecord>& records, const std::string& device) {
-    return std::any_of(records.begin(), records.end(),
-                       [&](const DeviceRecord& record) { return Names(record, device); });
+bool IsListNumber(const std::string& device) {
+    return !device.empty() && device.size() < 6 &&
+           std::all_of(device.begin(), device.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// Positions of the records for which `names` holds.
+template <typename Predicate>
+std::vector<size_t> PositionsWhere(const std::vector<DeviceRecord>& listed, Predicate names) {
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < listed.size(); ++i)
+        if (names(listed[i])) positions.push_back(i);
+    return positions;
+}
+
+DeviceMatch MatchOf(std::vector<size_t> positions) {
+    const DeviceMatch::Kind kind = positions.empty()       ? DeviceMatch::Kind::None
+                                   : positions.size() == 1 ? DeviceMatch::Kind::One
+                                                           : DeviceMatch::Kind::Several;
+    return {kind, std::move(positions)};
 }
 
 }  // namespace
@@ -35,25 +59,27 @@ std::string DeviceLine(int number, const DeviceRecord& record) {
            DisplayableTitle(record.uuid) + ", " + DisplayableTitle(record.baseUrl);
 }
 
-int ResolveDevice(const std::vector<DeviceRecord>& records, const std::string& device) {
-    const int count = static_cast<int>(records.size());
-    if (!device.empty() && std::all_of(device.begin(), device.end(), ::isdigit) &&
-        device.size() < 6) {
-        const int number = std::stoi(device);
-        return number >= 1 && number <= count ? number : 0;
+DeviceMatch MatchDevice(const std::vector<DeviceRecord>& listed, const std::string& device) {
+    if (IsListNumber(device)) {
+        const size_t number = std::stoul(device);
+        if (number >= 1 && number <= listed.size()) return MatchOf({number - 1});
+        return {};
     }
-    for (int i = 1; i <= count; ++i) {
-        if (Names(records[static_cast<size_t>(i - 1)], device)) return i;
+    const std::string uuid = WithoutUuidPrefix(device);
+    if (DeviceMatch byUuid = MatchOf(PositionsWhere(
+            listed, [&](const DeviceRecord& record) { return record.uuid == uuid; }));
+        byUuid.kind != DeviceMatch::Kind::None) {
+        return byUuid;
     }
-    int found = 0;
-    for (int i = 1; i <= count; ++i) {
-        if (FindIgnoringCase(records[static_cast<size_t>(i - 1)].friendlyName, device) !=
-            std::string::npos) {
-            if (found != 0) return 0;  // not unique
-            found = i;
-        }
+    if (DeviceMatch byName = MatchOf(PositionsWhere(
+            listed, [&](const DeviceRecord& record) { return record.friendlyName == device; }));
+        byName.kind != DeviceMatch::Kind::None) {
+        return byName;
     }
-    return found;
+    if (device.empty()) return {};
+    return MatchOf(PositionsWhere(listed, [&](const DeviceRecord& record) {
+        return FindIgnoringCase(record.friendlyName, device) != std::string::npos;
+    }));
 }
 
 CliSession::CliSession(bool json) : view_(json) {
@@ -67,24 +93,64 @@ CliSession::~CliSession() {
 
 bool CliSession::Discover(std::function<void(int number)> added,
                           std::function<void(int number)> removed) {
+    searchedAt_ = std::chrono::steady_clock::now();
     return StartDiscovery(state_, view_, std::move(added), std::move(removed));
+}
+
+std::vector<DeviceRecord> CliSession::Renderers() {
+    const std::set<std::string> own = ThisMachinesRendererUuids();
+    std::vector<DeviceRecord> records = state_.devices.All();
+    std::erase_if(records, [&](const DeviceRecord& record) { return own.count(record.uuid) > 0; });
+    return InListOrder(std::move(records));
+}
+
+bool CliSession::SearchSettled() {
+    return std::chrono::steady_clock::now() - searchedAt_ >= kSearchRound &&
+           !state_.announcementWorkers.FetchingLive();
 }
 
 bool CliSession::Listen(double seconds, const std::string& device) {
     const bool interrupted = view_.Wait(Milliseconds(seconds), [&] {
-        return !device.empty() && ExactlyNamed(state_.devices.All(), device);
+        if (device.empty()) return false;
+        const std::vector<DeviceRecord> listed = Renderers();
+        const std::string uuid = WithoutUuidPrefix(device);
+        if (std::any_of(listed.begin(), listed.end(),
+                        [&](const DeviceRecord& record) { return record.uuid == uuid; }))
+            return true;
+        const bool named = std::any_of(listed.begin(), listed.end(), [&](const DeviceRecord& record) {
+            return record.friendlyName == device;
+        });
+        if (named && !state_.announcementWorkers.FetchingRemembered()) return true;
+        return SearchSettled() && MatchDevice(listed, device).kind != DeviceMatch::Kind::None;
     });
     return !interrupted;
 }
 
-std::optional<DeviceRecord> CliSession::Resolve(const std::string& device) {
-    const std::vector<DeviceRecord> records = state_.devices.All();
-    const int number = ResolveDevice(records, device);
-    if (number > 0) return records[static_cast<size_t>(number - 1)];
-    PrintLine(stderr, "\"" + device + "\" names no renderer found. Found:");
-    for (size_t i = 0; i < records.size(); ++i) {
-        PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), records[i]));
+std::optional<DeviceRecord> CliSession::Resolve(const std::string& device, int& status) {
+    const std::vector<DeviceRecord> listed = Renderers();
+    const DeviceMatch match = MatchDevice(listed, device);
+    if (match.kind == DeviceMatch::Kind::One) return listed[match.positions.front()];
+    if (match.kind == DeviceMatch::Kind::Several) {
+        status = kExitUsage;
+        PrintLine(stderr, "\"" + DisplayableTitle(device) + "\" names " +
+                              std::to_string(match.positions.size()) +
+                              " renderers; give its number or uuid:");
+        for (const size_t i : match.positions)
+            PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), listed[i]));
+        return std::nullopt;
     }
+    const std::string uuid = WithoutUuidPrefix(device);
+    const std::vector<RememberedRenderer> known = state_.rendererCache.Load();
+    if (std::any_of(known.begin(), known.end(),
+                    [&](const RememberedRenderer& renderer) { return renderer.uuid == uuid; })) {
+        status = kExitFailed;
+        PrintLine(stderr, "渲染器 " + DisplayableTitle(device) + " 不应答（以前找到过，这次没有回应）");
+        return std::nullopt;
+    }
+    status = kExitNoSuchDevice;
+    PrintLine(stderr, "\"" + DisplayableTitle(device) + "\" names no renderer found. Found:");
+    for (size_t i = 0; i < listed.size(); ++i)
+        PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), listed[i]));
     return std::nullopt;
 }
 
@@ -92,9 +158,7 @@ std::optional<DeviceRecord> CliSession::FindRenderer(const std::string& device,
                                                      double waitSeconds, int& status) {
     status = kExitFailed;
     if (!Discover() || !Listen(waitSeconds, device)) return std::nullopt;
-    std::optional<DeviceRecord> record = Resolve(device);
-    if (!record) status = kExitNoSuchDevice;
-    return record;
+    return Resolve(device, status);
 }
 
 }  // namespace vantrel

@@ -23,9 +23,15 @@ void PrintLine(FILE* stream, const std::string& text);
 // "1, Living Room TV, uuid, http://192.168.1.20:8080/"
 std::string DeviceLine(int number, const DeviceRecord& record);
 
-// The record DEVICE names: a list number, a uuid, an exact friendly name, or
-// a part of exactly one friendly name in any case. 0 when none (or several).
-int ResolveDevice(const std::vector<DeviceRecord>& records, const std::string& device);
+// What DEVICE names in a numbered list: a list number, a uuid, an exact
+// friendly name, or else a part of a friendly name in any case. `positions`
+// are the matching records' places in the list (from 0).
+struct DeviceMatch {
+    enum class Kind { One, Several, None };
+    Kind kind = Kind::None;
+    std::vector<size_t> positions;
+};
+DeviceMatch MatchDevice(const std::vector<DeviceRecord>& listed, const std::string& device);
 
 // Everything a command shares: the process-wide state, the console, and
 // discovery.
@@ -38,21 +44,34 @@ public:
 
     bool Discover(std::function<void(int number)> added = {},
                   std::function<void(int number)> removed = {});
+    // The renderers found, numbered from 1 in list order; this machine's own
+    // emulated renderers are not among them.
+    std::vector<DeviceRecord> Renderers();
     // Listens for answers for up to `seconds`, ending early once `device`
-    // names a renderer exactly. False when interrupted.
+    // is settled: a uuid at once; an exact name once the renderers
+    // remembered from earlier runs are fetched (two of one name are then
+    // both listed); a number or a part of a name once the first search
+    // round has settled. False when interrupted.
     bool Listen(double seconds, const std::string& device = {});
-    // The record DEVICE names, or nothing after listing what was found.
-    std::optional<DeviceRecord> Resolve(const std::string& device);
+    // The record DEVICE names, or nothing after saying why, with the exit
+    // status in `status`: 2 when it names several, 1 when it names a
+    // renderer known from earlier runs that does not answer, 3 otherwise.
+    std::optional<DeviceRecord> Resolve(const std::string& device, int& status);
     // Discovers, listens and resolves: the renderer, or the exit status
-    // (1 interrupted or failed, 3 not found) in `status`.
+    // (1 interrupted or failed, else as Resolve) in `status`.
     std::optional<DeviceRecord> FindRenderer(const std::string& device, double waitSeconds,
                                              int& status);
 
     AppState& State() { return state_; }
     ConsoleView& View() { return view_; }
 
+    // The first search round has settled: its answers are in and described.
+    bool SearchSettled();
+
 private:
+
     AppState state_;
+    std::chrono::steady_clock::time_point searchedAt_;
     ConsoleView view_;
 };
 

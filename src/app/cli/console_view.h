@@ -24,7 +24,8 @@ public:
     bool Wait(std::chrono::milliseconds timeout, const std::function<bool()>& done = {});
 
     void ClearDeviceCombo() override {}
-    void AddDeviceItem(const std::string&, int) override {}
+    void InsertDeviceItem(int, const std::string&, int) override {}
+    void SetDeviceItemText(int, const std::string&) override {}
     void RemoveDeviceItem(int) override {}
     void SelectDevice(int) override {}
     void SelectDeviceValue(int) override {}

@@ -45,9 +45,17 @@ void QtMainView::ClearDeviceCombo() {
     OnWindowThread([this] { window_.DeviceCombo()->clear(); });
 }
 
-void QtMainView::AddDeviceItem(const std::string& name, int value) {
-    OnWindowThread([this, name, value] {
-        window_.DeviceCombo()->addItem(QString::fromStdString(name), value);
+void QtMainView::InsertDeviceItem(int position, const std::string& text, int value) {
+    OnWindowThread([this, position, text, value] {
+        window_.DeviceCombo()->insertItem(position, QString::fromStdString(text), value);
+    });
+}
+
+void QtMainView::SetDeviceItemText(int value, const std::string& text) {
+    OnWindowThread([this, value, text] {
+        QComboBox* combo = window_.DeviceCombo();
+        const int index = combo->findData(value);
+        if (index >= 0) combo->setItemText(index, QString::fromStdString(text));
     });
 }
 

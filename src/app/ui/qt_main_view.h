@@ -16,7 +16,8 @@ public:
     explicit QtMainView(MainWindow& window) : window_(window) {}
 
     void ClearDeviceCombo() override;
-    void AddDeviceItem(const std::string& name, int value) override;
+    void InsertDeviceItem(int position, const std::string& text, int value) override;
+    void SetDeviceItemText(int value, const std::string& text) override;
     void RemoveDeviceItem(int value) override;
     void SelectDevice(int position) override;
     void SelectDeviceValue(int value) override;
