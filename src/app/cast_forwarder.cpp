@@ -130,7 +130,7 @@ void CastForwarder::RunJobs() {
         lock.unlock();
         Forwarded commandResult;
         if (job.cast) {
-            const PushResult result = PushToRecord(target, job.cast->url, &cancel_);
+            const PushResult result = PushToRecord(target, job.cast->url, &cancel_, {}, job.cast->title);
             if (!cancel_ && outcome) {
                 outcome(job.cast->number,
                         result.ok ? std::string(messages::kDone)

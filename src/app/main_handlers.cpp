@@ -5,6 +5,7 @@
 #include "app/capture_export.h"
 #include "app/forwarding.h"
 #include "app/messages.h"
+#include "app/push_input.h"
 #include "control/local_file.h"
 #include "control/local_file_push.h"
 #include "control/media_query.h"
@@ -27,23 +28,39 @@ void MainHandlers::OnRediscoverClicked() {
 }
 
 void MainHandlers::OnPushClicked() {
-    if (view_.SelectedDeviceValue() < 0) return;  // no renderer: nothing to do
+    if (view_.SelectedDeviceValue() < 0) {
+        view_.ShowMessage(std::string(messages::kChooseRenderer));
+        return;
+    }
+    // Read as the command line reads it: nothing the renderer cannot fetch
+    // is sent (an empty address would wipe what it plays).
+    const PushInput input = ReadPushInput(view_.AddressText());
+    if (input.kind == PushInput::Kind::Refused) {
+        view_.ShowMessage(input.value);
+        return;
+    }
+    if (input.kind == PushInput::Kind::File) {
+        PublishLocalFile(input.value, /*remember=*/true);
+        return;
+    }
     // A record of an emptied list pushes to nobody, as an empty record did.
-    const std::string address = view_.AddressText();
-    if (onAddressPushed && !address.empty()) onAddressPushed(address);
-    StartPush(SelectedRenderer().value_or(DeviceRecord{}), address);
+    StartPush(SelectedRenderer().value_or(DeviceRecord{}), input.value, {}, /*remember=*/true);
 }
 
-void MainHandlers::StartPush(const DeviceRecord& renderer, const std::string& mediaAddress) {
-    RunPush([this, renderer, mediaAddress](const std::atomic<bool>& cancel) {
-        const PushResult result = PushToRecord(renderer, mediaAddress, &cancel);
-        // The user's own renderer is remembered ahead of strangers.
-        if (result.ok) state_.rendererCache.Chose(renderer.uuid, renderer.location);
-        return result;
-    });
+void MainHandlers::StartPush(const DeviceRecord& renderer, const std::string& mediaAddress,
+                             const std::string& title, bool remember) {
+    RunPush(
+        [this, renderer, mediaAddress, title](const std::atomic<bool>& cancel) {
+            const PushResult result = PushToRecord(renderer, mediaAddress, &cancel, {}, title);
+            // The user's own renderer is remembered ahead of strangers.
+            if (result.ok) state_.rendererCache.Chose(renderer.uuid, renderer.location);
+            return result;
+        },
+        remember ? mediaAddress : std::string());
 }
 
-void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& cancel)> push) {
+void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& cancel)> push,
+                           std::string remembered) {
     view_.SetPushControlsEnabled(false);
     // A newer push replaces the one under way, whose answer nobody waits for.
     worker_.Run(
@@ -52,9 +69,12 @@ void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& can
             return result.ok ? std::string(messages::kDone)
                              : std::string(messages::kPushFailedPrefix) + result.reason;
         },
-        [this](const std::string& message) {
+        [this, remembered = std::move(remembered)](const std::string& message) {
             view_.SetPushControlsEnabled(true);
             state_.playback.RefreshNow();  // the playback area shows the new media at once
+            // Only what played is offered again among the recent addresses.
+            if (message == messages::kDone && onAddressPushed && !remembered.empty())
+                onAddressPushed(remembered);
             view_.ShowMessage(message);
         },
         BackgroundWorker::Kind::Replaces);
@@ -72,10 +92,13 @@ void MainHandlers::OnFileDropped(const std::string& paths) {
     PublishLocalFile(paths);
 }
 
-void MainHandlers::PublishLocalFile(const std::string& path) {
-    if (view_.SelectedDeviceValue() < 0) return;  // no renderer: nothing at all
-    if (!IsReadableFile(path)) {
-        view_.ShowMessage(std::string(messages::kFileUnreadable));
+void MainHandlers::PublishLocalFile(const std::string& path, bool remember) {
+    if (view_.SelectedDeviceValue() < 0) {
+        view_.ShowMessage(std::string(messages::kChooseRenderer));
+        return;
+    }
+    if (const std::string refusal = LocalFileRefusal(path); !refusal.empty()) {
+        view_.ShowMessage(refusal);
         return;
     }
     if (!state_.fileServer.IsRunning()) {
@@ -85,12 +108,14 @@ void MainHandlers::PublishLocalFile(const std::string& path) {
     const DeviceRecord renderer = SelectedRenderer().value_or(DeviceRecord{});
     // Published when this push runs, not now: a push still under way keeps
     // serving its own file until it has been replaced.
-    RunPush([this, renderer, path](const std::atomic<bool>& cancel) {
-        const PushResult result =
-            PushLocalFile(renderer, path, state_.fileServer, state_.sinkProtocols, &cancel);
-        if (result.ok) state_.rendererCache.Chose(renderer.uuid, renderer.location);
-        return result;
-    });
+    RunPush(
+        [this, renderer, path](const std::atomic<bool>& cancel) {
+            const PushResult result =
+                PushLocalFile(renderer, path, state_.fileServer, state_.sinkProtocols, &cancel);
+            if (result.ok) state_.rendererCache.Chose(renderer.uuid, renderer.location);
+            return result;
+        },
+        remember ? path : std::string());
 }
 
 namespace {
@@ -152,7 +177,11 @@ void MainHandlers::OnPushCaptureClicked() {
         view_.ShowMessage(std::string(messages::kChooseRendererFirst));
         return;
     }
-    StartPush(SelectedRenderer().value_or(DeviceRecord{}), *url);
+    // The phone app's own title goes with it, as when it is passed on.
+    std::string title;
+    for (const CaptureRecord& record : captures_.Rows())
+        if (record.url == *url) title = record.title;
+    StartPush(SelectedRenderer().value_or(DeviceRecord{}), *url, title);
 }
 
 void MainHandlers::OnForwardToggled(bool on) {

@@ -23,16 +23,19 @@ public:
 
     // "N": empty the device combo box, then search again.
     void OnRediscoverClicked();
-    // "推入": push the address box's text to the selected renderer. A push
-    // under way is cancelled and replaced.
+    // "推入": push the address box's text to the selected renderer, read as
+    // the command line reads it (a local path is published, "host:port/…"
+    // gets "http://"); what cannot be pushed is refused with its reason
+    // before anything is sent. A push under way is cancelled and replaced.
     void OnPushClicked();
     // "打开本地文件": choose a file, publish it and push it.
     void OnOpenFileClicked();
     // Files dropped on the window, "\r\n" between two paths: one is published.
     void OnFileDropped(const std::string& paths);
     // Serves `path` at "/1" on the file server and pushes its address to the
-    // selected renderer.
-    void PublishLocalFile(const std::string& path);
+    // selected renderer; `remember`: offered among the recent addresses
+    // once it played.
+    void PublishLocalFile(const std::string& path, bool remember = false);
     // "启动"/"停止": start or stop the emulated renderer.
     void OnStartStopClicked();
     // "主动获取": list what the selected renderer is playing; after a push or
@@ -65,12 +68,16 @@ public:
 
     // Set when the SSDP engine exists: empties the registry and searches.
     std::function<void()> rediscover;
-    // Told every address "推入" pushes, for the recent addresses.
+    // Told every address "推入" pushed successfully, for the recent addresses.
     std::function<void(const std::string& address)> onAddressPushed;
 
 private:
-    void StartPush(const DeviceRecord& renderer, const std::string& mediaAddress);
-    void RunPush(std::function<PushResult(const std::atomic<bool>& cancel)> push);
+    void StartPush(const DeviceRecord& renderer, const std::string& mediaAddress,
+                   const std::string& title = {}, bool remember = false);
+    // Runs `push` on the worker; `remembered`, when the push succeeded, goes
+    // to onAddressPushed.
+    void RunPush(std::function<PushResult(const std::atomic<bool>& cancel)> push,
+                 std::string remembered = {});
     // The renderer selected in the device box, if any.
     std::optional<DeviceRecord> SelectedRenderer() const;
 

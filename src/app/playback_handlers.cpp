@@ -55,8 +55,13 @@ void PlaybackHandlers::Send(PlaybackCommand command) {
             const ActionOutcome outcome = RunPlaybackCommand(renderer, command, &cancel);
             return outcome.ok ? std::string() : outcome.reason;
         },
-        [this](const std::string& reason) {
-            state_.playback.RefreshNow();
+        [this, command](const std::string& reason) {
+            if (command.kind == PlaybackCommand::Kind::SeekTo ||
+                command.kind == PlaybackCommand::Kind::SeekBy) {
+                state_.playback.RefreshAfterSeek();
+            } else {
+                state_.playback.RefreshNow();
+            }
             if (!reason.empty())
                 view_.ShowMessage(std::string(messages::kControlFailedPrefix) + reason);
         });

@@ -8,10 +8,11 @@ namespace vantrel {
 // upnp:class and a res element whose protocolInfo names the MIME type ("*"
 // when there is none we know). Title and type come from `localPath`, the file
 // the address serves, when given (its name, not the server's "/1"); else
-// from the address's last path segment. Values are XML-escaped inside the
-// document; as a SOAP argument the whole document is escaped once more,
-// like any text.
-std::string DidlLiteFor(const std::string& mediaAddress, const std::string& localPath = {});
+// from the address's last path segment; `title`, when given, instead. Values
+// are XML-escaped inside the document; as a SOAP argument the whole
+// document is escaped once more, like any text.
+std::string DidlLiteFor(const std::string& mediaAddress, const std::string& localPath = {},
+                        const std::string& title = {});
 
 // The MIME type of a path's extension without parameters ("video/mp4"), or
 // "*" when the extension is unknown.

@@ -15,16 +15,26 @@ ActionOutcome Outcome(const char* action, const ActionResult<ActionDone>& result
     return {false, FailureReason(action, failure), failure.fault ? failure.fault->code : 0};
 }
 
+// Seeks to `target` seconds from the start. A target past the duration the
+// renderer reports is refused here: gmediarender and Rygel take it and stop,
+// or show a position past the end.
+ActionOutcome SeekTo(const AvTransportClient& transport, int target,
+                     const ActionResult<PositionInfo>& position) {
+    if (position) {
+        if (const std::optional<int> duration = ParseMediaTime(position->trackDuration);
+            duration && *duration > 0 && target > *duration)
+            return {false, "Seek：" + FormatMediaTime(target) + " 超出了时长 " +
+                               FormatMediaTime(*duration)};
+    }
+    return Outcome("Seek", transport.Seek("REL_TIME", FormatMediaTime(target)));
+}
+
 ActionOutcome SeekBy(const AvTransportClient& transport, int seconds) {
     const ActionResult<PositionInfo> position = transport.GetPositionInfo();
     if (!position) return {false, FailureReason("GetPositionInfo", position.Failure())};
     const std::optional<int> now = ParseMediaTime(position->relativeTime);
     if (!now) return {false, "GetPositionInfo：设备未给出当前位置"};
-    int target = std::max(0, *now + seconds);
-    if (const std::optional<int> duration = ParseMediaTime(position->trackDuration);
-        duration && *duration > 0)
-        target = std::min(target, *duration);
-    return Outcome("Seek", transport.Seek("REL_TIME", FormatMediaTime(target)));
+    return SeekTo(transport, std::max(0, *now + seconds), position);
 }
 
 }  // namespace
@@ -41,7 +51,8 @@ ActionOutcome RunPlaybackCommand(const DeviceRecord& renderer, const PlaybackCom
         case Kind::Stop:
             return Outcome("Stop", transport.Stop());
         case Kind::SeekTo:
-            return Outcome("Seek", transport.Seek("REL_TIME", FormatMediaTime(command.value)));
+            // The duration, when the renderer knows it, bounds the target.
+            return SeekTo(transport, command.value, transport.GetPositionInfo());
         case Kind::SeekBy:
             return SeekBy(transport, command.value);
         case Kind::SetVolume:

@@ -24,7 +24,8 @@ struct PlaybackCommand {
 };
 
 // Sends the command to `renderer` (instance 0; volume and mute on channel
-// Master). Seeking takes REL_TIME. Volume and mute fail without sending
+// Master). Seeking takes REL_TIME; a target past the duration the renderer
+// reports is refused without seeking. Volume and mute fail without sending
 // anything when the renderer offers no RenderingControl.
 ActionOutcome RunPlaybackCommand(const DeviceRecord& renderer, const PlaybackCommand& command,
                                  const std::atomic<bool>* cancel = nullptr);

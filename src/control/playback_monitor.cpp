@@ -20,6 +20,15 @@ Clock::time_point RenewTime(int grantedSeconds) {
     return Clock::now() + std::chrono::milliseconds(std::max(grantedSeconds, 1) * 500);
 }
 
+// While the renderer does not answer it is asked again after 1, 2, 4 and
+// then every 5 seconds: it comes back by itself (restarted, or woken from a
+// stop), without "N".
+constexpr std::chrono::milliseconds kLongestRetry{5000};
+
+// After a seek the renderer is asked again this many times, this far apart.
+constexpr int kSeekFollowUps = 2;
+constexpr std::chrono::milliseconds kSeekFollowUpInterval{400};
+
 bool Moving(const std::string& transportState) {
     return transportState == "PLAYING" || transportState == "TRANSITIONING";
 }
@@ -91,6 +100,14 @@ void PlaybackMonitor::RefreshNow() {
     wake_.notify_all();
 }
 
+void PlaybackMonitor::RefreshAfterSeek() {
+    std::lock_guard lock(mutex_);
+    refreshWanted_ = true;
+    followUpRefreshes_ = kSeekFollowUps;
+    nextPoll_ = Clock::now();
+    wake_.notify_all();
+}
+
 PlaybackState PlaybackMonitor::Current() const {
     std::lock_guard lock(mutex_);
     return state_;
@@ -137,6 +154,8 @@ void PlaybackMonitor::Switch(std::unique_lock<std::mutex>& lock) {
     state_ = {};
     published_.reset();
     avTransportEvents_ = false;
+    retryInterval_ = kPollInterval;
+    followUpRefreshes_ = 0;
     if (!renderer_) return;
     Subscribe(*renderer_, lock);
     refreshWanted_ = true;  // the first look at the renderer asks for everything
@@ -183,12 +202,15 @@ void PlaybackMonitor::RenewDue(std::unique_lock<std::mutex>& lock) {
         const EventSubscription service(due.eventUrl, &cancel_);
         std::optional<SubscriptionGrant> grant = service.Renew(due.sid);
         // A renderer that restarted has forgotten us: subscribe anew.
+        bool renewed = static_cast<bool>(grant);
         if (!grant && !cancel_) grant = service.Subscribe(callback);
         lock.lock();
         // Only this thread changes the list: entry i is still `due`.
         if (grant) {
             subscriptions_[i].sid = grant->sid;
             subscriptions_[i].renewAt = RenewTime(grant->timeoutSeconds);
+            // Events sent while we were forgotten are lost: ask for the state.
+            if (!renewed) refreshWanted_ = true;
             ++i;
             continue;
         }
@@ -201,7 +223,9 @@ void PlaybackMonitor::RenewDue(std::unique_lock<std::mutex>& lock) {
 bool PlaybackMonitor::PollWanted() const {
     if (!renderer_) return false;
     if (refreshWanted_ || !published_) return true;
-    return pollingAllowed_ && (!avTransportEvents_ || Moving(state_.transportState));
+    // One that does not answer sends no events either: it is asked until it does.
+    return pollingAllowed_ &&
+           (!avTransportEvents_ || Moving(state_.transportState) || !state_.reachable);
 }
 
 Clock::time_point PlaybackMonitor::NextWake() const {
@@ -222,6 +246,9 @@ void PlaybackMonitor::Poll(std::unique_lock<std::mutex>& lock) {
         std::none_of(subscriptions_.begin(), subscriptions_.end(),
                      [](const Subscription& s) { return !s.avTransport; }))
         query = PlaybackQuery::Everything;
+    // One that did not answer may have restarted: all it says is news.
+    const bool wasReachable = state_.reachable || !published_;
+    if (!wasReachable) query = PlaybackQuery::Everything;
     refreshWanted_ = false;
     PlaybackState asked = state_;
     const DeviceRecord renderer = *renderer_;
@@ -231,8 +258,32 @@ void PlaybackMonitor::Poll(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     if (generation != active_ || stopping_) return;
     Merge(state_, asked, query, eventsApplied_ != eventsBefore);
-    nextPoll_ = Clock::now() + kPollInterval;
+    if (!state_.reachable) {
+        nextPoll_ = Clock::now() + retryInterval_;
+        retryInterval_ = std::min(retryInterval_ * 2, kLongestRetry);
+    } else {
+        nextPoll_ = Clock::now() + kPollInterval;
+        retryInterval_ = kPollInterval;
+        if (followUpRefreshes_ > 0) {
+            --followUpRefreshes_;
+            refreshWanted_ = true;
+            nextPoll_ = Clock::now() + kSeekFollowUpInterval;
+        }
+    }
     PublishLocked();
+    if (!wasReachable && state_.reachable) Returned(lock);
+}
+
+void PlaybackMonitor::Returned(std::unique_lock<std::mutex>& lock) {
+    // A restarted renderer has forgotten our subscriptions, and one that was
+    // stopped may have dropped them: subscribe anew, then ask for
+    // everything, which changed while it was away.
+    UnsubscribeAll(lock);
+    if (stopping_ || active_ != wanted_ || !renderer_) return;
+    const DeviceRecord renderer = *renderer_;
+    Subscribe(renderer, lock);
+    refreshWanted_ = true;
+    nextPoll_ = Clock::now();
 }
 
 void PlaybackMonitor::UnsubscribeAll(std::unique_lock<std::mutex>& lock) {

@@ -23,7 +23,10 @@ namespace vantrel {
 // expire and cancels them when another renderer is watched or at Stop. A
 // renderer without events, or one that refuses SUBSCRIBE, is asked about once
 // a second instead, while polling is allowed. While it plays, its position is
-// asked for too: renderers do not event the time.
+// asked for too: renderers do not event the time. One that stops answering
+// is asked again with a growing pause (up to 5 s); when it answers again
+// (restarted, or woken), it is subscribed to anew and asked for everything.
+// So is one whose renewal was refused and whose new subscription was granted.
 //
 // Threads: Watch, SetPollingAllowed, RefreshNow and Stop run on any thread;
 // the monitor's own thread subscribes and asks; HandleNotify runs on the
@@ -52,6 +55,10 @@ public:
     void SetPollingAllowed(bool allowed);
     // Asks the renderer at once, as after an action it was sent.
     void RefreshNow();
+    // After a seek: asks at once and twice more within the next second.
+    // gmediarender answers with the old position while it still seeks, and
+    // one that is paused sends no event and is not polled afterwards.
+    void RefreshAfterSeek();
 
     // The route handler for NOTIFY at the callback address. Answers 200 to an
     // event of a current subscription from the renderer's host, else 412
@@ -76,6 +83,8 @@ private:
     void Subscribe(const DeviceRecord& renderer, std::unique_lock<std::mutex>& lock);
     void RenewDue(std::unique_lock<std::mutex>& lock);
     void Poll(std::unique_lock<std::mutex>& lock);
+    // The renderer answers again after it did not.
+    void Returned(std::unique_lock<std::mutex>& lock);
     void UnsubscribeAll(std::unique_lock<std::mutex>& lock);
     bool PollWanted() const;
     std::chrono::steady_clock::time_point NextWake() const;
@@ -101,7 +110,9 @@ private:
     bool subscribing_ = false;
     bool pollingAllowed_ = true;
     bool refreshWanted_ = false;
+    int followUpRefreshes_ = 0;  // still to ask after a seek
     std::chrono::steady_clock::time_point nextPoll_;
+    std::chrono::milliseconds retryInterval_ = kPollInterval;  // while it does not answer
     PlaybackState state_;
     std::optional<PlaybackState> published_;
     // Events applied so far: a poll answered after an event does not undo it.

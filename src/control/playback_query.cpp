@@ -35,12 +35,13 @@ void QueryPlayback(const DeviceRecord& renderer, PlaybackQuery query, PlaybackSt
         return;
     }
     if (query != PlaybackQuery::Everything) return;
-    if (state.uri.empty()) {
+    // Everything is asked anew: a renderer that restarted has no address and
+    // no title any more, whatever it played before.
+    if (!position || position->trackUri.empty()) {
         const ActionResult<MediaInfo> media = transport.GetMediaInfo();
         if (media) {
             state.uri = media->currentUri;
-            const std::string title = TitleOfMetadata(media->currentUriMetaData);
-            if (!title.empty()) state.title = title;
+            state.title = TitleOfMetadata(media->currentUriMetaData);
         }
     }
     if (!state.hasRenderingControl) return;

@@ -7,10 +7,12 @@
 namespace vantrel {
 namespace {
 
-// Some Samsung models refuse empty metadata with 402 Invalid Args (dlnap
-// #5, #22): describe the address and ask once more.
-bool ShouldRetryWithMetadata(const ActionFailure& failure) {
-    return failure.Is(UpnpError::InvalidArgs);
+// Rygel and Samsung TVs show the title only from the metadata, and some
+// Samsung models refuse empty metadata with 402 (dlnap #5, #22); some
+// Panasonic models take nothing but empty metadata (UMS #2307). Metadata goes
+// first; a renderer that answers with any refusal is asked once without.
+bool ShouldRetryWithoutMetadata(const ActionFailure& failure) {
+    return failure.ended == HttpOutcome::Failure::None && failure.httpStatus != 0;
 }
 
 // Renderers busy in another transport state refuse with 701 or 705 until
@@ -31,20 +33,17 @@ bool PlaysAlready(const AvTransportClient& transport, const ActionFailure& playF
 }  // namespace
 
 PushResult PushToRecord(const DeviceRecord& renderer, const std::string& mediaAddress,
-                        const std::atomic<bool>* cancel, const std::string& localPath) {
+                        const std::atomic<bool>* cancel, const std::string& localPath,
+                        const std::string& title) {
     const AvTransportClient transport(renderer, cancel);
-    // Empty metadata first: most renderers take it, and some Panasonic models
-    // take nothing else (UMS #2307).
-    std::string metadata;
+    const std::string metadata = DidlLiteFor(mediaAddress, localPath, title);
     ActionResult<ActionDone> set = transport.SetAVTransportURI(mediaAddress, metadata);
-    if (!set && ShouldRetryWithMetadata(set.Failure())) {
-        metadata = DidlLiteFor(mediaAddress, localPath);
-        set = transport.SetAVTransportURI(mediaAddress, metadata);
-    }
     if (!set && ShouldRetryAfterStop(set.Failure())) {
         transport.Stop();
         set = transport.SetAVTransportURI(mediaAddress, metadata);
     }
+    if (!set && ShouldRetryWithoutMetadata(set.Failure()))
+        set = transport.SetAVTransportURI(mediaAddress, {});
     if (!set) return {false, FailureReason("SetAVTransportURI", set.Failure())};
     const ActionResult<ActionDone> play = transport.Play();
     if (play || PlaysAlready(transport, play.Failure())) return {true, {}};

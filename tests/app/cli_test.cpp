@@ -80,7 +80,9 @@ TEST(CommandLineTest, UsageErrorsAndExitCodes) {
         {"play tv --follow", 2, "\"play\" has no option --follow"},
         {"status tv extra", 2, "takes no argument \"extra\""},
         {"seek tv", 2, "\"seek\" needs DEVICE and POSITION"},
-        {"seek tv 1:30", 2, "POSITION is H:MM:SS, or +S or -S seconds, not \"1:30\""},
+        {"seek tv 1:5", 2, "POSITION is H:MM:SS, M:SS, seconds, or +S or -S seconds, not \"1:5\""},
+        {"seek tv 1:60", 2, "POSITION is H:MM:SS"},
+        {"seek tv 1.5", 2, "POSITION is H:MM:SS"},
         {"seek tv +1m", 2, "POSITION is H:MM:SS"},
         {"seek tv 0:61:00", 2, "POSITION is H:MM:SS"},
         {"volume tv 101", 2, "the volume is 0 to 100, mute or unmute, not \"101\""},
@@ -209,6 +211,30 @@ TEST(CommandLineTest, PushAndNowPlaying) {
     EXPECT_EQ(Vantrel("now-playing 7").exitStatus, 3);
 }
 
+// The first SetAVTransportURI carries DIDL-Lite with the address's last
+// part as the title; a TV that refuses metadata is asked once more without.
+TEST(CommandLineTest, PushDescribesTheMediaAndRetriesBareWhenRefused) {
+    FakeRenderer::Options refusing = Renderers(1, "Picky TV", "picky");
+    refusing.metadataFault = 714;
+    FakeRenderer picky(refusing);
+    FakeRenderer tv(Renderers(1, "TV", "tv"));
+    ASSERT_TRUE(picky.Ready() && tv.Ready());
+    const std::string address = "http://cdn.example/tv/%E7%9B%B4%E6%92%AD.m3u8";
+    for (FakeRenderer* renderer : {&tv, &picky}) {
+        const ConsoleCommandResult pushed = Vantrel("push '" + renderer->Name(1) + "' " + address);
+        EXPECT_EQ(pushed.exitStatus, 0) << pushed.output;
+        EXPECT_EQ(renderer->CurrentUri(1), address);
+    }
+    ASSERT_EQ(tv.Metadata(1).size(), 1u);
+    EXPECT_NE(tv.Metadata(1)[0].find("<dc:title>直播.m3u8</dc:title>"), std::string::npos)
+        << tv.Metadata(1)[0];
+    ASSERT_EQ(picky.Metadata(1).size(), 2u);
+    EXPECT_NE(picky.Metadata(1)[0].find("<DIDL-Lite "), std::string::npos);
+    EXPECT_EQ(picky.Metadata(1)[1], "");
+    EXPECT_EQ(picky.Actions(), (std::vector<std::string>{"1 SetAVTransportURI", "1 SetAVTransportURI",
+                                                         "1 Play"}));
+}
+
 TEST(CommandLineTest, DeviceMatchesNumberUuidNameOrAUniquePartOfOne) {
     std::vector<DeviceRecord> listed(4);
     const char* names[] = {"gmr-test", "gmr-test", "Living Room TV", "Rygel"};
@@ -294,9 +320,9 @@ TEST(CommandLineTest, PlaybackCommandsSendTheirActions) {
         {"pause TV", 0, "1 Pause", ""},
         {"play TV", 0, "1 Play", ""},
         {"stop TV", 0, "1 Stop", ""},
-        {"seek TV 0:01:30", 1, "1 Seek", "操作失败：Seek：UPnP错误 710"},
-        {"volume TV 30", 1, "1 Seek", "操作失败：SetVolume：设备没有音量控制（RenderingControl）"},
-        {"volume TV", 1, "1 Seek", "GetVolume：设备没有音量控制（RenderingControl）"},
+        {"seek TV 0:01:30", 1, "1 Seek 0:01:30", "操作失败：Seek：UPnP错误 710"},
+        {"volume TV 30", 1, "1 Seek 0:01:30", "操作失败：SetVolume：设备没有音量控制（RenderingControl）"},
+        {"volume TV", 1, "1 Seek 0:01:30", "GetVolume：设备没有音量控制（RenderingControl）"},
         {"status TV", 0, "1 GetMediaInfo", "状态：播放中（PLAYING）\n"},
         {"status TV --json", 0, "1 GetMediaInfo", "{\"state\":\"PLAYING\",\"address\":\"\""},
         {"pause nobody --wait 0.3", 3, "1 GetMediaInfo", "\"nobody\" names no renderer found"},
@@ -308,6 +334,33 @@ TEST(CommandLineTest, PlaybackCommandsSendTheirActions) {
                                                                  << result.output;
         ASSERT_FALSE(renderer.Actions().empty());
         EXPECT_EQ(renderer.Actions().back(), c.action) << c.arguments;
+    }
+}
+
+// Every form of a position reaches the renderer as H:MM:SS; a target past
+// the track's end (2:00 here, playing at 0:30) is refused before any Seek.
+TEST(CommandLineTest, SeekTakesEveryTimeFormAndRefusesPastTheEnd) {
+    FakeRenderer renderer(Renderers(1, "TV", "tv"));
+    ASSERT_TRUE(renderer.Ready());
+    const struct {
+        const char* position;
+        int exitStatus;
+        const char* action;  // the renderer's last action afterwards
+    } cases[] = {
+        {"90", 0, "1 Seek 0:01:30"},      {"1:30", 0, "1 Seek 0:01:30"},
+        {"0:01:45", 0, "1 Seek 0:01:45"}, {"+60", 0, "1 Seek 0:01:30"},
+        {"-60", 0, "1 Seek 0:00:00"},     {"2:00", 0, "1 Seek 0:02:00"},
+        {"+500", 1, "1 GetPositionInfo"}, {"0:05:00", 1, "1 GetPositionInfo"},
+        {"121", 1, "1 GetPositionInfo"},
+    };
+    for (const auto& c : cases) {
+        const ConsoleCommandResult result = Vantrel(std::string("seek TV ") + c.position);
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.position << "\n" << result.output;
+        ASSERT_FALSE(renderer.Actions().empty());
+        EXPECT_EQ(renderer.Actions().back(), c.action) << c.position;
+        if (c.exitStatus != 0) {
+            EXPECT_NE(result.output.find("超出了时长 0:02:00"), std::string::npos) << result.output;
+        }
     }
 }
 

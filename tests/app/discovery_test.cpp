@@ -39,9 +39,10 @@ std::vector<std::string> Shown(const std::vector<std::string>& events) {
             continue;
         }
         if (!event.starts_with("add-device ")) continue;
-        const size_t space = event.rfind(' ');
-        EXPECT_EQ(event.substr(space + 1), std::to_string(expectedNumber++)) << event;
-        names.push_back(event.substr(11, space - 11));
+        const std::string added = event.substr(0, event.rfind(" at "));
+        const size_t space = added.rfind(' ');
+        EXPECT_EQ(added.substr(space + 1), std::to_string(expectedNumber++)) << event;
+        names.push_back(added.substr(11, space - 11));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -113,7 +114,7 @@ TEST_F(DiscoveryTest, ALostFirstSearchCostsNothing) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(view_.RunPostedUntil(2));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
-    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device Lossy TV 1", "select 0"}));
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device Lossy TV 1 at 0", "select 0"}));
     const std::vector<std::string> searches = lossy.Searches();
     ASSERT_GE(searches.size(), 2u);
     EXPECT_EQ(searches[0], "5 upnp:rootdevice");
@@ -126,7 +127,7 @@ TEST_F(DiscoveryTest, AnnouncementsAddDevicesAndAByebyeTakesItsItemAway) {
     ASSERT_TRUE(late.Ready());
     late.Announce("127.0.0.1");
     ASSERT_TRUE(view_.RunPostedUntil(2));
-    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device Late TV 1", "select 0"}));
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device Late TV 1 at 0", "select 0"}));
     late.Announce("127.0.0.1");  // known: nothing more
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     view_.RunPosted();

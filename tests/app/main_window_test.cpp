@@ -176,6 +176,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesWhatTheMouseDoes) {
     tv.uuid = "tv";
     state.devices.Add(tv);
     view.selectedValue = 1;
+    view.addressText = "http://x/a.m3u8";
     window_.AddressEdit()->setFocus();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(window_.AddressEdit(), &enter);

@@ -110,7 +110,7 @@ TEST_F(PushHandlersTest, NothingIsSentWithoutASelectedRenderer) {
     handlers_.OnPushClicked();
     handlers_.PublishLocalFile(File("a.mp4", "video"));
     handlers_.OnFileDropped(File("b.mp4", "video"));
-    EXPECT_TRUE(view_.Events().empty());
+    EXPECT_EQ(view_.Events(), std::vector<std::string>(3, "message 请先选择设备"));
     EXPECT_TRUE(renderer_.Requests().empty());
     EXPECT_EQ(state_.fileServer.PublishedPath(), "");
 }
@@ -136,8 +136,61 @@ TEST_F(PushHandlersTest, AFailedPushSaysWhy) {
     state_.devices.Clear();
     Register("http://127.0.0.1:" + std::to_string(closedPort));
     Select(0);
+    std::vector<std::string> remembered;
+    handlers_.onAddressPushed = [&](const std::string& address) { remembered.push_back(address); };
+    view_.addressText = "http://x/a.m3u8";
     handlers_.OnPushClicked();
     EXPECT_EQ(WaitForMessage(), "推送失败：SetAVTransportURI：无法连接设备");
+    EXPECT_TRUE(remembered.empty()) << "a failed address is not offered again";
+}
+
+// The address box is read as the command line reads its ADDRESS: nothing
+// the renderer cannot fetch is sent, and only what played is remembered.
+TEST_F(PushHandlersTest, TheAddressBoxIsReadBeforeAnythingIsSent) {
+    Select(0);
+    const std::string file = File("plain.wav", "RIFF");
+    const std::string filePrefix =
+        "http://127.0.0.1:" + std::to_string(state_.fileServer.Port()) + "/1?";
+    ::setenv("HOME", directory_.c_str(), 1);
+    const struct {
+        std::string typed;
+        std::string pushed;   // the address the renderer is sent (a prefix for a file)
+        std::string message;  // else the message shown instead
+    } cases[] = {
+        {"", "", "请输入要推送的地址，或打开本地文件"},
+        {"  \t", "", "请输入要推送的地址，或打开本地文件"},
+        {" http://x/a.m3u8 ", "http://x/a.m3u8", ""},
+        {"10.91.0.1:8000/tone.wav", "http://10.91.0.1:8000/tone.wav", ""},
+        {"example.com/live.m3u8", "http://example.com/live.m3u8", ""},
+        {file, filePrefix, ""},
+        {"~/plain.wav", filePrefix, ""},
+        {"file://" + file, filePrefix, ""},
+        {directory_.string(), "", "这是文件夹，不是文件：" + directory_.string()},
+        {"~/missing.wav", "", "文件不存在或无法读取：" + (directory_ / "missing.wav").string()},
+        {"plain.wav", "", "电视无法打开这个地址（需要 http:// 开头，或本机文件）：plain.wav"},
+        {"tone", "", "电视无法打开这个地址（需要 http:// 开头，或本机文件）：tone"},
+    };
+    for (const auto& c : cases) {
+        testing::FakeView view;
+        view.selectedIndex = 0;
+        view.selectedValue = 1;
+        view.addressText = c.typed;
+        MainHandlers handlers(state_, view);
+        std::vector<std::string> remembered;
+        handlers.onAddressPushed = [&](const std::string& a) { remembered.push_back(a); };
+        const size_t before = renderer_.Requests().size();
+        handlers.OnPushClicked();
+        if (!c.message.empty()) {
+            EXPECT_EQ(view.Events(), std::vector<std::string>{"message " + c.message}) << c.typed;
+            EXPECT_EQ(renderer_.Requests().size(), before) << c.typed;
+            continue;
+        }
+        EXPECT_TRUE(view.RunPostedUntil(3)) << c.typed;  // controls off, on, the message
+        EXPECT_EQ(view.Events().back(), "message 完成") << c.typed;
+        EXPECT_EQ(PushedAddress().rfind(c.pushed, 0), 0u) << c.typed << " -> " << PushedAddress();
+        EXPECT_EQ(remembered.size(), 1u) << c.typed;
+        handlers.CancelWork();
+    }
 }
 
 TEST_F(PushHandlersTest, PublishedFileIsServedAtItsAddress) {
@@ -179,8 +232,9 @@ TEST_F(PushHandlersTest, UnpublishableFilesAreRefusedAndKeepThePreviousOne) {
         std::string path;
         std::string message;
     } cases[] = {
-        {(directory_ / "missing.mp4").string(), "message 文件不存在或无法读取"},
-        {directory_.string(), "message 文件不存在或无法读取"},
+        {(directory_ / "missing.mp4").string(),
+         "message 文件不存在或无法读取：" + (directory_ / "missing.mp4").string()},
+        {directory_.string(), "message 这是文件夹，不是文件：" + directory_.string()},
         {"", "message 文件不存在或无法读取"},
     };
     for (const auto& c : cases) {

@@ -494,13 +494,14 @@ TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
     std::vector<std::string> actions;
     for (const std::string& request : tv.Requests())
         actions.push_back(TextBetween(request, "#", "\""));
+    // The seek asks for the duration first, which bounds it.
     EXPECT_EQ(actions, (std::vector<std::string>{"SetAVTransportURI", "Play", "Pause",
-                                                 "GetTransportInfo", "Seek"}));
+                                                 "GetTransportInfo", "GetPositionInfo", "Seek"}));
 
     // Off again: the emulated renderer answers by itself.
     handlers_.OnForwardToggled(false);
     EXPECT_EQ(Soap(control_, Action("Play")).status, 200);
-    EXPECT_EQ(tv.Requests().size(), 5u);
+    EXPECT_EQ(tv.Requests().size(), 6u);
 }
 
 // The real renderer stops answering: every controller is answered within

@@ -18,25 +18,33 @@ TEST(DidlLiteTest, DescribesTheAddressByItsExtension) {
     const struct {
         const char* address;
         const char* localPath;  // the file our server publishes at the address
+        const char* givenTitle;  // a phone app's own title, passed on
         const char* title;
         const char* type;
         const char* upnpClass;
     } cases[] = {
-        {"http://h/Song.MP3", "", "Song.MP3", ":audio/mpeg:", "object.item.audioItem.musicTrack"},
-        {"http://h/a/photo.jpg#x", "", "photo.jpg", ":image/jpeg:", "object.item.imageItem.photo"},
-        {"http://10.0.0.5:16789/1?1765500000", "", "1", ":*:", "object.item.videoItem"},
-        {"http://h/", "", "Vantrel", ":*:", "object.item.videoItem"},
-        {"http://h/<b>&.mp4", "", "&lt;b&gt;&amp;.mp4", ":video/mp4:", "object.item.videoItem"},
+        {"http://h/Song.MP3", "", "", "Song.MP3", ":audio/mpeg:", "object.item.audioItem.musicTrack"},
+        {"http://h/a/photo.jpg#x", "", "", "photo.jpg", ":image/jpeg:", "object.item.imageItem.photo"},
+        {"http://10.0.0.5:16789/1?1765500000", "", "", "1", ":*:", "object.item.videoItem"},
+        {"http://h/", "", "", "Vantrel", ":*:", "object.item.videoItem"},
+        {"http://h/<b>&.mp4", "", "", "&lt;b&gt;&amp;.mp4", ":video/mp4:", "object.item.videoItem"},
         // A published local file is named and typed by the file, not by "/1".
-        {"http://10.0.0.5:16789/1?1765500000", "/home/u/视频/家庭 聚会.mkv", "家庭 聚会.mkv",
+        {"http://10.0.0.5:16789/1?1765500000", "/home/u/视频/家庭 聚会.mkv", "", "家庭 聚会.mkv",
          ":video/x-matroska:", "object.item.videoItem"},
-        {"http://10.0.0.5:16789/1?1765500000", "/music/A&B.flac", "A&amp;B.flac", ":audio/flac:",
+        {"http://10.0.0.5:16789/1?1765500000", "/music/A&B.flac", "", "A&amp;B.flac", ":audio/flac:",
          "object.item.audioItem.musicTrack"},
-        {"http://10.0.0.5:16789/1?1765500000", "/pics/cat.png", "cat.png", ":image/png:",
+        {"http://10.0.0.5:16789/1?1765500000", "/pics/cat.png", "", "cat.png", ":image/png:",
          "object.item.imageItem.photo"},
+        // An address's last part as a person reads it; bytes that are no text stay escaped.
+        {"http://h/tv/%E7%9B%B4%E6%92%AD.m3u8", "", "", "直播.m3u8", ":application/vnd.apple.mpegurl:",
+         "object.item.videoItem"},
+        {"http://h/%FF%00x.mp4", "", "", "%FF%00x.mp4", ":video/mp4:", "object.item.videoItem"},
+        // The phone app's title goes on with its cast.
+        {"http://cdn/v/index.m3u8", "", "第1集 <预告>", "第1集 &lt;预告&gt;",
+         ":application/vnd.apple.mpegurl:", "object.item.videoItem"},
     };
     for (const auto& c : cases) {
-        const std::string didl = DidlLiteFor(c.address, c.localPath);
+        const std::string didl = DidlLiteFor(c.address, c.localPath, c.givenTitle);
         EXPECT_NE(didl.find(std::string("<dc:title>") + c.title + "</dc:title>"), std::string::npos)
             << didl;
         EXPECT_NE(didl.find(std::string("protocolInfo=\"http-get:*") + c.type), std::string::npos)

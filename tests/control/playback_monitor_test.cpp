@@ -62,6 +62,7 @@ protected:
     std::optional<std::string> Answer(const std::string& request) {
         const std::string line = FirstLine(request);
         std::lock_guard lock(mutex_);
+        if (down_) return std::string();  // gone: the connection closes unanswered
         if (line.starts_with("SUBSCRIBE") || line.starts_with("UNSUBSCRIBE")) {
             if (!grantSeconds_) return CaptureServer::Answer(412, "");
             if (line.starts_with("UNSUBSCRIBE")) return CaptureServer::Answer(200, "");
@@ -73,6 +74,11 @@ protected:
         if (request.find("#GetTransportInfo\"") != std::string::npos)
             return Ok("GetTransportInfoResponse",
                       "<CurrentTransportState>" + transportState_ + "</CurrentTransportState>");
+        if (request.find("#GetMediaInfo\"") != std::string::npos)
+            return Ok("GetMediaInfoResponse", "<CurrentURI>http://cdn/a.m3u8</CurrentURI>");
+        if (request.find("#GetPositionInfo\"") != std::string::npos)
+            return Ok("GetPositionInfoResponse", "<TrackDuration>0:02:00</TrackDuration><RelTime>" +
+                                                     position_ + "</RelTime>");
         if (request.find("#GetVolume\"") != std::string::npos)
             return Ok("GetVolumeResponse", "<CurrentVolume>12</CurrentVolume>");
         return Ok("R");
@@ -134,9 +140,20 @@ protected:
         std::lock_guard lock(mutex_);
         return states_.empty() ? "" : states_.back().transportState;
     }
+    bool LastReachable() {
+        std::lock_guard lock(mutex_);
+        return !states_.empty() && states_.back().reachable;
+    }
+    void Set(bool down, const std::string& transportState) {
+        std::lock_guard lock(mutex_);
+        down_ = down;
+        transportState_ = transportState;
+    }
 
     std::mutex mutex_;
     int grantSeconds_ = 300;  // 0: SUBSCRIBE is refused
+    bool down_ = false;
+    std::string position_ = "0:00:00";
     std::string transportState_ = "STOPPED";
     std::function<void()> onSubscribe_;
     std::vector<PlaybackState> states_;
@@ -233,6 +250,47 @@ TEST_F(PlaybackMonitorTest, ARendererThatRefusesSubscribeIsPolledWhileAllowed) {
     const size_t hidden = Count("#GetTransportInfo\"");
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(Count("#GetTransportInfo\""), hidden);
+}
+
+// gmediarender killed while it plays, then started again: it is stopped
+// and has forgotten our subscription. Once it answers again it is
+// subscribed to anew and asked for everything, not shown playing.
+TEST_F(PlaybackMonitorTest, ARendererThatComesBackIsSubscribedAnewAndAskedAtOnce) {
+    Watch(Renderer("tv"));
+    ASSERT_TRUE(WaitFor([&] { return Requests("SUBSCRIBE").size() == 2 && LastState() == "STOPPED"; }));
+    Set(false, "PLAYING");
+    EXPECT_EQ(Notify("uuid:avt-1", TransportEvent("PLAYING")).status, 200);
+    ASSERT_TRUE(WaitFor([&] { return LastState() == "PLAYING"; }));
+
+    Set(true, "STOPPED");
+    ASSERT_TRUE(WaitFor([&] { return !LastReachable(); }));
+    // While it is away it is asked again, less and less often.
+    const size_t before = renderer_.Requests().size();
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_LE(renderer_.Requests().size() - before, 3u);
+
+    Set(false, "STOPPED");
+    ASSERT_TRUE(WaitFor([&] { return LastReachable() && LastState() == "STOPPED"; }, 6000ms));
+    std::vector<std::string> fresh;
+    for (const std::string& request : Requests("SUBSCRIBE /avt/e"))
+        if (!Header(request, "CALLBACK").empty()) fresh.push_back(request);
+    EXPECT_EQ(fresh.size(), 2u);  // the first, and the one after it came back
+    EXPECT_TRUE(monitor_.UsesEvents());
+}
+
+// A seek while paused: gmediarender answers the old position while it
+// still seeks, and sends no event afterwards; the position is asked again.
+TEST_F(PlaybackMonitorTest, APausedRendererIsAskedAgainAfterASeek) {
+    Set(false, "PAUSED_PLAYBACK");
+    Watch(Renderer("tv"));
+    ASSERT_TRUE(WaitFor([&] { return monitor_.UsesEvents() && LastState() == "PAUSED_PLAYBACK"; }));
+    monitor_.RefreshAfterSeek();
+    std::this_thread::sleep_for(150ms);
+    {
+        std::lock_guard lock(mutex_);
+        position_ = "0:01:00";  // the seek has taken effect
+    }
+    EXPECT_TRUE(WaitFor([&] { return monitor_.Current().position == "0:01:00"; }, 2000ms));
 }
 
 }  // namespace

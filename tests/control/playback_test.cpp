@@ -147,9 +147,9 @@ TEST(PlaybackCommandTest, EachCommandSendsItsActionAndRefusalsGiveTheirReason) {
         {{Kind::Play, 0}, "Play 1"},
         {{Kind::Pause, 0}, "Pause "},
         {{Kind::Stop, 0}, "Stop "},
-        {{Kind::SeekTo, 90}, "Seek REL_TIME 0:01:30"},
+        {{Kind::SeekTo, 45}, "Seek REL_TIME 0:00:45"},
         {{Kind::SeekBy, -30}, "Seek REL_TIME 0:00:20"},
-        {{Kind::SeekBy, 30}, "Seek REL_TIME 0:01:00"},    // not past the end
+        {{Kind::SeekBy, 10}, "Seek REL_TIME 0:01:00"},    // to the end itself
         {{Kind::SeekBy, -300}, "Seek REL_TIME 0:00:00"},  // nor before the start
         {{Kind::SetVolume, 30}, "SetVolume 30"},
         {{Kind::SetVolume, 130}, "SetVolume 100"},
@@ -185,12 +185,18 @@ TEST(PlaybackCommandTest, EachCommandSendsItsActionAndRefusalsGiveTheirReason) {
         {{Kind::SeekBy, 10},
          [](const std::string&) { return Ok("GetPositionInfoResponse", "<RelTime>NOT_IMPLEMENTED</RelTime>"); },
          "GetPositionInfo：设备未给出当前位置"},
+        // Past the end of the one-minute track: refused before any Seek.
+        {{Kind::SeekTo, 90}, position, "Seek：0:01:30 超出了时长 0:01:00"},
+        {{Kind::SeekBy, 30}, position, "Seek：0:01:20 超出了时长 0:01:00"},
     };
     for (const auto& c : refusals) {
         answer = c.answer;
         const ActionOutcome outcome = RunPlaybackCommand(Renderer(base, true), c.command);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.reason, c.reason);
+        if (c.reason.find("超出了时长") != std::string::npos) {
+            EXPECT_EQ(SoapActionOf(renderer.Requests().back()), "GetPositionInfo");
+        }
     }
 
     // Without RenderingControl nothing is sent for volume and mute.

@@ -77,7 +77,18 @@ TEST(PushTest, SendsSetAVTransportURIThenPlayToTheAvTransportService) {
               "    <u:SetAVTransportURI xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">\r\n"
               "      <InstanceID>0</InstanceID>\r\n"
               "<CurrentURI>http://例子.cn/直播 1.m3u8?a=1&amp;b=&apos;2&apos;</CurrentURI>\r\n"
-              "<CurrentURIMetaData></CurrentURIMetaData>\r\n"
+              // DIDL-Lite with the title, class and protocolInfo, escaped as an argument.
+              "<CurrentURIMetaData>&lt;DIDL-Lite "
+              "xmlns=&quot;urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/&quot; "
+              "xmlns:dc=&quot;http://purl.org/dc/elements/1.1/&quot; "
+              "xmlns:upnp=&quot;urn:schemas-upnp-org:metadata-1-0/upnp/&quot;&gt;"
+              "&lt;item id=&quot;0&quot; parentID=&quot;-1&quot; restricted=&quot;1&quot;&gt;"
+              "&lt;dc:title&gt;直播 1.m3u8&lt;/dc:title&gt;"
+              "&lt;upnp:class&gt;object.item.videoItem&lt;/upnp:class&gt;"
+              "&lt;res protocolInfo=&quot;http-get:*:application/vnd.apple.mpegurl:DLNA.ORG_OP=01;"
+              "DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000&quot;&gt;"
+              "http://例子.cn/直播 1.m3u8?a=1&amp;amp;b=&amp;apos;2&amp;apos;&lt;/res&gt;"
+              "&lt;/item&gt;&lt;/DIDL-Lite&gt;</CurrentURIMetaData>\r\n"
               "\r\n"
               "    </u:SetAVTransportURI>\r\n"
               "  </s:Body>\r\n"
@@ -120,14 +131,14 @@ TEST(PushTest, FailuresAreReportedWithTheirReason) {
          [](const std::string&) { return CaptureServer::Answer(500, "oops"); },
          false,
          "SetAVTransportURI：HTTP 500",
-         {"SetAVTransportURI"}},
+         {"SetAVTransportURI", "SetAVTransportURI"}},
         {"fault 716",
          [](const std::string&) {
              return CaptureServer::Answer(500, Fault(716, "Resource not found"));
          },
          false,
          "SetAVTransportURI：UPnP错误 716 Resource not found",
-         {"SetAVTransportURI"}},
+         {"SetAVTransportURI", "SetAVTransportURI"}},
         {"Play refused",
          [](const std::string& action) {
              return action == "Play" ? CaptureServer::Answer(500, Fault(704, "Playing failed"))
@@ -183,7 +194,7 @@ TEST(PushTest, FailuresAreReportedWithTheirReason) {
          [](const std::string&) { return CaptureServer::Answer(200, Fault(714, "Illegal MIME")); },
          false,
          "SetAVTransportURI：UPnP错误 714 Illegal MIME",
-         {"SetAVTransportURI"}},
+         {"SetAVTransportURI", "SetAVTransportURI"}},
     };
     for (const auto& c : cases) {
         CaptureServer renderer(
@@ -199,22 +210,22 @@ TEST(PushTest, FailuresAreReportedWithTheirReason) {
     }
 }
 
-// Refusals that one more try resolves: 402 to empty metadata (some Samsung
-// models) is asked again with DIDL-Lite; 701 or 705 (a renderer busy in
-// another state) is sent Stop and asked again. Each is retried once.
+// Refusals that one more try resolves: 701 or 705 (a renderer busy in
+// another state) is sent Stop and asked again; a renderer that still
+// refuses (some TVs play only without metadata) is asked once without.
 TEST(PushTest, RefusalsThatOneRetryResolves) {
     const std::string kEmptyMetadata = "<CurrentURIMetaData></CurrentURIMetaData>";
     const struct {
         const char* label;
-        int setFault;        // SetAVTransportURI's fault while the condition holds
-        bool untilMetadata;  // the fault ends once metadata is sent
-        bool untilStopped;   // the fault ends once Stop was sent
+        int setFault;      // SetAVTransportURI's fault while the condition holds
+        bool untilBare;    // the fault ends once no metadata is sent
+        bool untilStopped; // the fault ends once Stop was sent
         bool ok;
         std::vector<std::string> actions;
         const char* reason;
     } cases[] = {
-        {"402 until described",
-         402,
+        {"714 until bare",
+         714,
          true,
          false,
          true,
@@ -239,15 +250,8 @@ TEST(PushTest, RefusalsThatOneRetryResolves) {
          false,
          false,
          false,
-         {"SetAVTransportURI", "Stop", "SetAVTransportURI"},
+         {"SetAVTransportURI", "Stop", "SetAVTransportURI", "SetAVTransportURI"},
          "SetAVTransportURI：UPnP错误 701 Refused"},
-        {"716 is final",
-         716,
-         false,
-         false,
-         false,
-         {"SetAVTransportURI"},
-         "SetAVTransportURI：UPnP错误 716 Refused"},
     };
     for (const auto& c : cases) {
         std::atomic<bool> stopped{false};
@@ -257,12 +261,12 @@ TEST(PushTest, RefusalsThatOneRetryResolves) {
             const std::string action = ActionOf(request);
             if (action == "Stop") stopped = true;
             if (action != "SetAVTransportURI") return Ok();
-            const bool described = BodyOf(request).find(kEmptyMetadata) == std::string::npos;
+            const bool bare = BodyOf(request).find(kEmptyMetadata) != std::string::npos;
             {
                 std::lock_guard lock(bodiesMutex);
                 setBodies.push_back(BodyOf(request));
             }
-            const bool resolved = (c.untilMetadata && described) || (c.untilStopped && stopped);
+            const bool resolved = (c.untilBare && bare) || (c.untilStopped && stopped);
             return resolved ? Ok() : CaptureServer::Answer(500, Fault(c.setFault, "Refused"));
         });
         const std::string base = "http://127.0.0.1:" + std::to_string(renderer.Port());
@@ -275,17 +279,15 @@ TEST(PushTest, RefusalsThatOneRetryResolves) {
         EXPECT_EQ(actions, c.actions) << c.label;
         std::lock_guard lock(bodiesMutex);
         ASSERT_FALSE(setBodies.empty()) << c.label;
-        EXPECT_NE(setBodies.front().find(kEmptyMetadata), std::string::npos) << c.label;
-        if (c.setFault == 402) {
-            // The document as a SOAP argument: escaped once, its own "&" twice.
-            EXPECT_NE(setBodies.back().find("<CurrentURIMetaData>&lt;DIDL-Lite "),
-                      std::string::npos)
-                << setBodies.back();
-            EXPECT_NE(
-                setBodies.back().find("&gt;http://cdn/live/a.m3u8?x=1&amp;amp;y=2&lt;/res&gt;"),
-                std::string::npos)
-                << setBodies.back();
-        }
+        // The document as a SOAP argument: escaped once, its own "&" twice.
+        EXPECT_NE(setBodies.front().find("<CurrentURIMetaData>&lt;DIDL-Lite "), std::string::npos)
+            << setBodies.front();
+        EXPECT_NE(setBodies.front().find("&gt;http://cdn/live/a.m3u8?x=1&amp;amp;y=2&lt;/res&gt;"),
+                  std::string::npos)
+            << setBodies.front();
+        // The last try went without metadata unless Stop resolved it.
+        EXPECT_EQ(setBodies.back().find(kEmptyMetadata) != std::string::npos, !c.untilStopped)
+            << c.label;
     }
 }
 

@@ -119,9 +119,7 @@ class Network:
         env.update(HOME=rygel_home, XDG_CONFIG_HOME=os.path.join(rygel_home, "config"),
                    XDG_CACHE_HOME=os.path.join(rygel_home, "cache"))
         self.start(on_tv(["rygel"]), "rygel.log", env=env)
-        self.start(on_tv(["gmediarender", "-I", "veth-tv", "-p", "49494", "-f", "gmr-test", "-u",
-                          "11111111-2222-3333-4444-555555555555", "--gstout-audiopipe", "fakesink sync=true",
-                          "--gstout-videosink", "fakesink", "--logfile", "stdout"]), "gmediarender.log")
+        self.gmediarender = self.start_gmediarender()
         minidlna = os.path.join(self.work, "minidlna")
         for folder in ("media", "db", "log"):
             os.makedirs(os.path.join(minidlna, folder))
@@ -137,6 +135,12 @@ class Network:
         self.start(["/usr/bin/python3", os.path.join(HERE, "media_server.py"), APP_ADDRESS, "8000",
                     os.path.join(self.work, "www"), self.media_log], "media-server.log")
         wait_for(lambda: run(on_tv(["ss", "-Hltn", "sport = :49500"])).stdout.strip(), 15, "Rygel did not start")
+
+    def start_gmediarender(self):
+        return self.start(on_tv(["gmediarender", "-I", "veth-tv", "-p", "49494", "-f", "gmr-test", "-u",
+                                 "11111111-2222-3333-4444-555555555555", "--gstout-audiopipe",
+                                 "fakesink sync=true", "--gstout-videosink", "fakesink", "--logfile",
+                                 "stdout"]), "gmediarender.log")
 
     def stop(self):
         for process in self.processes:
@@ -313,6 +317,64 @@ def scenario_control(net):
     check(gmr.volume() == "30", "gmediarender's volume is %s" % gmr.volume())
     vantrel("stop", "gmr-test")
     gmr.wait_state("STOPPED", "stop")
+
+
+class Lines:
+    """The lines a child prints, read on a thread, taken with a time limit."""
+
+    def __init__(self, stream):
+        import queue
+        import threading
+        self.queue = queue.Queue()
+        threading.Thread(target=lambda: [self.queue.put(line) for line in stream], daemon=True).start()
+
+    def wait(self, predicate, seconds, message):
+        import queue
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                line = self.queue.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            if predicate(line):
+                return line
+        raise Failure(message)
+
+
+def scenario_recovery(net):
+    """status --follow recovers by itself when gmediarender is killed and
+    started again (stopped, no address), and after SIGSTOP/SIGCONT."""
+    address = "http://%s:8000/gmr-tone.wav" % APP_ADDRESS
+    pushed = net.vantrel_run("push", "gmr-test", address, "--wait", WAIT)
+    check(pushed.returncode == 0, "push to gmediarender: " + pushed.stderr)
+    follow = subprocess.Popen([net.vantrel, "status", "gmr-test", "--follow", "--json", "--wait", WAIT],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    lines = Lines(follow.stdout)
+    state = lambda line: json.loads(line)["state"]
+    try:
+        lines.wait(lambda line: state(line) == "PLAYING", 15, "follow never said PLAYING")
+        os.killpg(net.gmediarender.pid, signal.SIGKILL)
+        net.gmediarender.wait()
+        lines.wait(lambda line: state(line) == "UNREACHABLE", 5, "no UNREACHABLE after kill -9")
+        net.gmediarender = net.start_gmediarender()
+        started = time.monotonic()
+        line = lines.wait(lambda line: state(line) != "UNREACHABLE", 15, "the restart was not noticed")
+        check(json.loads(line)["state"] == "STOPPED" and json.loads(line)["address"] == "",
+              "after the restart follow says %s" % line)
+        print("  restart noticed after %.1f s" % (time.monotonic() - started), flush=True)
+
+        os.killpg(net.gmediarender.pid, signal.SIGSTOP)
+        lines.wait(lambda line: state(line) == "UNREACHABLE", 25, "no UNREACHABLE while stopped")
+        os.killpg(net.gmediarender.pid, signal.SIGCONT)
+        woken = time.monotonic()
+        lines.wait(lambda line: state(line) == "STOPPED", 20, "no recovery after SIGCONT")
+        print("  SIGCONT noticed after %.1f s" % (time.monotonic() - woken), flush=True)
+    finally:
+        os.killpg(net.gmediarender.pid, signal.SIGCONT)
+        follow.send_signal(signal.SIGINT)
+        follow.communicate(timeout=10)
+    check(follow.returncode == 0, "status --follow exited %s" % follow.returncode)
+    wait_for(lambda: run(on_tv(["ss", "-Hltn", "sport = :49494"])).stdout.strip(), 10, "gmediarender is gone")
 
 
 def scenario_window_control(net):
@@ -534,6 +596,7 @@ SCENARIOS = [
     ("sniff", scenario_sniff),
     ("forward", scenario_forward),
     ("every controller", scenario_every_kind_of_controller),
+    ("recovery", scenario_recovery),
 ]
 
 

@@ -177,11 +177,32 @@ std::vector<std::string> FakeRenderer::Actions() const {
     return actions_;
 }
 
+std::vector<std::string> FakeRenderer::Metadata(int i) const {
+    std::lock_guard lock(mutex_);
+    const auto found = metadata_.find(i);
+    return found == metadata_.end() ? std::vector<std::string>() : found->second;
+}
+
 std::string FakeRenderer::CurrentUri(int i) const {
     std::lock_guard lock(mutex_);
     auto found = currentUris_.find(i);
     return found == currentUris_.end() ? std::string() : found->second;
 }
+
+namespace {
+
+void WriteFault(ServerResponse& response, int code) {
+    response.SetStatus(500);
+    response.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
+    response.WriteText(
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
+        "envelope/\"><s:Body><s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError"
+        "</faultstring><detail><UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\">"
+        "<errorCode>" + std::to_string(code) + "</errorCode></UPnPError></detail>"
+        "</s:Fault></s:Body></s:Envelope>");
+}
+
+}  // namespace
 
 bool FakeRenderer::Control(int i, const ServerRequest& request, ServerResponse& response) {
     const std::string& body = request.GetPostData();
@@ -189,21 +210,26 @@ bool FakeRenderer::Control(int i, const ServerRequest& request, ServerResponse& 
     std::string inner;
     {
         std::lock_guard lock(mutex_);
-        actions_.push_back(std::to_string(i) + " " + action);
+        // A seek is listed with its target: "1 Seek 0:01:30".
+        actions_.push_back(std::to_string(i) + " " + action +
+                           (action == "Seek" ? " " + TextBetween(body, "<Target>", "</Target>") : ""));
         if (const auto fault = options_.faults.find(action); fault != options_.faults.end()) {
-            response.SetStatus(500);
-            response.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
-            response.WriteText(
-                "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
-                "envelope/\"><s:Body><s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError"
-                "</faultstring><detail><UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\">"
-                "<errorCode>" + std::to_string(fault->second) + "</errorCode></UPnPError></detail>"
-                "</s:Fault></s:Body></s:Envelope>");
+            WriteFault(response, fault->second);
             return true;
         }
         if (action == "SetAVTransportURI") {
+            const std::string metadata = HtmlspecialcharsDecode(
+                TextBetween(body, "<CurrentURIMetaData>", "</CurrentURIMetaData>"));
+            metadata_[i].push_back(metadata);
+            if (!metadata.empty() && options_.metadataFault != 0) {
+                WriteFault(response, options_.metadataFault);
+                return true;
+            }
             currentUris_[i] =
                 HtmlspecialcharsDecode(TextBetween(body, "<CurrentURI>", "</CurrentURI>"));
+        } else if (action == "GetPositionInfo") {
+            inner = "<TrackDuration>" + options_.trackDuration + "</TrackDuration><RelTime>" +
+                    options_.relativeTime + "</RelTime>";
         } else if (action == "GetMediaInfo") {
             inner = "<CurrentURI>" + HtmlspecialcharsEncode(currentUris_[i]) + "</CurrentURI>";
         } else if (action == "GetTransportInfo") {

@@ -39,6 +39,12 @@ public:
         std::string locationHost;
         // AVTransport actions refused with a UPnP error ("Seek" -> 710).
         std::map<std::string, int> faults;
+        // SetAVTransportURI with metadata is refused with this UPnP error,
+        // as by TVs that play only without (0: metadata is taken).
+        int metadataFault = 0;
+        // What GetPositionInfo answers: the track's length, and where it plays.
+        std::string trackDuration = "0:02:00";
+        std::string relativeTime = "0:00:30";
         // Called on the renderer's thread after device i's answer was sent.
         std::function<void(int i, std::chrono::steady_clock::time_point sent)> onAnswer;
     };
@@ -56,10 +62,14 @@ public:
     void Announce(const std::string& localAddress);
     // The searches that arrived, lost ones included, as "MX ST" ("5 upnp:rootdevice").
     std::vector<std::string> Searches() const;
-    // The SOAP actions the devices received, as "i Action", in order.
+    // The SOAP actions the devices received, as "i Action", in order; a
+    // seek with its target ("1 Seek 0:01:30").
     std::vector<std::string> Actions() const;
     // The address device i was last told to play, entities decoded.
     std::string CurrentUri(int i) const;
+    // The CurrentURIMetaData of each SetAVTransportURI device i received,
+    // entities decoded once (the DIDL-Lite document as sent).
+    std::vector<std::string> Metadata(int i) const;
 
 private:
     void Serve();
@@ -78,6 +88,7 @@ private:
     std::vector<std::string> searches_;  // guarded by mutex_
     mutable std::mutex mutex_;
     std::vector<std::string> actions_;
+    std::map<int, std::vector<std::string>> metadata_;  // guarded by mutex_
     std::map<int, std::string> currentUris_;
     std::thread thread_;
 

@@ -16,6 +16,7 @@
 #include "app/forwarding.h"
 #include "app/messages.h"
 #include "app/program_diagnosis.h"
+#include "app/push_input.h"
 #include "app/startup.h"
 #include "control/local_file.h"
 #include "control/local_file_push.h"
@@ -107,24 +108,25 @@ int Devices(const CommandLine& command) {
 int Push(const CommandLine& command) {
     CliSession session(false);
     AppState& state = session.State();
-    const bool isFile = command.address.find("://") == std::string::npos;
-    if (isFile && !IsReadableFile(command.address)) {
-        session.View().ShowMessage(std::string(messages::kFileUnreadable));
+    const PushInput input = ReadPushInput(command.address);
+    if (input.kind == PushInput::Kind::Refused) {
+        session.View().ShowMessage(input.value);
         return kExitFailed;
     }
+    const bool isFile = input.kind == PushInput::Kind::File;
     int status = kExitFailed;
     const std::optional<DeviceRecord> record =
         session.FindRenderer(command.device, command.waitSeconds, status);
     if (!record) return status;
 
-    std::string mediaAddress = command.address;
+    std::string mediaAddress = input.value;
     PushResult result;
     if (isFile) {
         if (!state.fileServer.Start()) {
             session.View().ShowMessage(std::string(messages::kFileServerFailed));
             return kExitFailed;
         }
-        result = PushLocalFile(*record, command.address, state.fileServer, state.sinkProtocols,
+        result = PushLocalFile(*record, input.value, state.fileServer, state.sinkProtocols,
                                nullptr, &mediaAddress);
     } else {
         result = PushToRecord(*record, mediaAddress);

@@ -1,5 +1,6 @@
 #include "app/cli/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -17,7 +18,17 @@ bool ParseSeconds(const std::string& text, double& seconds) {
            seconds <= 3600;
 }
 
-// "+30" and "-30": seconds from the current position; "1:02:03" from the start.
+// Digits only, as a number of at most `limit`.
+std::optional<int> Count(std::string_view text, int limit) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > limit)
+        return std::nullopt;
+    return value;
+}
+
+// "+30" and "-30": seconds from the current position; "90" seconds, "1:30"
+// (M:SS) or "1:02:03" (H:MM:SS) from the start.
 std::optional<PlaybackCommand> SeekCommand(const std::string& text) {
     using Kind = PlaybackCommand::Kind;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -28,6 +39,21 @@ std::optional<PlaybackCommand> SeekCommand(const std::string& text) {
         if (error != std::errc() || end != last || first == last || seconds > 86400)
             return std::nullopt;
         return PlaybackCommand{Kind::SeekBy, text[0] == '-' ? -seconds : seconds};
+    }
+    constexpr int kDay = 86400;
+    const size_t colons = std::count(text.begin(), text.end(), ':');
+    if (colons == 0) {
+        const std::optional<int> seconds = Count(text, kDay);
+        if (!seconds) return std::nullopt;
+        return PlaybackCommand{Kind::SeekTo, *seconds};
+    }
+    if (colons == 1) {
+        const size_t colon = text.find(':');
+        const std::optional<int> minutes = Count(std::string_view(text).substr(0, colon), kDay / 60);
+        const std::string_view secondsText = std::string_view(text).substr(colon + 1);
+        const std::optional<int> seconds = Count(secondsText, 59);
+        if (!minutes || !seconds || secondsText.size() != 2) return std::nullopt;
+        return PlaybackCommand{Kind::SeekTo, *minutes * 60 + *seconds};
     }
     const std::optional<int> seconds = ParseMediaTime(text);
     if (!seconds) return std::nullopt;
@@ -78,8 +104,8 @@ std::string UsageText() {
            "                                            title, position, duration, volume, mute;\n"
            "                                            --follow: every change, until Ctrl-C\n"
            "  vantrel play|pause|stop DEVICE            control what DEVICE plays\n"
-           "  vantrel seek DEVICE POSITION              go to POSITION (H:MM:SS), or +S/-S seconds\n"
-           "                                            from the current position\n"
+           "  vantrel seek DEVICE POSITION              go to POSITION (H:MM:SS, M:SS or seconds),\n"
+           "                                            or +S/-S seconds from where it plays\n"
            "  vantrel volume DEVICE [0-100|mute|unmute] set the volume, or print it\n"
            "  vantrel captures [--json] [--limit N]     print the kept captures, oldest first\n"
            "  vantrel doctor [--wait SECONDS] [--json]  say why a renderer is missing: this\n"
@@ -209,8 +235,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (command.command == Command::Seek) {
         const std::optional<PlaybackCommand> seek = SeekCommand(positional[1]);
         if (!seek) {
-            return Error("POSITION is H:MM:SS, or +S or -S seconds, not \"" + positional[1] +
-                         "\"");
+            return Error("POSITION is H:MM:SS, M:SS, seconds, or +S or -S seconds, not \"" +
+                         positional[1] + "\"");
         }
         command.playback = *seek;
     }

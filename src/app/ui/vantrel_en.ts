@@ -198,6 +198,22 @@
         <translation>The file does not exist or cannot be read</translation>
     </message>
     <message>
+        <source>请输入要推送的地址，或打开本地文件</source>
+        <translation>Type an address to push, or open a local file</translation>
+    </message>
+    <message>
+        <source>这是文件夹，不是文件</source>
+        <translation>This is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>电视无法打开这个地址（需要 http:// 开头，或本机文件）</source>
+        <translation>The TV cannot open this address (it needs http://, or a file on this computer)</translation>
+    </message>
+    <message>
+        <source>请先选择设备</source>
+        <translation>Choose a renderer first</translation>
+    </message>
+    <message>
         <source>正在搜索渲染器…</source>
         <translation>Searching for renderers…</translation>
     </message>
