@@ -29,6 +29,7 @@ public:
     void AppendCaptureRow(const CaptureRecord&) override {}
     void SetCaptureOutcome(int64_t, const std::string&) override {}
     void SetForwardChecked(bool) override {}
+    void SetForwardTarget(const std::string&) override {}
     void ClearCaptureList() override {}
     std::optional<std::string> SelectedCaptureUrl() const override { return std::nullopt; }
     void CopyToClipboard(const std::string&) override {}

@@ -100,6 +100,11 @@ bool CastForwarder::IsForwarding() const {
     return target_.has_value() && !stopping_;
 }
 
+std::optional<DeviceRecord> CastForwarder::Target() const {
+    std::lock_guard lock(mutex_);
+    return stopping_ ? std::nullopt : target_;
+}
+
 void CastForwarder::Forward(const CaptureRecord& record) {
     {
         std::lock_guard lock(mutex_);

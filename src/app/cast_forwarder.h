@@ -56,6 +56,8 @@ public:
     // Cancels a push under way, drops the waiting ones and joins.
     void Stop();
     bool IsForwarding() const;
+    // The renderer casts go to, while forwarding.
+    std::optional<DeviceRecord> Target() const;
 
     // A capture of a cast: pushed to the target after those before it.
     void Forward(const CaptureRecord& record);

@@ -1,11 +1,14 @@
 #include "app/main_handlers.h"
 
 #include <fstream>
+#include <set>
 
 #include "app/capture_export.h"
 #include "app/forwarding.h"
 #include "app/messages.h"
 #include "app/push_input.h"
+#include "devices/device_order.h"
+#include "renderer/renderer_udn.h"
 #include "control/local_file.h"
 #include "control/local_file_push.h"
 #include "control/media_query.h"
@@ -185,8 +188,10 @@ void MainHandlers::OnPushCaptureClicked() {
 }
 
 void MainHandlers::OnForwardToggled(bool on) {
+    forwarding_ = false;
     if (!on) {
         StopForwarding(state_, captures_);
+        view_.SetForwardTarget({});
         return;
     }
     const std::optional<DeviceRecord> target = SelectedRenderer();
@@ -196,9 +201,40 @@ void MainHandlers::OnForwardToggled(bool on) {
     } else if (!StartForwarding(state_, captures_, view_, *target)) {
         refusal = messages::kNotToOurselves;
     }
-    if (refusal.empty()) return;
+    if (refusal.empty()) {
+        forwarding_ = true;
+        view_.SetForwardTarget(ForwardTargetName(*target));
+        return;
+    }
     view_.SetForwardChecked(false);
     view_.ShowMessage(std::string(refusal));
+}
+
+std::string MainHandlers::ForwardTargetName(const DeviceRecord& target) const {
+    // Named as the device box names it: with its address beside a name
+    // another renderer there shares.
+    const std::set<std::string> own = ThisMachinesRendererUuids();
+    std::vector<DeviceRecord> listed = state_.devices.All();
+    std::erase_if(listed, [&](const DeviceRecord& record) { return own.count(record.uuid) > 0; });
+    return std::string(messages::kForwardingTo) + DistinctName(target, listed);
+}
+
+void MainHandlers::OnRendererSelected() {
+    if (forwarding_) ForwardToSelected();
+}
+
+void MainHandlers::ForwardToSelected() {
+    const std::optional<DeviceRecord> target = SelectedRenderer();
+    if (target && state_.forwarder.Target() && state_.forwarder.Target()->uuid == target->uuid)
+        return;  // the same renderer, in another place of the list
+    // While none is selected (the list is searched anew) casts are only
+    // listed; the next renderer chosen gets the casts from then on.
+    if (!target || !StartForwarding(state_, captures_, view_, *target)) {
+        StopForwarding(state_, captures_);
+        view_.SetForwardTarget(std::string(messages::kForwardingToNone));
+        return;
+    }
+    view_.SetForwardTarget(ForwardTargetName(*target));
 }
 
 void MainHandlers::OnExportCaptures(const std::string& path) {

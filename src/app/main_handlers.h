@@ -57,6 +57,8 @@ public:
     // "转推" checked or cleared: pass every cast on to the renderer chosen
     // on the push page, or stop.
     void OnForwardToggled(bool on);
+    // The push page's renderer changed: 转推, when checked, follows it.
+    void OnRendererSelected();
 
     // Stops the emulated renderer; its server waits for requests in progress.
     void StopRenderer();
@@ -80,10 +82,15 @@ private:
                  std::string remembered = {});
     // The renderer selected in the device box, if any.
     std::optional<DeviceRecord> SelectedRenderer() const;
+    // Passes casts on to the selected renderer, or to none while none is.
+    void ForwardToSelected();
+    // "转推到：" and the target's name as the device box shows it.
+    std::string ForwardTargetName(const DeviceRecord& target) const;
 
     AppState& state_;
     MainView& view_;
     BackgroundWorker worker_;
+    bool forwarding_ = false;  // 转推 is checked
     CaptureList captures_;
 };
 

@@ -49,6 +49,9 @@ public:
     virtual void SetCaptureOutcome(int64_t number, const std::string& outcome) = 0;
     // The "转推" check box, as the handlers leave it.
     virtual void SetForwardChecked(bool checked) = 0;
+    // Beside it: the renderer casts are passed on to ("转推到：…"), or why
+    // none is; empty while 转推 is off.
+    virtual void SetForwardTarget(const std::string& text) = 0;
     virtual void ClearCaptureList() = 0;
     // The address of the selected row, or nothing when no row is selected.
     virtual std::optional<std::string> SelectedCaptureUrl() const = 0;

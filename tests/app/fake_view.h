@@ -58,6 +58,7 @@ public:
         Record("outcome " + std::to_string(number) + " " + outcome);
     }
     void SetForwardChecked(bool checked) override { Record(checked ? "forward on" : "forward off"); }
+    void SetForwardTarget(const std::string& text) override { Record("forward-target " + text); }
     std::optional<std::string> SelectedCaptureUrl() const override { return selectedCapture; }
     void CopyToClipboard(const std::string& text) override { Record("clipboard " + text); }
     std::string StartStopCaption() const override {

@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
@@ -65,12 +67,53 @@ protected:
 TEST_F(MainWindowTest, WindowHasItsTitlePlaceAndSize) {
     EXPECT_EQ(window_.windowTitle(), QStringLiteral("Vantrel V1.1"));
     EXPECT_EQ(window_.pos(), QPoint(50, 50));
-    // The designed 559 x 200, grown by the playback area.
-    EXPECT_EQ(window_.size(), QSize(559, 300));
+    // Opens larger than the designed 559 x 300 (559 x 200 grown by the
+    // playback area), which is as small as it gets.
+    EXPECT_EQ(window_.size(), QSize(900, 560));
+    EXPECT_EQ(window_.minimumSize(), QSize(559, 300));
+}
+
+// At the start size the capture table shows every column readably, without
+// a horizontal scroll bar; the selected capture shows whole under it; the
+// table takes the window's growth.
+TEST_F(MainWindowTest, TheSniffPageShowsEveryColumnAndTheSelectedCaptureWhole) {
+    tabs_->setCurrentIndex(1);
+    QApplication::processEvents();
+    QTreeWidget* list = window_.CaptureList();
+    CaptureRecord record;
+    record.number = 7;
+    record.url = "http://10.91.0.1:8000/videos/2026/12/13/episode-12/index.m3u8?token=" +
+                 std::string(300, 'a');
+    record.title = "第12集";
+    record.source = "192.168.1.23";
+    record.userAgent = "Bilibili/7.1";
+    record.timeMs = 1765600000000;
+    QtMainView(window_).AppendCaptureRow(record);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_GE(list->columnWidth(1), 150);  // the title
+    EXPECT_GE(list->columnWidth(2), 250);  // the address
+    const int lastRight = list->header()->sectionViewportPosition(4) + list->columnWidth(4);
+    EXPECT_LE(lastRight, list->viewport()->width());
+
+    list->setCurrentItem(list->topLevelItem(0));
+    const QString detail = window_.CaptureDetail()->toPlainText();
+    EXPECT_TRUE(detail.contains(QString::fromStdString(record.url))) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("第12集")));
+    EXPECT_TRUE(detail.contains(QStringLiteral("192.168.1.23")));
+    EXPECT_TRUE(detail.contains(QStringLiteral("Bilibili/7.1")));
+    EXPECT_TRUE(window_.CaptureDetail()->isReadOnly());
+
+    const QSize before = list->size();
+    window_.resize(window_.size() + QSize(200, 100));
+    QApplication::processEvents();
+    EXPECT_EQ(list->size(), before + QSize(200, 100));
 }
 
 TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
     ASSERT_NE(tabs_, nullptr);
+    window_.resize(559, 300);  // the designed window
+    QApplication::processEvents();
     EXPECT_EQ(tabs_->geometry(), QRect(4, 2, 552, 274));
     ASSERT_EQ(tabs_->count(), 2);
     EXPECT_EQ(tabs_->tabText(0), QStringLiteral("DLNA推送"));
@@ -120,8 +163,10 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
         {"按钮4", "启动", {12, 23, 80, 32}, 1},
         {"按钮6", "主动获取", {12, 75, 80, 32}, 1},
         {"按钮5", "清空", {12, 129, 80, 32}, 1},
-        {"超级列表框1", nullptr, {108, 22, 440, 244}, 1},
+        {"超级列表框1", nullptr, {108, 22, 440, 176}, 1},
+        {"编辑框2", nullptr, {108, 202, 440, 64}, 1},
         {"选择框2", "转推", {12, 181, 80, 24}, 1},
+        {"标签8", "", {12, 207, 92, 52}, 1},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.name);

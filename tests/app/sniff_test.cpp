@@ -474,9 +474,10 @@ TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
     view_.selectedValue = 1;
     handlers_.OnForwardToggled(true);
     EXPECT_EQ(Soap(control_, SetUri("http://cdn/live.m3u8")).status, 200);
-    ASSERT_TRUE(view_.RunPostedUntil(5));
+    ASSERT_TRUE(view_.RunPostedUntil(6));
     EXPECT_EQ(view_.Events(),
               (std::vector<std::string>{"caption 停止", "forward off", "message 不能转推到本程序自己的渲染器",
+                                        "forward-target 转推到：Real TV",
                                         "row 1 http://cdn/live.m3u8", "outcome 1 完成"}));
 
     // The controller's Pause waits for the push and reaches the TV; its
@@ -502,6 +503,56 @@ TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
     handlers_.OnForwardToggled(false);
     EXPECT_EQ(Soap(control_, Action("Play")).status, 200);
     EXPECT_EQ(tv.Requests().size(), 6u);
+}
+
+// 转推 follows the renderer chosen on the push page, as it changes; while
+// none is chosen (the list is searched anew) casts are only listed.
+TEST_F(SniffTest, ForwardingFollowsThePushPagesChoice) {
+    const auto answer = [](const std::string&) -> std::optional<std::string> {
+        return testing::CaptureServer::Answer(200, "<s:Envelope><s:Body><u:R/></s:Body></s:Envelope>");
+    };
+    testing::CaptureServer rygel(answer);
+    testing::CaptureServer gmr(answer);
+    for (auto [server, uuid] : {std::pair{&rygel, "rygel"}, std::pair{&gmr, "gmr-test"}}) {
+        DeviceRecord record;
+        record.uuid = uuid;
+        record.friendlyName = uuid;
+        record.baseUrl = "http://127.0.0.1:" + std::to_string(server->Port());
+        record.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "", ""}};
+        state_.devices.Add(record);
+    }
+    const auto pushes = [](const testing::CaptureServer& tv) {
+        std::vector<std::string> addresses;
+        for (const std::string& request : tv.Requests())
+            if (request.find("#SetAVTransportURI\"") != std::string::npos)
+                addresses.push_back(TextBetween(request, "<CurrentURI>", "</CurrentURI>"));
+        return addresses;
+    };
+    const auto cast = [&](const std::string& address, size_t events) {
+        EXPECT_EQ(Soap(control_, SetUri(address)).status, 200);
+        EXPECT_TRUE(view_.RunPostedUntil(events)) << address;
+    };
+    handlers_.OnStartStopClicked();
+    view_.selectedValue = 1;
+    handlers_.OnForwardToggled(true);
+    cast("http://cdn/1.m3u8", 4);  // caption, target, row, outcome
+    view_.selectedValue = 2;
+    handlers_.OnRendererSelected();
+    cast("http://cdn/2.m3u8", 7);
+    view_.selectedValue = -1;
+    handlers_.OnRendererSelected();
+    cast("http://cdn/3.m3u8", 9);
+    view_.selectedValue = 1;
+    handlers_.OnRendererSelected();
+    cast("http://cdn/4.m3u8", 12);
+    EXPECT_EQ(pushes(rygel), (std::vector<std::string>{"http://cdn/1.m3u8", "http://cdn/4.m3u8"}));
+    EXPECT_EQ(pushes(gmr), (std::vector<std::string>{"http://cdn/2.m3u8"}));
+    const std::vector<std::string> events = view_.Events();
+    std::vector<std::string> targets;
+    for (const std::string& event : events)
+        if (event.starts_with("forward-target ")) targets.push_back(event.substr(15));
+    EXPECT_EQ(targets, (std::vector<std::string>{"转推到：rygel", "转推到：gmr-test",
+                                                 "转推：请在推送页选择设备", "转推到：rygel"}));
 }
 
 // The real renderer stops answering: every controller is answered within

@@ -39,6 +39,7 @@ public:
     // "N 完成", or {"number":N,"forward":"完成"}.
     void SetCaptureOutcome(int64_t number, const std::string& outcome) override;
     void SetForwardChecked(bool) override {}
+    void SetForwardTarget(const std::string&) override {}
     std::optional<std::string> SelectedCaptureUrl() const override { return std::nullopt; }
     void CopyToClipboard(const std::string&) override {}
     std::string StartStopCaption() const override { return {}; }

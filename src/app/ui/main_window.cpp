@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
@@ -32,6 +33,13 @@ constexpr QPoint kWindowPosition(50, 50);
 // the push page's buttons.
 constexpr int kPlaybackAreaHeight = 100;
 constexpr QSize kClientSize(559, 200 + kPlaybackAreaHeight);
+// Opens at a size where the capture table shows every column readably.
+constexpr QSize kStartSize(900, 560);
+// The tab control and the status bar in the designed window.
+constexpr QRect kTabsDesigned(4, 2, 552, 174 + kPlaybackAreaHeight);
+constexpr int kStatusBarHeight = 20;
+// The selected capture in full, under the table.
+constexpr int kDetailHeight = 64;
 constexpr const char* kTitle = "Vantrel V1.1";
 constexpr const char* kCredit = "Vantrel：DLNA 推送与嗅探";
 
@@ -55,12 +63,14 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     : QWidget(parent), dropTarget_(dropTarget) {
     setWindowTitle(Tr(kTitle));
     move(kWindowPosition);
-    setFixedSize(kClientSize);
+    setMinimumSize(kClientSize);
+    resize(kStartSize);
     setAcceptDrops(true);
 
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("状态条1"));
-    statusBar_->setGeometry(0, 180 + kPlaybackAreaHeight, 559, 20);
+    statusBar_->setGeometry(0, kClientSize.height() - kStatusBarHeight, kClientSize.width(),
+                            kStatusBarHeight);
     statusBar_->setSizeGripEnabled(false);
     // The credit gives way when the status beside it needs the room.
     auto* credit = new QLabel(Tr(kCredit), statusBar_);
@@ -73,7 +83,7 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("选择夹1"));
-    tabs_->setGeometry(4, 2, 552, 174 + kPlaybackAreaHeight);
+    tabs_->setGeometry(kTabsDesigned);
     tabs_->setStyleSheet(QString::fromUtf8(kTabStyle));
 
     QWidget* pushPage = AddPage(Tr("DLNA推送"));
@@ -88,7 +98,7 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     // widens it; "诊断" fits as placed.
     FitCaption(diagnoseButton_);
     Place<QLabel>(pushPage, "标签2", {8, 76, 53, 24})->setText(Tr("M3U8："));
-    addressEdit_ = Place<QLineEdit>(pushPage, "编辑框1", {71, 75, 472, 24});
+    addressEdit_ = Place<QLineEdit>(pushPage, "编辑框1", {71, 75, 472, 24}, kWider);
     // Files dropped on the address box go to the window, as on the rest of it.
     addressEdit_->setAcceptDrops(false);
     pushButton_ = Place<QPushButton>(pushPage, "按钮1", {151, 115, 80, 32});
@@ -107,19 +117,33 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     // Below the seed's buttons: pass every cast on to the push page's renderer.
     forwardBox_ = Place<QCheckBox>(sniffPage, "选择框2", {12, 181, 80, 24});
     forwardBox_->setText(Tr("转推"));
-    // As tall as the page now allows.
+    // Below it: which renderer the casts go to.
+    forwardTarget_ = Place<QLabel>(sniffPage, "标签8", {12, 207, 92, 52});
+    forwardTarget_->setWordWrap(true);
+    forwardTarget_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // As tall as the page allows, above the detail pane.
+    const int listHeight = 144 + kPlaybackAreaHeight - kDetailHeight - 4;
     captureList_ =
-        Place<QTreeWidget>(sniffPage, "超级列表框1", {108, 22, 440, 144 + kPlaybackAreaHeight});
+        Place<QTreeWidget>(sniffPage, "超级列表框1", {108, 22, 440, listHeight}, kWider | kTaller);
+    captureDetail_ = Place<QPlainTextEdit>(sniffPage, "编辑框2",
+                                           {108, 22 + listHeight + 4, 440, kDetailHeight},
+                                           kWider | kLower);
+    captureDetail_->setReadOnly(true);
+    captureDetail_->setPlaceholderText(Tr("选中一行，这里显示它的完整地址、标题和来源"));
     captureList_->setColumnCount(6);
     captureList_->setHeaderLabels(
         {Tr("序号"), Tr("标题"), Tr("地址"), Tr("来源"), Tr("时间"), Tr("转推")});
     captureList_->setColumnHidden(kOutcomeColumn, true);
-    // The time column shows whole; the address's tail is in its tooltip's reach.
-    captureList_->setColumnWidth(0, 36);
-    captureList_->setColumnWidth(1, 90);
-    captureList_->setColumnWidth(2, 128);
-    captureList_->setColumnWidth(3, 72);
-    captureList_->setColumnWidth(4, 126);
+    // Every column readable at the start size; the address takes what is
+    // left, and the detail pane shows it whole.
+    captureList_->setColumnWidth(0, 44);
+    captureList_->setColumnWidth(1, 170);
+    captureList_->setColumnWidth(3, 110);
+    captureList_->setColumnWidth(4, 150);
+    captureList_->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    connect(captureList_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        captureDetail_->setPlainText(item ? item->data(0, kDetailRole).toString() : QString());
+    });
     captureList_->setRootIsDecorated(false);
     captureList_->setUniformRowHeights(true);
     captureList_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -136,7 +160,7 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
 // buttons, volume and mute. Disabled until a renderer is selected.
 void MainWindow::AddPlaybackArea(QWidget* pushPage) {
     playbackState_ = Place<QLabel>(pushPage, "标签3", {8, 158, 60, 22});
-    playbackTitle_ = Place<QLabel>(pushPage, "标签4", {71, 158, 472, 22});
+    playbackTitle_ = Place<QLabel>(pushPage, "标签4", {71, 158, 472, 22}, kWider);
     playbackPosition_ = Place<QLabel>(pushPage, "标签5", {8, 186, 60, 22});
     seekSlider_ = Place<QSlider>(pushPage, "滑块1", {71, 186, 402, 22});
     seekSlider_->setOrientation(Qt::Horizontal);
@@ -188,7 +212,7 @@ void MainWindow::SetKeyboardOrder() {
                                              seekSlider_,  playButton_,       pauseButton_,
                                              stopButton_,  volumeSlider_,     muteBox_};
     const std::vector<QWidget*> sniffOrder = {startStopButton_, fetchCurrentButton_, clearButton_,
-                                              forwardBox_, captureList_};
+                                              forwardBox_, captureList_, captureDetail_};
     for (const auto* order : {&pushOrder, &sniffOrder}) {
         for (size_t i = 1; i < order->size(); ++i) setTabOrder((*order)[i - 1], (*order)[i]);
     }
@@ -210,6 +234,7 @@ void MainWindow::SetKeyboardOrder() {
         {clearButton_, "清空"},
         {forwardBox_, "转推"},
         {captureList_, "捕获列表"},
+        {captureDetail_, "选中的捕获"},
     };
     for (const auto& [control, name] : names) control->setAccessibleName(Tr(name));
 }
@@ -221,11 +246,11 @@ QWidget* MainWindow::AddPage(const QString& title) {
 }
 
 template <typename Control>
-Control* MainWindow::Place(QWidget* page, const char* name, const QRect& onTab) {
+Control* MainWindow::Place(QWidget* page, const char* name, const QRect& onTab, int growth) {
     auto* control = new Control(page);
     control->setObjectName(QString::fromUtf8(name));
     control->setGeometry(onTab);
-    placements_.push_back({control, onTab});
+    placements_.push_back({control, onTab, growth});
     return control;
 }
 
@@ -240,13 +265,29 @@ void MainWindow::FitCaption(QPushButton* button) {
 }
 
 // Page widgets start below the tab header; moving each control by the page's
-// offset keeps its designed position relative to the tab control.
+// offset keeps its designed position relative to the tab control. The
+// growth of the tab control beyond its designed size goes to the controls
+// that take it.
 void MainWindow::LayOutPages() {
+    const int wider = tabs_->width() - kTabsDesigned.width();
+    const int taller = tabs_->height() - kTabsDesigned.height();
     for (const PagePlacement& placement : placements_) {
         QWidget* page = placement.control->parentWidget();
         const QPoint pageOnTab = page->mapTo(tabs_, QPoint(0, 0));
-        placement.control->setGeometry(placement.onTab.translated(-pageOnTab));
+        QRect onTab = placement.onTab;
+        if (placement.growth & kWider) onTab.setWidth(onTab.width() + wider);
+        if (placement.growth & kTaller) onTab.setHeight(onTab.height() + taller);
+        if (placement.growth & kLower) onTab.translate(0, taller);
+        placement.control->setGeometry(onTab.translated(-pageOnTab));
     }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize grown = size() - kClientSize;
+    tabs_->setGeometry(kTabsDesigned.adjusted(0, 0, grown.width(), grown.height()));
+    statusBar_->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+    LayOutPages();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -278,6 +319,8 @@ void MainWindow::ConnectHandlers(MainHandlers& handlers) {
             [&handlers] { handlers.OnCaptureListDoubleClicked(); });
     connect(forwardBox_, &QCheckBox::clicked, this,
             [&handlers](bool checked) { handlers.OnForwardToggled(checked); });
+    connect(deviceCombo_, &QComboBox::currentIndexChanged, this,
+            [&handlers] { handlers.OnRendererSelected(); });
     captureList_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(captureList_, &QTreeWidget::customContextMenuRequested, this,
             [this, &handlers](const QPoint& at) { ShowCaptureMenu(handlers, at); });

@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QLabel;
 class QSlider;
@@ -27,9 +28,11 @@ class PlaybackHandlers;
 struct PlaybackView;
 
 // The program's one window: a tab control with the pages "DLNA推送" and
-// "DLNA嗅探", and a status bar. Controls are placed at fixed pixel positions;
-// those on a page are given relative to the tab control, as the window was
-// designed. Every control's objectName is its form name (按钮1, 组合框1, ...).
+// "DLNA嗅探", and a status bar. Controls are placed at pixel positions of
+// the designed 559 x 300 window, relative to the tab control; the window
+// opens larger and may grow (never shrink below that), and the growth goes
+// to the address box, the title and the capture table with the detail pane
+// under it. Every control's objectName is its form name (按钮1, 组合框1, ...).
 // The push page ends with the playback area of the selected renderer.
 class MainWindow : public QWidget {
 public:
@@ -66,24 +69,33 @@ public:
     QSlider* VolumeSlider() const { return volumeSlider_; }
     QCheckBox* MuteBox() const { return muteBox_; }
     QCheckBox* ForwardBox() const { return forwardBox_; }
+    QLabel* ForwardTarget() const { return forwardTarget_; }
+
+    QPlainTextEdit* CaptureDetail() const { return captureDetail_; }
 
     // The capture list's column of "转推" outcomes, shown once there is one.
     static constexpr int kOutcomeColumn = 5;
+    // A row's whole address, title, sender and more, for the detail pane.
+    static constexpr int kDetailRole = Qt::UserRole + 1;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // What a control takes of the window's growth beyond its designed size.
+    enum Growth { kFixed = 0, kWider = 1, kTaller = 2, kLower = 4 };
     struct PagePlacement {
         QWidget* control;
-        QRect onTab;  // position and size relative to the tab control
+        QRect onTab;  // position and size in the designed window, relative to the tab control
+        int growth = kFixed;
     };
 
     QWidget* AddPage(const QString& title);
     template <typename Control>
-    Control* Place(QWidget* page, const char* name, const QRect& onTab);
+    Control* Place(QWidget* page, const char* name, const QRect& onTab, int growth = kFixed);
     void LayOutPages();
     // Widens a button placed on a page to its caption, rightwards.
     void FitCaption(QPushButton* button);
@@ -118,6 +130,8 @@ private:
     QSlider* volumeSlider_ = nullptr;
     QCheckBox* muteBox_ = nullptr;
     QCheckBox* forwardBox_ = nullptr;
+    QLabel* forwardTarget_ = nullptr;
+    QPlainTextEdit* captureDetail_ = nullptr;
     QString playbackTitleText_;  // the whole title; the label shows it elided
     std::vector<PagePlacement> placements_;
 };

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QThread>
 #include <QTreeWidget>
 
@@ -115,6 +116,23 @@ std::optional<std::string> QtMainView::ChooseFile() {
     return dialog->selectedFiles().front().toStdString();
 }
 
+namespace {
+
+// The detail pane's text: the whole address, title and sender, what the
+// controller sent before the address was rewritten, and its User-Agent.
+QString CaptureDetailText(const CaptureRecord& record) {
+    QString text = Tr("地址：") + QString::fromStdString(record.url);
+    if (!record.original.empty())
+        text += "\n" + Tr("发送的地址：") + QString::fromStdString(record.original);
+    text += "\n" + Tr("标题：") + QString::fromStdString(DisplayableTitle(record.title));
+    text += "\n" + Tr("来源：") + QString::fromStdString(record.source);
+    if (!record.userAgent.empty())
+        text += "  (" + QString::fromStdString(DisplayableTitle(record.userAgent)) + ")";
+    return text;
+}
+
+}  // namespace
+
 void QtMainView::AppendCaptureRow(const CaptureRecord& record) {
     OnWindowThread([this, record] {
         // Columns: 序号, 标题, 地址, 来源, 时间. The address is column 2.
@@ -130,7 +148,14 @@ void QtMainView::AppendCaptureRow(const CaptureRecord& record) {
             row->setToolTip(3, QString::fromStdString(DisplayableTitle(record.userAgent)));
         if (!record.title.empty())
             row->setToolTip(1, QString::fromStdString(DisplayableTitle(record.title)));
-        window_.CaptureList()->addTopLevelItem(row);  // the list owns the row
+        row->setData(0, MainWindow::kDetailRole, CaptureDetailText(record));
+        QTreeWidget* list = window_.CaptureList();
+        // A list scrolled to its end follows new captures; one scrolled back
+        // to an earlier row stays there.
+        QScrollBar* scroll = list->verticalScrollBar();
+        const bool atEnd = scroll->value() == scroll->maximum();
+        list->addTopLevelItem(row);  // the list owns the row
+        if (atEnd) list->scrollToItem(row);
     });
 }
 
@@ -151,6 +176,10 @@ void QtMainView::SetCaptureOutcome(int64_t number, const std::string& outcome) {
 
 void QtMainView::SetForwardChecked(bool checked) {
     OnWindowThread([this, checked] { window_.ForwardBox()->setChecked(checked); });
+}
+
+void QtMainView::SetForwardTarget(const std::string& text) {
+    OnWindowThread([this, text] { window_.ForwardTarget()->setText(TrMessage(text)); });
 }
 
 void QtMainView::ClearCaptureList() {

@@ -29,6 +29,7 @@ public:
     void AppendCaptureRow(const CaptureRecord& record) override;
     void SetCaptureOutcome(int64_t number, const std::string& outcome) override;
     void SetForwardChecked(bool checked) override;
+    void SetForwardTarget(const std::string& text) override;
     void ClearCaptureList() override;
     std::optional<std::string> SelectedCaptureUrl() const override;
     void CopyToClipboard(const std::string& text) override;

@@ -210,6 +210,38 @@
         <translation>The TV cannot open this address (it needs http://, or a file on this computer)</translation>
     </message>
     <message>
+        <source>转推到：</source>
+        <translation>Forwarding to: </translation>
+    </message>
+    <message>
+        <source>转推：请在推送页选择设备</source>
+        <translation>Forwarding: choose a renderer on the push page</translation>
+    </message>
+    <message>
+        <source>选中一行，这里显示它的完整地址、标题和来源</source>
+        <translation>Select a row to see its whole address, title and sender here</translation>
+    </message>
+    <message>
+        <source>选中的捕获</source>
+        <translation>Selected capture</translation>
+    </message>
+    <message>
+        <source>地址：</source>
+        <translation>Address: </translation>
+    </message>
+    <message>
+        <source>发送的地址：</source>
+        <translation>Sent as: </translation>
+    </message>
+    <message>
+        <source>标题：</source>
+        <translation>Title: </translation>
+    </message>
+    <message>
+        <source>来源：</source>
+        <translation>From: </translation>
+    </message>
+    <message>
         <source>请先选择设备</source>
         <translation>Choose a renderer first</translation>
     </message>
