@@ -141,10 +141,10 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
         int page;
     } controls[] = {
         {"标签1", "设备名：", {8, 32, 53, 24}, 0},
-        {"组合框1", nullptr, {71, 35, 120, 20}, 0},
-        {"按钮3", "N", {197, 33, 24, 24}, 0},
-        {"按钮10", "诊断", {227, 33, 48, 24}, 0},
-        {"标签2", "M3U8：", {8, 76, 53, 24}, 0},
+        {"组合框1", nullptr, {71, 35, 200, 20}, 0},
+        {"按钮3", "N", {277, 33, 24, 24}, 0},
+        {"按钮10", "诊断", {307, 33, 48, 24}, 0},
+        {"标签2", "地址：", {8, 76, 60, 24}, 0},
         {"编辑框1", "", {71, 75, 472, 24}, 0},
         {"按钮1", "推入", {151, 115, 80, 32}, 0},
         {"按钮2", "打开本地文件", {311, 115, 80, 32}, 0},
@@ -557,6 +557,24 @@ TEST(TranslationTest, EnglishUnderAnEnglishLocaleAndChineseElsewhere) {
     ::unsetenv("LANG");
 }
 
+// Qt's own dialogs speak the window's language: Chinese unless English is asked for.
+TEST(TranslationTest, QtsOwnDialogsFollowTheWindowsLanguage) {
+    for (const char* lang : {"zh_CN.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        ::setenv("LANG", lang, 1);
+        QTranslator* translator = InstallQtTranslation(*QCoreApplication::instance());
+        const bool english = std::string(lang).starts_with("en");
+        EXPECT_EQ(translator != nullptr, !english);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                  english ? QStringLiteral("Cancel") : QStringLiteral("取消"));
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+    ::unsetenv("LANG");
+}
+
 // Every caption shows whole in both languages: the labels, buttons and check
 // boxes of both pages, and the longest search status beside the credit.
 TEST(TranslationTest, EveryCaptionShowsWhole) {
@@ -570,6 +588,11 @@ TEST(TranslationTest, EveryCaptionShowsWhole) {
             QtMainView view(window);
             window.show();
             view.SetSearchStatus(std::string(messages::kNoneAnswered));
+            // The longest state word, and a name two renderers share.
+            PlaybackView unreachable;
+            unreachable.stateText = std::string(messages::kUnreachable);
+            window.ShowPlayback(unreachable);
+            view.InsertDeviceItem(0, "gmr-test (127.0.0.1:49494)", 1);
             QCoreApplication::processEvents();
             auto fits = [](QWidget* control, const QString& text, int padding) {
                 const int needed = control->fontMetrics().horizontalAdvance(text) + padding;
@@ -584,6 +607,7 @@ TEST(TranslationTest, EveryCaptionShowsWhole) {
             for (auto* button : window.findChildren<QPushButton*>())
                 if (!button->text().isEmpty()) fits(button, button->text(), 8);
             for (auto* box : window.findChildren<QCheckBox*>()) fits(box, box->text(), 20);
+            fits(window.DeviceCombo(), window.DeviceCombo()->currentText(), 28);
             QLabel* status = window.SearchStatus();
             fits(status, status->text(), 0);
             const auto* bar = window.findChild<QStatusBar*>(QStringLiteral("状态条1"));

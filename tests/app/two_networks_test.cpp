@@ -35,7 +35,7 @@ TEST(TwoNetworksTest, ARendererBehindTheOtherInterfaceIsFoundAndServed) {
     ASSERT_TRUE(StartDiscovery(state, view, [&combo](int n) { combo.OnDeviceFound(n); }));
     // Well within the first search's MX of 5: the follow-ups are answered at once.
     ASSERT_TRUE(view.RunPostedUntil(2));
-    EXPECT_EQ(view.Events(), (std::vector<std::string>{"add-device Bedroom TV 1", "select 0"}));
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"add-device Bedroom TV 1 at 0", "select 0"}));
     const DeviceRecord record = state.devices.Copy(1).value_or(DeviceRecord{});
     EXPECT_EQ(record.heardFrom, "10.77.0.2");
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -47,6 +48,13 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     vantrel::InstallTranslation(application);  // English under an English locale
+    vantrel::InstallQtTranslation(application);  // Qt's own dialogs in the window's language
+    // The desktop entry's name: docks and task switchers match the window to
+    // it (Wayland's app id); its icon where the theme has none.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.vantrel.Vantrel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("io.github.vantrel.Vantrel"),
+        QIcon(QStringLiteral(":/icons/io.github.vantrel.Vantrel.png"))));
     // A window runs already: bring it forward instead of opening a second one.
     vantrel::SingleInstance instance;
     if (instance.HandOver()) {

@@ -40,6 +40,10 @@ constexpr QRect kTabsDesigned(4, 2, 552, 174 + kPlaybackAreaHeight);
 constexpr int kStatusBarHeight = 20;
 // The selected capture in full, under the table.
 constexpr int kDetailHeight = 64;
+// The playback area's first row: the state, then the title.
+constexpr int kStateLeft = 8;
+constexpr int kStateWidth = 60;
+constexpr int kTitleLeft = 71;
 constexpr const char* kTitle = "Vantrel V1.1";
 constexpr const char* kCredit = "Vantrel：DLNA 推送与嗅探";
 
@@ -88,16 +92,19 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
 
     QWidget* pushPage = AddPage(Tr("DLNA推送"));
     Place<QLabel>(pushPage, "标签1", {8, 32, 53, 24})->setText(Tr("设备名："));
-    deviceCombo_ = Place<QComboBox>(pushPage, "组合框1", {71, 35, 120, 20});
-    rediscoverButton_ = Place<QPushButton>(pushPage, "按钮3", {197, 33, 24, 24});
+    // Wide enough for a name with its address beside it ("gmr-test (10.0.0.2:49494)").
+    deviceCombo_ = Place<QComboBox>(pushPage, "组合框1", {71, 35, 200, 20});
+    rediscoverButton_ = Place<QPushButton>(pushPage, "按钮3", {277, 33, 24, 24});
     rediscoverButton_->setText(Tr("N"));
+    rediscoverButton_->setToolTip(Tr("重新搜索设备"));
     // Beside "N": why a renderer is missing from the list.
-    diagnoseButton_ = Place<QPushButton>(pushPage, "按钮10", {227, 33, 48, 24});
+    diagnoseButton_ = Place<QPushButton>(pushPage, "按钮10", {307, 33, 48, 24});
     diagnoseButton_->setText(Tr("诊断"));
     // Nothing stands to its right: a longer caption (English "Diagnose")
     // widens it; "诊断" fits as placed.
     FitCaption(diagnoseButton_);
-    Place<QLabel>(pushPage, "标签2", {8, 76, 53, 24})->setText(Tr("M3U8："));
+    // It takes any address or a local file, not only M3U8.
+    Place<QLabel>(pushPage, "标签2", {8, 76, 60, 24})->setText(Tr("地址："));
     addressEdit_ = Place<QLineEdit>(pushPage, "编辑框1", {71, 75, 472, 24}, kWider);
     // Files dropped on the address box go to the window, as on the rest of it.
     addressEdit_->setAcceptDrops(false);
@@ -159,8 +166,8 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
 // State and title; position, seek slider and duration; the transport
 // buttons, volume and mute. Disabled until a renderer is selected.
 void MainWindow::AddPlaybackArea(QWidget* pushPage) {
-    playbackState_ = Place<QLabel>(pushPage, "标签3", {8, 158, 60, 22});
-    playbackTitle_ = Place<QLabel>(pushPage, "标签4", {71, 158, 472, 22}, kWider);
+    playbackState_ = Place<QLabel>(pushPage, "标签3", {kStateLeft, 158, kStateWidth, 22});
+    playbackTitle_ = Place<QLabel>(pushPage, "标签4", {kTitleLeft, 158, 472, 22}, kWider);
     playbackPosition_ = Place<QLabel>(pushPage, "标签5", {8, 186, 60, 22});
     seekSlider_ = Place<QSlider>(pushPage, "滑块1", {71, 186, 402, 22});
     seekSlider_->setOrientation(Qt::Horizontal);
@@ -182,9 +189,9 @@ void MainWindow::AddPlaybackArea(QWidget* pushPage) {
 
 void MainWindow::ShowPlayback(const PlaybackView& playback) {
     playbackState_->setText(TrMessage(playback.stateText));
+    FitPlaybackState();
     playbackTitleText_ = QString::fromStdString(playback.titleText);
-    playbackTitle_->setText(playbackTitle_->fontMetrics().elidedText(
-        playbackTitleText_, Qt::ElideMiddle, playbackTitle_->width()));
+    ShowPlaybackTitle();
     playbackTitle_->setToolTip(playbackTitleText_);
     playbackPosition_->setText(QString::fromStdString(playback.positionText));
     playbackDuration_->setText(QString::fromStdString(playback.durationText));
@@ -202,6 +209,25 @@ void MainWindow::ShowPlayback(const PlaybackView& playback) {
     }
     if (!volumeSlider_->isSliderDown()) volumeSlider_->setValue(playback.volume);
     muteBox_->setChecked(playback.muted);
+}
+
+// A state wider than its designed column ("Unreachable" under English)
+// takes what it needs; the title starts after it.
+void MainWindow::FitPlaybackState() {
+    const int needed =
+        std::max(kStateWidth, playbackState_->fontMetrics().horizontalAdvance(playbackState_->text()) + 4);
+    for (PagePlacement& placement : placements_) {
+        if (placement.control == playbackState_) placement.onTab.setWidth(needed);
+        if (placement.control == playbackTitle_)
+            placement.onTab.setLeft(std::max(kTitleLeft, kStateLeft + needed + 3));
+    }
+    LayOutPages();
+}
+
+// The whole title where it fits, else its middle elided.
+void MainWindow::ShowPlaybackTitle() {
+    playbackTitle_->setText(playbackTitle_->fontMetrics().elidedText(
+        playbackTitleText_, Qt::ElideMiddle, playbackTitle_->width()));
 }
 
 // Tab moves through each page as it reads, top to bottom and left to right;
@@ -288,6 +314,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     tabs_->setGeometry(kTabsDesigned.adjusted(0, 0, grown.width(), grown.height()));
     statusBar_->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
     LayOutPages();
+    ShowPlaybackTitle();  // elided anew to its new width
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

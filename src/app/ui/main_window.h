@@ -100,6 +100,8 @@ private:
     // Widens a button placed on a page to its caption, rightwards.
     void FitCaption(QPushButton* button);
     void AddPlaybackArea(QWidget* pushPage);
+    void FitPlaybackState();
+    void ShowPlaybackTitle();
     void SetKeyboardOrder();
     void ShowCaptureMenu(MainHandlers& handlers, const QPoint& at);
 

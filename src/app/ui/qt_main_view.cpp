@@ -1,5 +1,6 @@
 #include "app/ui/qt_main_view.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QTimer>
 
@@ -48,7 +49,10 @@ void QtMainView::ClearDeviceCombo() {
 
 void QtMainView::InsertDeviceItem(int position, const std::string& text, int value) {
     OnWindowThread([this, position, text, value] {
-        window_.DeviceCombo()->insertItem(position, QString::fromStdString(text), value);
+        QComboBox* combo = window_.DeviceCombo();
+        combo->insertItem(position, QString::fromStdString(text), value);
+        // The open list shows every name whole, however narrow the box.
+        combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 24);
     });
 }
 
@@ -121,11 +125,12 @@ namespace {
 // The detail pane's text: the whole address, title and sender, what the
 // controller sent before the address was rewritten, and its User-Agent.
 QString CaptureDetailText(const CaptureRecord& record) {
-    QString text = Tr("地址：") + QString::fromStdString(record.url);
+    const QString join = Tr("：");
+    QString text = Tr("地址") + join + QString::fromStdString(record.url);
     if (!record.original.empty())
-        text += "\n" + Tr("发送的地址：") + QString::fromStdString(record.original);
-    text += "\n" + Tr("标题：") + QString::fromStdString(DisplayableTitle(record.title));
-    text += "\n" + Tr("来源：") + QString::fromStdString(record.source);
+        text += "\n" + Tr("发送的地址") + join + QString::fromStdString(record.original);
+    text += "\n" + Tr("标题") + join + QString::fromStdString(DisplayableTitle(record.title));
+    text += "\n" + Tr("来源") + join + QString::fromStdString(record.source);
     if (!record.userAgent.empty())
         text += "  (" + QString::fromStdString(DisplayableTitle(record.userAgent)) + ")";
     return text;

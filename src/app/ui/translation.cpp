@@ -1,5 +1,6 @@
 #include "app/ui/translation.h"
 
+#include <QLibraryInfo>
 #include <QTranslator>
 #include <cstdlib>
 
@@ -46,6 +47,18 @@ QTranslator* InstallTranslation(QCoreApplication& application) {
     if (!WantsEnglish()) return nullptr;
     auto* translator = new QTranslator(&application);  // the application owns it
     if (!translator->load(QStringLiteral(":/i18n/vantrel_en.qm")) ||
+        !application.installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
+
+QTranslator* InstallQtTranslation(QCoreApplication& application) {
+    if (WantsEnglish()) return nullptr;
+    auto* translator = new QTranslator(&application);  // the application owns it
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !application.installTranslator(translator)) {
         delete translator;
         return nullptr;

@@ -25,5 +25,9 @@ bool WantsEnglish();
 // Installs the English translation into `application` when WantsEnglish;
 // the translator installed (the application owns it), or nullptr.
 QTranslator* InstallTranslation(QCoreApplication& application);
+// Installs Qt's own Chinese texts (file dialog, standard buttons) when the
+// window shows Chinese and the system has them (qt6-translations-l10n);
+// the translator installed, or nullptr.
+QTranslator* InstallQtTranslation(QCoreApplication& application);
 
 }  // namespace vantrel

@@ -26,10 +26,6 @@
         <translation>Device:</translation>
     </message>
     <message>
-        <source>M3U8：</source>
-        <translation>M3U8:</translation>
-    </message>
-    <message>
         <source>N</source>
         <translation>N</translation>
     </message>
@@ -227,19 +223,11 @@
     </message>
     <message>
         <source>地址：</source>
-        <translation>Address: </translation>
+        <translation>Address:</translation>
     </message>
     <message>
-        <source>发送的地址：</source>
-        <translation>Sent as: </translation>
-    </message>
-    <message>
-        <source>标题：</source>
-        <translation>Title: </translation>
-    </message>
-    <message>
-        <source>来源：</source>
-        <translation>From: </translation>
+        <source>发送的地址</source>
+        <translation>Sent as</translation>
     </message>
     <message>
         <source>请先选择设备</source>
