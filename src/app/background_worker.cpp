@@ -53,6 +53,15 @@ void BackgroundWorker::Loop() {
     }
 }
 
+void BackgroundWorker::CancelReplaceable() {
+    std::lock_guard lock(mutex_);
+    const auto dropped = std::remove_if(tasks_.begin(), tasks_.end(),
+                                        [](const Task& task) { return task.kind == Kind::Replaces; });
+    outstanding_ -= static_cast<int>(tasks_.end() - dropped);
+    tasks_.erase(dropped, tasks_.end());
+    if (runningReplaces_) cancel_ = true;
+}
+
 void BackgroundWorker::CancelAndJoin() {
     {
         std::lock_guard lock(mutex_);

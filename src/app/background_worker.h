@@ -38,6 +38,9 @@ public:
     void Run(Work work, Done done, Kind kind = Kind::Waits);
     // Whether a task runs or waits, or its result has not been handed over yet.
     bool Busy() const { return outstanding_ > 0; }
+    // Cancels the running Replaces task (its HTTP requests end at once; its
+    // `done` still gets the result) and drops the waiting ones.
+    void CancelReplaceable();
     void CancelAndJoin();
 
 private:

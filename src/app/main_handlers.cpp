@@ -31,6 +31,13 @@ void MainHandlers::OnRediscoverClicked() {
 }
 
 void MainHandlers::OnPushClicked() {
+    // While a push runs the button cancels it: a renderer that hangs holds
+    // a push for the whole HTTP time-out otherwise.
+    if (pushing_) {
+        cancelRequested_ = true;
+        worker_.CancelReplaceable();
+        return;
+    }
     if (view_.SelectedDeviceValue() < 0) {
         view_.ShowMessage(std::string(messages::kChooseRenderer));
         return;
@@ -65,6 +72,8 @@ void MainHandlers::StartPush(const DeviceRecord& renderer, const std::string& me
 void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& cancel)> push,
                            std::string remembered) {
     view_.SetPushControlsEnabled(false);
+    pushing_ = true;
+    cancelRequested_ = false;
     // A newer push replaces the one under way, whose answer nobody waits for.
     worker_.Run(
         [push = std::move(push)](const std::atomic<bool>& cancel) {
@@ -72,7 +81,11 @@ void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& can
             return result.ok ? std::string(messages::kDone)
                              : std::string(messages::kPushFailedPrefix) + result.reason;
         },
-        [this, remembered = std::move(remembered)](const std::string& message) {
+        [this, remembered = std::move(remembered)](const std::string& result) {
+            const std::string message =
+                cancelRequested_ ? std::string(messages::kPushCancelled) : result;
+            pushing_ = false;
+            cancelRequested_ = false;
             view_.SetPushControlsEnabled(true);
             state_.playback.RefreshNow();  // the playback area shows the new media at once
             // Only what played is offered again among the recent addresses.

@@ -26,7 +26,7 @@ public:
     // "推入": push the address box's text to the selected renderer, read as
     // the command line reads it (a local path is published, "host:port/…"
     // gets "http://"); what cannot be pushed is refused with its reason
-    // before anything is sent. A push under way is cancelled and replaced.
+    // before anything is sent. While a push runs, "推入" cancels it ("已取消推送").
     void OnPushClicked();
     // "打开本地文件": choose a file, publish it and push it.
     void OnOpenFileClicked();
@@ -91,6 +91,8 @@ private:
     MainView& view_;
     BackgroundWorker worker_;
     bool forwarding_ = false;  // 转推 is checked
+    bool pushing_ = false;          // a push runs: "推入" cancels it
+    bool cancelRequested_ = false;  // the user cancelled the push under way
     CaptureList captures_;
 };
 

@@ -36,7 +36,8 @@ public:
 
     // The address box's text, as typed.
     virtual std::string AddressText() const = 0;
-    // Enables or disables "推入" and "打开本地文件" together.
+    // Enables "推入" and "打开本地文件", or, while a push runs, disables
+    // "打开本地文件" and makes "推入" its cancel button ("正在推送…" shows).
     virtual void SetPushControlsEnabled(bool enabled) = 0;
     // The Open File dialog: the chosen file's full path, or nothing.
     virtual std::optional<std::string> ChooseFile() = 0;

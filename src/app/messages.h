@@ -19,6 +19,7 @@ inline constexpr std::string_view kEnterAddress = "请输入要推送的地址�
 inline constexpr std::string_view kFolderNotFile = "这是文件夹，不是文件";
 inline constexpr std::string_view kNotAnAddress = "电视无法打开这个地址（需要 http:// 开头，或本机文件）";
 inline constexpr std::string_view kChooseRenderer = "请先选择设备";
+inline constexpr std::string_view kPushCancelled = "已取消推送";
 // The status line while and after a search for renderers; kFoundPrefix is
 // followed by the count and kFoundSuffix.
 inline constexpr std::string_view kSearching = "正在搜索渲染器…";

@@ -299,18 +299,23 @@ protected:
     }};
 };
 
-TEST_F(BusyRendererTest, ANewPushReplacesTheOneUnderWay) {
+// While a push waits for a slow renderer, "推入" (now "取消") cancels it at
+// once: no Play goes out, and the next push runs as usual.
+TEST_F(BusyRendererTest, PushingAgainWhileAPushRunsCancelsIt) {
     view_.addressText = "http://x/first.m3u8";
     handlers_.OnPushClicked();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first push is waiting
-    view_.addressText = "http://x/second.m3u8";
+    const auto cancelled = std::chrono::steady_clock::now();
     handlers_.OnPushClicked();
     ASSERT_TRUE(WaitForMessages(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // nothing more comes
-    view_.RunPosted();
-    // The replaced push says nothing and never sends Play.
-    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"push-controls off", "push-controls off",
-                                                        "push-controls on", "message 完成"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(300));
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"push-controls off", "push-controls on",
+                                                        "message 已取消推送"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the renderer is done sleeping
+    view_.addressText = "http://x/second.m3u8";
+    handlers_.OnPushClicked();
+    ASSERT_TRUE(WaitForMessages(2));
+    EXPECT_EQ(view_.Events().back(), "message 完成");
     EXPECT_EQ(Actions(), (std::vector<std::string>{"SetAVTransportURI", "SetAVTransportURI", "Play"}));
     EXPECT_EQ(PushedAddress(), "http://x/second.m3u8");
 }

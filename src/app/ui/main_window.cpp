@@ -187,6 +187,16 @@ void MainWindow::AddPlaybackArea(QWidget* pushPage) {
     ShowPlayback(PlaybackView{});
 }
 
+void MainWindow::ShowPushing(bool pushing) {
+    openFileButton_->setEnabled(!pushing);
+    pushButton_->setText(pushing ? Tr("取消") : Tr("推入"));
+    if (pushing) {
+        statusBar_->showMessage(Tr("正在推送…"));
+    } else {
+        statusBar_->clearMessage();
+    }
+}
+
 void MainWindow::ShowPlayback(const PlaybackView& playback) {
     playbackState_->setText(TrMessage(playback.stateText));
     FitPlaybackState();
@@ -326,9 +336,10 @@ void MainWindow::ConnectHandlers(MainHandlers& handlers) {
     connect(rediscoverButton_, &QPushButton::clicked, this,
             [&handlers] { handlers.OnRediscoverClicked(); });
     connect(pushButton_, &QPushButton::clicked, this, [&handlers] { handlers.OnPushClicked(); });
-    // Enter in the address box pushes, as "推入" would (not while a push runs).
+    // Enter in the address box pushes, as "推入" would (not while a push
+    // runs, when the button cancels it).
     connect(addressEdit_, &QLineEdit::returnPressed, this, [this, &handlers] {
-        if (pushButton_->isEnabled()) handlers.OnPushClicked();
+        if (openFileButton_->isEnabled()) handlers.OnPushClicked();
     });
     // Ctrl+C (the platform's copy key) on the capture list copies the address.
     auto* copy = new QShortcut(QKeySequence::Copy, captureList_);

@@ -44,6 +44,9 @@ public:
     // "诊断" opens the diagnosis dialog (or brings it forward), which runs
     // with the options `options` gives at that moment.
     void ConnectDiagnosis(std::function<DiagnosisOptions()> options);
+    // While a push runs: "打开本地文件" is disabled, "推入" reads "取消" and
+    // the status bar says "正在推送…".
+    void ShowPushing(bool pushing);
     // Shows the playback area's state; a slider the user holds keeps its place.
     void ShowPlayback(const PlaybackView& playback);
 

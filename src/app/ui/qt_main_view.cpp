@@ -107,10 +107,7 @@ std::string QtMainView::AddressText() const {
 }
 
 void QtMainView::SetPushControlsEnabled(bool enabled) {
-    OnWindowThread([this, enabled] {
-        window_.PushButton()->setEnabled(enabled);
-        window_.OpenFileButton()->setEnabled(enabled);
-    });
+    OnWindowThread([this, enabled] { window_.ShowPushing(!enabled); });
 }
 
 std::optional<std::string> QtMainView::ChooseFile() {

@@ -230,6 +230,18 @@
         <translation>Sent as</translation>
     </message>
     <message>
+        <source>已取消推送</source>
+        <translation>Push cancelled</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在推送…</source>
+        <translation>Pushing…</translation>
+    </message>
+    <message>
         <source>请先选择设备</source>
         <translation>Choose a renderer first</translation>
     </message>
