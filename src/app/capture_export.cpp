@@ -28,6 +28,7 @@ KvMap CaptureMap(const CaptureRecord& record) {
     if (!record.source.empty()) json.Set("from", record.source);
     if (!record.userAgent.empty()) json.Set("userAgent", record.userAgent);
     if (record.timeMs > 0) json.Set("time", IsoTime(record.timeMs));
+    if (!record.forwardOutcome.empty()) json.Set("forward", record.forwardOutcome);
     return json;
 }
 
@@ -48,6 +49,7 @@ std::string CaptureJson(const CaptureRecord& record) {
 std::string CapturesM3u(const std::vector<CaptureRecord>& records) {
     std::string playlist = "#EXTM3U\n";
     for (const CaptureRecord& record : records) {
+        if (record.url.empty()) continue;  // kept in the list, but nothing to play
         playlist += "#EXTINF:-1," + OneLine(record.title.empty() ? record.url : record.title) +
                     "\n" + OneLine(record.url) + "\n";
     }

@@ -36,16 +36,18 @@ constexpr const char* kSchema =
     " type TEXT NOT NULL, source TEXT NOT NULL, user_agent TEXT NOT NULL,"
     " time INTEGER NOT NULL);";
 
-// Files of earlier versions lack the column: a loopback address sent by the
-// controller is kept as its host alone, since the rest is the shown address.
-constexpr const char* kOriginalHostColumn =
-    "ALTER TABLE captures ADD COLUMN original_host TEXT NOT NULL DEFAULT ''";
+// Columns that files of earlier versions lack, added when first opened:
+// original_host keeps a loopback address sent by the controller as its host
+// alone, since the rest is the shown address; forward_outcome keeps how
+// "转推" went.
+const char* const kLaterColumns[] = {"original_host", "forward_outcome"};
 
 // The bytes a row holds, as SQL over the captures table.
 constexpr const char* kRowBytes =
     "length(CAST(url AS BLOB)) + length(CAST(original AS BLOB)) + length(CAST(title AS BLOB))"
     " + length(CAST(class AS BLOB)) + length(CAST(type AS BLOB)) + length(CAST(source AS BLOB))"
-    " + length(CAST(user_agent AS BLOB)) + length(CAST(original_host AS BLOB)) + 64";
+    " + length(CAST(user_agent AS BLOB)) + length(CAST(original_host AS BLOB))"
+    " + length(CAST(forward_outcome AS BLOB)) + 64";
 
 // How `original` is kept: the host alone when the rest of it is `url`.
 std::string StoredOriginalHost(const CaptureRecord& record) {
@@ -75,9 +77,12 @@ bool CaptureHistory::ConnectLocked(int busyMs) {
     // A file that is not a database, or a damaged one, fails here.
     SqliteStatement check(database_, "SELECT count(*) FROM captures");
     if (check.Next() != SqliteStatement::Step::Row) return FailLocked(path_);
-    if (!SqliteStatement(database_, "SELECT original_host FROM captures LIMIT 0").Valid() &&
-        !database_.Execute(kOriginalHostColumn)) {
-        return FailLocked(path_);
+    for (const std::string column : kLaterColumns) {
+        if (!SqliteStatement(database_, "SELECT " + column + " FROM captures LIMIT 0").Valid() &&
+            !database_.Execute("ALTER TABLE captures ADD COLUMN " + column +
+                               " TEXT NOT NULL DEFAULT ''")) {
+            return FailLocked(path_);
+        }
     }
     insert_ = std::make_unique<SqliteStatement>(
         database_,
@@ -191,17 +196,26 @@ std::vector<CaptureRecord> CaptureHistory::Load(int limit) {
     SqliteStatement select(
         database_,
         "SELECT number, url, original, title, class, type, source, user_agent, time,"
-        " original_host FROM (SELECT * FROM captures ORDER BY number DESC LIMIT ?) ORDER BY number");
+        " original_host, forward_outcome"
+        " FROM (SELECT * FROM captures ORDER BY number DESC LIMIT ?) ORDER BY number");
     select.Bind(1, static_cast<int64_t>(limit));
     while (select.Next() == SqliteStatement::Step::Row) {
         CaptureRecord record{select.Integer(0), select.Text(1), select.Text(2), select.Text(3),
                              select.Text(4),    select.Text(5), select.Text(6), select.Text(7),
-                             select.Integer(8)};
+                             select.Integer(8), select.Text(10)};
         const std::string originalHost = select.Text(9);
         if (!originalHost.empty()) record.original = WithUrlHost(record.url, originalHost);
         records.push_back(std::move(record));
     }
     return records;
+}
+
+bool CaptureHistory::SetForwardOutcome(int64_t number, const std::string& outcome) {
+    std::lock_guard lock(mutex_);
+    if (!inUse_ || (!database_.IsOpen() && !ConnectLocked(kBusyMs))) return false;
+    SqliteStatement update(database_, "UPDATE captures SET forward_outcome = ? WHERE number = ?");
+    update.Bind(1, outcome).Bind(2, number);
+    return update.Next() == SqliteStatement::Step::Done;
 }
 
 int64_t CaptureHistory::LastNumber() {

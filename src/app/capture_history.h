@@ -38,6 +38,9 @@ public:
     // Stores the record and returns the number the file gave it; 0 when the
     // file refused it twice (Problem says why).
     int64_t Store(const CaptureRecord& record);
+    // Keeps how "转推" went with capture `number`; false when the file
+    // refused (the row shows it this run all the same).
+    bool SetForwardOutcome(int64_t number, const std::string& outcome);
     // The newest `limit` captures, oldest first.
     std::vector<CaptureRecord> Load(int limit);
     // The highest number stored; 0 for none.

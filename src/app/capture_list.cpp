@@ -39,8 +39,22 @@ void CaptureList::ShowHistory() {
     for (CaptureRecord& record : history_->Load(limits::kMaxStoredCaptures)) {
         lastNumber_ = std::max(lastNumber_, record.number);
         view_.AppendCaptureRow(record);
+        if (!record.forwardOutcome.empty())
+            view_.SetCaptureOutcome(record.number, record.forwardOutcome);
         rows_.push_back(std::move(record));
     }
+}
+
+void CaptureList::OnForwarded(int64_t number, const std::string& outcome) {
+    if (history_) history_->SetForwardOutcome(number, outcome);
+    view_.PostToUi([this, number, outcome] {
+        for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
+            if (row->number != number) continue;
+            row->forwardOutcome = outcome;
+            break;
+        }
+        view_.SetCaptureOutcome(number, outcome);
+    });
 }
 
 bool CaptureList::OnMediaCaptured(const CapturedCast& cast) {

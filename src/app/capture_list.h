@@ -40,6 +40,9 @@ public:
     // User-interface thread: the rows shown, in order.
     const std::vector<CaptureRecord>& Rows() const { return rows_; }
 
+    // Any thread: how "转推" went with capture `number`: kept with it in the
+    // history and shown on its row.
+    void OnForwarded(int64_t number, const std::string& outcome);
     // Any thread: each cast, numbered and stored, also goes to `forward`
     // ("转推"), in arrival order; an empty one forwards nothing.
     void SetForward(std::function<void(const CaptureRecord&)> forward);

@@ -17,6 +17,7 @@ struct CaptureRecord {
     std::string source;     // the controller's address, or the renderer asked
     std::string userAgent;  // the controller's User-Agent
     int64_t timeMs = 0;     // when it arrived, in milliseconds since the epoch
+    std::string forwardOutcome;  // how "转推" went ("完成", "推送失败：…"), once it did
 
     bool operator==(const CaptureRecord&) const = default;
 };

@@ -2,11 +2,10 @@
 
 namespace vantrel {
 
-bool StartForwarding(AppState& state, CaptureList& captures, MainView& view,
-                     const DeviceRecord& target) {
+bool StartForwarding(AppState& state, CaptureList& captures, const DeviceRecord& target) {
     const bool started = state.forwarder.Start(
-        target, [&view](int64_t number, const std::string& outcome) {
-            view.PostToUi([&view, number, outcome] { view.SetCaptureOutcome(number, outcome); });
+        target, [&captures](int64_t number, const std::string& outcome) {
+            captures.OnForwarded(number, outcome);
         });
     if (!started) return false;
     captures.SetForward([&state](const CaptureRecord& record) { state.forwarder.Forward(record); });

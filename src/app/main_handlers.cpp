@@ -211,7 +211,7 @@ void MainHandlers::OnForwardToggled(bool on) {
     std::string_view refusal;
     if (!target) {
         refusal = messages::kChooseRendererFirst;
-    } else if (!StartForwarding(state_, captures_, view_, *target)) {
+    } else if (!StartForwarding(state_, captures_, *target)) {
         refusal = messages::kNotToOurselves;
     }
     if (refusal.empty()) {
@@ -242,7 +242,7 @@ void MainHandlers::ForwardToSelected() {
         return;  // the same renderer, in another place of the list
     // While none is selected (the list is searched anew) casts are only
     // listed; the next renderer chosen gets the casts from then on.
-    if (!target || !StartForwarding(state_, captures_, view_, *target)) {
+    if (!target || !StartForwarding(state_, captures_, *target)) {
         StopForwarding(state_, captures_);
         view_.SetForwardTarget(std::string(messages::kForwardingToNone));
         return;

@@ -200,6 +200,25 @@ TEST_F(CaptureHistoryTest, TwoInstancesStoreIntoOneHistory) {
     for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].number, static_cast<int64_t>(i + 1));
 }
 
+// How 转推 went is kept with the capture: the next run shows it on its row.
+TEST_F(CaptureHistoryTest, ForwardOutcomesAreKeptWithTheirCaptures) {
+    {
+        SniffRun first(Path());
+        ASSERT_TRUE(first.list.OnMediaCaptured(Cast("http://cdn/a.m3u8")));
+        ASSERT_TRUE(first.list.OnMediaCaptured(Cast("http://cdn/b.m3u8")));
+        first.list.OnForwarded(1, "推送失败：SetAVTransportURI：无法连接设备");
+        first.list.OnForwarded(2, "完成");
+        first.view.RunPosted();
+        EXPECT_EQ(first.list.Rows()[1].forwardOutcome, "完成");
+    }
+    SniffRun second(Path());
+    EXPECT_EQ(second.view.Events(),
+              (std::vector<std::string>{"row 1 http://cdn/a.m3u8",
+                                        "outcome 1 推送失败：SetAVTransportURI：无法连接设备",
+                                        "row 2 http://cdn/b.m3u8", "outcome 2 完成"}));
+    EXPECT_NE(CaptureJson(second.list.Rows()[1]).find("\"forward\":\"完成\""), std::string::npos);
+}
+
 TEST(CaptureExportTest, PlaylistAndJsonCarryTitlesAndSenders) {
     std::vector<CaptureRecord> records(2);
     records[0].number = 1;
@@ -218,6 +237,13 @@ TEST(CaptureExportTest, PlaylistAndJsonCarryTitlesAndSenders) {
               "    \"title\": \"新闻\\n直播\",\n    \"from\": \"10.0.0.7\"\n  },\n  {\n"
               "    \"number\": 2,\n    \"url\": \"http://cdn/b.mp4\",\n"
               "    \"sent\": \"http://127.0.0.1/b.mp4\"\n  }\n]");
+    // A row of no address stays in the list but gives the playlist no line.
+    std::vector<CaptureRecord> withEmpty = records;
+    CaptureRecord empty;
+    empty.number = 3;
+    empty.title = "空";
+    withEmpty.insert(withEmpty.begin() + 1, empty);
+    EXPECT_EQ(CapturesM3u(withEmpty), CapturesM3u(records));
 }
 
 // A history written by an earlier version (no original_host column) is

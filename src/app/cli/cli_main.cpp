@@ -185,7 +185,7 @@ int Sniff(const CommandLine& command) {
         return kExitFailed;
     }
     if (target) {
-        StartForwarding(state, captures, session.View(), *target);
+        StartForwarding(state, captures, *target);
         session.View().ShowMessage("转推到 " + targetName);
     }
     session.View().ShowMessage(std::string(renderer::kFriendlyName) + " 已在端口 " +
@@ -210,7 +210,8 @@ int Captures(const CommandLine& command) {
                               : std::to_string(record.number) + "  " + CaptureTimeText(record.timeMs) +
                                     "  " + DisplayableTitle(record.source) + "  " +
                                     DisplayableTitle(record.title) +
-                                    (record.title.empty() ? "" : "  ") + DisplayableTitle(record.url));
+                                    (record.title.empty() ? "" : "  ") +
+                                    (record.url.empty() ? "（空地址）" : DisplayableTitle(record.url)));
     }
     return kExitDone;
 }

@@ -425,8 +425,9 @@ void MainWindow::ShowCaptureMenu(MainHandlers& handlers, const QPoint& at) {
         ->setEnabled(onRow);
     menu.addAction(Tr("用播放器打开"),
                    [this] {
-                       if (QTreeWidgetItem* item = captureList_->currentItem())
-                           QDesktopServices::openUrl(QUrl(item->text(2)));
+                       QTreeWidgetItem* item = captureList_->currentItem();
+                       if (item && !item->data(2, kUrlRole).toString().isEmpty())
+                           QDesktopServices::openUrl(QUrl(item->data(2, kUrlRole).toString()));
                    })
         ->setEnabled(onRow);
     menu.addAction(Tr("导出"),

@@ -80,6 +80,8 @@ public:
     static constexpr int kOutcomeColumn = 5;
     // A row's whole address, title, sender and more, for the detail pane.
     static constexpr int kDetailRole = Qt::UserRole + 1;
+    // A row's address as captured: its column shows a mark when it is empty.
+    static constexpr int kUrlRole = Qt::UserRole + 2;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QBrush>
 #include <QScrollBar>
 #include <QThread>
 #include <QTreeWidget>
@@ -151,6 +152,13 @@ void QtMainView::AppendCaptureRow(const CaptureRecord& record) {
         if (!record.title.empty())
             row->setToolTip(1, QString::fromStdString(DisplayableTitle(record.title)));
         row->setData(0, MainWindow::kDetailRole, CaptureDetailText(record));
+        row->setData(2, MainWindow::kUrlRole, QString::fromStdString(record.url));
+        // Kept, but marked: a controller that cast no address (older versions
+        // stored such casts).
+        if (record.url.empty()) {
+            row->setText(2, Tr("（空地址）"));
+            row->setForeground(2, QBrush(Qt::gray));
+        }
         QTreeWidget* list = window_.CaptureList();
         // A list scrolled to its end follows new captures; one scrolled back
         // to an earlier row stays there.
@@ -190,8 +198,9 @@ void QtMainView::ClearCaptureList() {
 
 std::optional<std::string> QtMainView::SelectedCaptureUrl() const {
     const QTreeWidgetItem* item = window_.CaptureList()->currentItem();
-    if (!item) return std::nullopt;
-    return item->text(2).toStdString();
+    // A row without an address has nothing to copy or push.
+    if (!item || item->data(2, MainWindow::kUrlRole).toString().isEmpty()) return std::nullopt;
+    return item->data(2, MainWindow::kUrlRole).toString().toStdString();
 }
 
 void QtMainView::CopyToClipboard(const std::string& text) {

@@ -242,6 +242,10 @@
         <translation>Pushing…</translation>
     </message>
     <message>
+        <source>（空地址）</source>
+        <translation>(no address)</translation>
+    </message>
+    <message>
         <source>请先选择设备</source>
         <translation>Choose a renderer first</translation>
     </message>
