@@ -11,6 +11,7 @@ PlaybackHandlers::PlaybackHandlers(AppState& state, MainView& view)
         [this](const ServerRequest& request, ServerResponse& response) {
             return state_.playback.HandleNotify(request, response);
         });
+    state_.playback.SetRelocate([this](const std::string& uuid) { return state_.devices.Find(uuid); });
 }
 
 std::optional<DeviceRecord> PlaybackHandlers::SelectedRenderer() const {

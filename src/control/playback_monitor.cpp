@@ -108,6 +108,11 @@ void PlaybackMonitor::RefreshAfterSeek() {
     wake_.notify_all();
 }
 
+void PlaybackMonitor::SetRelocate(Relocate relocate) {
+    std::lock_guard lock(mutex_);
+    relocate_ = std::move(relocate);
+}
+
 PlaybackState PlaybackMonitor::Current() const {
     std::lock_guard lock(mutex_);
     return state_;
@@ -272,6 +277,24 @@ void PlaybackMonitor::Poll(std::unique_lock<std::mutex>& lock) {
     }
     PublishLocked();
     if (!wasReachable && state_.reachable) Returned(lock);
+    if (!state_.reachable) Relocated(lock);
+}
+
+void PlaybackMonitor::Relocated(std::unique_lock<std::mutex>& lock) {
+    if (!relocate_ || !renderer_) return;
+    const unsigned generation = active_;
+    const Relocate relocate = relocate_;
+    const std::string uuid = renderer_->uuid;
+    lock.unlock();
+    const std::optional<DeviceRecord> now = relocate(uuid);
+    lock.lock();
+    if (generation != active_ || stopping_ || !now || !renderer_ ||
+        now->baseUrl == renderer_->baseUrl)
+        return;
+    renderer_ = *now;
+    rendererHost_ = UrlHost(now->baseUrl, false);
+    activeCallbackUrl_ = callbackUrl_ ? callbackUrl_(now->baseUrl) : "";
+    nextPoll_ = Clock::now();  // asked there at once; Returned subscribes there
 }
 
 void PlaybackMonitor::Returned(std::unique_lock<std::mutex>& lock) {

@@ -38,6 +38,9 @@ public:
     // Our callback address for events of a renderer at that URL
     // ("http://192.168.1.2:16789/event"); empty when there is none.
     using CallbackUrlFor = std::function<std::string(const std::string& rendererUrl)>;
+    // The record of the renderer of that uuid as the device list holds it
+    // now, or nothing.
+    using Relocate = std::function<std::optional<DeviceRecord>(const std::string& uuid)>;
 
     static constexpr std::chrono::milliseconds kPollInterval{1000};
 
@@ -55,6 +58,10 @@ public:
     void SetPollingAllowed(bool allowed);
     // Asks the renderer at once, as after an action it was sent.
     void RefreshNow();
+    // While the watched renderer does not answer, it is looked up here: one
+    // that restarted at another address (a new LOCATION, another port) is
+    // asked there from then on.
+    void SetRelocate(Relocate relocate);
     // After a seek: asks at once and twice more within the next second.
     // gmediarender answers with the old position while it still seeks, and
     // one that is paused sends no event and is not polled afterwards.
@@ -85,6 +92,9 @@ private:
     void Poll(std::unique_lock<std::mutex>& lock);
     // The renderer answers again after it did not.
     void Returned(std::unique_lock<std::mutex>& lock);
+    // The renderer does not answer: follows it to the address the device
+    // list now has for it.
+    void Relocated(std::unique_lock<std::mutex>& lock);
     void UnsubscribeAll(std::unique_lock<std::mutex>& lock);
     bool PollWanted() const;
     std::chrono::steady_clock::time_point NextWake() const;
@@ -97,6 +107,7 @@ private:
     // What Watch asked for, and the generation the thread has taken on.
     std::optional<DeviceRecord> target_;
     CallbackUrlFor callbackUrl_;
+    Relocate relocate_;
     Changed changed_;
     Changed activeChanged_;  // the callback of the renderer being watched
     unsigned wanted_ = 0;

@@ -35,6 +35,13 @@ std::vector<DeviceRecord> DeviceRegistry::All() const {
     return records;
 }
 
+std::optional<DeviceRecord> DeviceRegistry::Find(const std::string& uuid) const {
+    SharedLock::ReadScope read(lock_);
+    for (const Slot& slot : slots_)
+        if (slot.listed && slot.record.uuid == uuid) return slot.record;
+    return std::nullopt;
+}
+
 uint64_t DeviceRegistry::Generation() const {
     SharedLock::ReadScope read(lock_);
     return generation_;
@@ -64,12 +71,12 @@ int DeviceRegistry::Add(DeviceRecord record, Clock::duration maxAge) {
         Slot& slot = slots_[i];
         if (slot.record.uuid != record.uuid) continue;
         const bool returning = !slot.listed;
-        slot = Slot{std::move(record), true, false, expires};
+        slot = Slot{std::move(record), true, false, expires, {}};
         return returning ? static_cast<int>(i + 1) : 0;
     }
     const auto cap = static_cast<size_t>(limits::kMaxListedDevices);
     if (slots_.size() < cap) {
-        slots_.push_back(Slot{std::move(record), true, false, expires});
+        slots_.push_back(Slot{std::move(record), true, false, expires, {}});
         return static_cast<int>(slots_.size());
     }
     // Full of numbers: the device that left longest ago gives its number up
@@ -80,7 +87,7 @@ int DeviceRegistry::Add(DeviceRecord record, Clock::duration maxAge) {
         if (!slot.listed && (!freed || slot.removedAt < freed->removedAt)) freed = &slot;
     }
     if (!freed) return 0;
-    *freed = Slot{std::move(record), true, false, expires};
+    *freed = Slot{std::move(record), true, false, expires, {}};
     return static_cast<int>(freed - slots_.data()) + 1;
 }
 

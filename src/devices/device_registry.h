@@ -44,6 +44,8 @@ public:
     Snapshot SnapshotOf(int n) const;
     // The listed records, in number order.
     std::vector<DeviceRecord> All() const;
+    // The listed record of `uuid`, as it is now, or nothing.
+    std::optional<DeviceRecord> Find(const std::string& uuid) const;
     uint64_t Generation() const;
 
     // Whether a datagram naming `uuid` at `location` is worth fetching the

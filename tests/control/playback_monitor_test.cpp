@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -59,10 +60,11 @@ protected:
     }
     ~PlaybackMonitorTest() override { monitor_.Stop(); }
 
-    std::optional<std::string> Answer(const std::string& request) {
+    // `elsewhere`: the renderer at its new address, which `down_` leaves up.
+    std::optional<std::string> Answer(const std::string& request, bool elsewhere = false) {
         const std::string line = FirstLine(request);
         std::lock_guard lock(mutex_);
-        if (down_) return std::string();  // gone: the connection closes unanswered
+        if (down_ && !elsewhere) return std::string();  // gone: the connection closes unanswered
         if (line.starts_with("SUBSCRIBE") || line.starts_with("UNSUBSCRIBE")) {
             if (!grantSeconds_) return CaptureServer::Answer(412, "");
             if (line.starts_with("UNSUBSCRIBE")) return CaptureServer::Answer(200, "");
@@ -291,6 +293,41 @@ TEST_F(PlaybackMonitorTest, APausedRendererIsAskedAgainAfterASeek) {
         position_ = "0:01:00";  // the seek has taken effect
     }
     EXPECT_TRUE(WaitFor([&] { return monitor_.Current().position == "0:01:00"; }, 2000ms));
+}
+
+// A TV that restarts on another port announces its new LOCATION; the
+// device list follows it, and so does the monitor once the old address no
+// longer answers.
+TEST_F(PlaybackMonitorTest, ARendererThatMovedIsFollowedToItsNewAddress) {
+    CaptureServer moved([this](const std::string& request) { return Answer(request, true); });
+    DeviceRecord now = Renderer("tv");
+    now.baseUrl = "http://127.0.0.1:" + std::to_string(moved.Port());
+    monitor_.SetRelocate([&](const std::string& uuid) -> std::optional<DeviceRecord> {
+        if (uuid == "tv") return now;
+        return std::nullopt;
+    });
+    Watch(Renderer("tv"));
+    ASSERT_TRUE(WaitFor([&] { return LastState() == "STOPPED"; }));
+    Set(false, "PLAYING");
+    EXPECT_EQ(Notify("uuid:avt-1", TransportEvent("PLAYING")).status, 200);
+    ASSERT_TRUE(WaitFor([&] { return LastState() == "PLAYING"; }));
+    const size_t before = [&] {
+        std::lock_guard lock(mutex_);
+        return states_.size();
+    }();
+    Set(true, "PLAYING");  // the old address is gone
+    // Unreachable there, then asked at once at the new address.
+    const auto wentAndCame = [&] {
+        std::lock_guard lock(mutex_);
+        return std::any_of(states_.begin() + static_cast<long>(before), states_.end(),
+                           [](const PlaybackState& state) { return !state.reachable; }) &&
+               states_.back().reachable;
+    };
+    ASSERT_TRUE(WaitFor(wentAndCame, 4000ms));
+    size_t subscribed = 0;
+    for (const std::string& request : moved.Requests())
+        subscribed += request.starts_with("SUBSCRIBE /avt/e") && !Header(request, "CALLBACK").empty();
+    EXPECT_EQ(subscribed, 1u);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ int FollowStatus(CliSession& session, const DeviceRecord& renderer, bool json) {
                 return state.playback.HandleNotify(request, response);
             });
     }
+    state.playback.SetRelocate([&state](const std::string& uuid) { return state.devices.Find(uuid); });
     bool first = true;
     state.playback.Watch(
         renderer,
