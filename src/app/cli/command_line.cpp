@@ -113,12 +113,16 @@ std::string UsageText() {
            "                                            every device that answers, and hints\n"
            "  vantrel --help | --version\n"
            "\n"
-           "DEVICE is a number from \"vantrel devices\", a uuid, or a friendly name (exact, else "
-           "a\n"
-           "unique part of it in any case). --wait defaults to 3 seconds for devices, 5 for\n"
-           "doctor and 6 for the commands that name a DEVICE, which stop waiting once DEVICE is\n"
-           "named exactly: a renderer may answer the first search after up to 5 seconds.\n"
-           "Exit status: 0 done, 1 failed or refused by the renderer, 2 usage error, 3 DEVICE\n"
+           "DEVICE is a number from \"vantrel devices\" (renderers are numbered by name, then\n"
+           "address, then uuid), a uuid, or a friendly name (exact, else a part of it in any\n"
+           "case); a name that fits several renderers is refused with their list. ADDRESS is an\n"
+           "address (\"host:port/path\" gets http://) or a local file. --wait defaults to 3\n"
+           "seconds for devices, 5 for doctor and 6 for the commands that name a DEVICE, which\n"
+           "go on as soon as it is settled: a uuid at once, a name once the renderers known\n"
+           "from earlier runs answered, a number or part of a name after the first search\n"
+           "round (about 1.5 s).\n"
+           "Exit status: 0 done, 1 failed or refused by the renderer (or DEVICE, known from\n"
+           "before, does not answer), 2 usage error or DEVICE names several renderers, 3 DEVICE\n"
            "names no renderer found; doctor: 0 when a renderer would be listed, else 1.\n";
 }
 
