@@ -363,11 +363,15 @@ def scenario_recovery(net):
               "after the restart follow says %s" % line)
         print("  restart noticed after %.1f s" % (time.monotonic() - started), flush=True)
 
+        # Playing, it is asked for its position every second: a stop is noticed.
+        pushed = net.vantrel_run("push", "gmr-test", address, "--wait", WAIT)
+        check(pushed.returncode == 0, "push after the restart: " + pushed.stderr)
+        lines.wait(lambda line: state(line) == "PLAYING", 15, "follow never said PLAYING again")
         os.killpg(net.gmediarender.pid, signal.SIGSTOP)
         lines.wait(lambda line: state(line) == "UNREACHABLE", 25, "no UNREACHABLE while stopped")
         os.killpg(net.gmediarender.pid, signal.SIGCONT)
         woken = time.monotonic()
-        lines.wait(lambda line: state(line) == "STOPPED", 20, "no recovery after SIGCONT")
+        lines.wait(lambda line: state(line) != "UNREACHABLE", 20, "no recovery after SIGCONT")
         print("  SIGCONT noticed after %.1f s" % (time.monotonic() - woken), flush=True)
     finally:
         os.killpg(net.gmediarender.pid, signal.SIGCONT)
