@@ -1,7 +1,7 @@
 #include "app/discovery.h"
 
 #include "app/messages.h"
-#include "ssdp/local_addresses.h"
+#include "platform/local_addresses.h"
 
 namespace vantrel {
 

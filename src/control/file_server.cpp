@@ -1,10 +1,10 @@
 #include "control/file_server.h"
 
 #include "control/local_file.h"
-#include "control/port_search.h"
+#include "platform/port_search.h"
 #include "control/published_file.h"
 #include "platform/url_parts.h"
-#include "ssdp/local_addresses.h"
+#include "platform/local_addresses.h"
 
 namespace vantrel {
 

@@ -1,5 +1,7 @@
 #include "devices/device_registry.h"
 
+#include <mutex>
+
 #include "platform/limits.h"
 
 namespace vantrel {
@@ -9,7 +11,7 @@ bool DeviceRegistry::Names(const Slot& slot, const std::string& uuid) {
 }
 
 int DeviceRegistry::Count() const {
-    SharedLock::ReadScope read(lock_);
+    std::shared_lock read(lock_);
     return static_cast<int>(slots_.size());
 }
 
@@ -18,7 +20,7 @@ std::optional<DeviceRecord> DeviceRegistry::Copy(int n) const {
 }
 
 DeviceRegistry::Snapshot DeviceRegistry::SnapshotOf(int n) const {
-    SharedLock::ReadScope read(lock_);
+    std::shared_lock read(lock_);
     Snapshot snapshot;
     snapshot.generation = generation_;
     if (n >= 1 && static_cast<size_t>(n) <= slots_.size() && slots_[n - 1].listed)
@@ -27,7 +29,7 @@ DeviceRegistry::Snapshot DeviceRegistry::SnapshotOf(int n) const {
 }
 
 std::vector<DeviceRecord> DeviceRegistry::All() const {
-    SharedLock::ReadScope read(lock_);
+    std::shared_lock read(lock_);
     std::vector<DeviceRecord> records;
     for (const Slot& slot : slots_) {
         if (slot.listed) records.push_back(slot.record);
@@ -36,19 +38,19 @@ std::vector<DeviceRecord> DeviceRegistry::All() const {
 }
 
 std::optional<DeviceRecord> DeviceRegistry::Find(const std::string& uuid) const {
-    SharedLock::ReadScope read(lock_);
+    std::shared_lock read(lock_);
     for (const Slot& slot : slots_)
         if (slot.listed && slot.record.uuid == uuid) return slot.record;
     return std::nullopt;
 }
 
 uint64_t DeviceRegistry::Generation() const {
-    SharedLock::ReadScope read(lock_);
+    std::shared_lock read(lock_);
     return generation_;
 }
 
 bool DeviceRegistry::NeedsFetch(const std::string& uuid, const std::string& location) const {
-    SharedLock::ReadScope read(lock_);
+    std::shared_lock read(lock_);
     bool known = false;
     for (const Slot& slot : slots_) {
         if (!Names(slot, uuid)) continue;
@@ -65,7 +67,7 @@ size_t DeviceRegistry::ListedCountLocked() const {
 }
 
 int DeviceRegistry::Add(DeviceRecord record, Clock::duration maxAge) {
-    SharedLock::WriteScope write(lock_);
+    std::unique_lock write(lock_);
     const Clock::time_point expires = Clock::now() + maxAge;
     for (size_t i = 0; i < slots_.size(); ++i) {
         Slot& slot = slots_[i];
@@ -92,7 +94,7 @@ int DeviceRegistry::Add(DeviceRecord record, Clock::duration maxAge) {
 }
 
 void DeviceRegistry::Touch(const std::string& uuid, Clock::duration maxAge) {
-    SharedLock::WriteScope write(lock_);
+    std::unique_lock write(lock_);
     const Clock::time_point expires = Clock::now() + maxAge;
     for (Slot& slot : slots_) {
         if (!slot.listed || !Names(slot, uuid)) continue;
@@ -102,7 +104,7 @@ void DeviceRegistry::Touch(const std::string& uuid, Clock::duration maxAge) {
 }
 
 std::vector<int> DeviceRegistry::Remove(const std::string& uuid) {
-    SharedLock::WriteScope write(lock_);
+    std::unique_lock write(lock_);
     std::vector<int> removed;
     for (size_t i = 0; i < slots_.size(); ++i) {
         if (!slots_[i].listed || !Names(slots_[i], uuid)) continue;
@@ -114,7 +116,7 @@ std::vector<int> DeviceRegistry::Remove(const std::string& uuid) {
 }
 
 std::vector<DeviceRegistry::Due> DeviceRegistry::TakeDue(Clock::time_point now) {
-    SharedLock::WriteScope write(lock_);
+    std::unique_lock write(lock_);
     std::vector<Due> due;
     for (size_t i = 0; i < slots_.size(); ++i) {
         Slot& slot = slots_[i];
@@ -126,13 +128,13 @@ std::vector<DeviceRegistry::Due> DeviceRegistry::TakeDue(Clock::time_point now) 
 }
 
 uint64_t DeviceRegistry::ClearForNewSearch() {
-    SharedLock::WriteScope write(lock_);
+    std::unique_lock write(lock_);
     slots_.clear();
     return ++generation_;
 }
 
 void DeviceRegistry::Clear() {
-    SharedLock::WriteScope write(lock_);
+    std::unique_lock write(lock_);
     slots_.clear();
 }
 

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "devices/device_record.h"
-#include "platform/shared_lock.h"
 
 namespace vantrel {
 
@@ -83,7 +83,7 @@ private:
     static bool Names(const Slot& slot, const std::string& uuid);
     size_t ListedCountLocked() const;
 
-    mutable SharedLock lock_;
+    mutable std::shared_mutex lock_;
     std::vector<Slot> slots_;  // guarded by lock_
     uint64_t generation_ = 0;  // guarded by lock_
 };

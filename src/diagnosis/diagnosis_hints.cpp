@@ -4,7 +4,7 @@
 
 #include "diagnosis/report_text.h"
 #include "platform/console_command.h"
-#include "ssdp/network_interfaces.h"
+#include "platform/network_interfaces.h"
 
 namespace vantrel {
 namespace {

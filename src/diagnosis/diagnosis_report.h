@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/firewall.h"
-#include "ssdp/network_interfaces.h"
+#include "platform/network_interfaces.h"
 
 namespace vantrel {
 

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "control/port_search.h"
-#include "ssdp/local_addresses.h"
+#include "platform/port_search.h"
+#include "platform/local_addresses.h"
 #include "ssdp/ssdp_messages.h"
 
 namespace vantrel {

@@ -14,8 +14,8 @@
 #include "platform/limits.h"
 #include "platform/url_parts.h"
 #include "ssdp/header_map.h"
-#include "ssdp/local_addresses.h"
-#include "ssdp/network_interfaces.h"
+#include "platform/local_addresses.h"
+#include "platform/network_interfaces.h"
 #include "ssdp/ssdp_messages.h"
 
 namespace vantrel {

@@ -1,6 +1,6 @@
 #include "renderer/emulated_renderer.h"
 
-#include "control/port_search.h"
+#include "platform/port_search.h"
 #include "renderer/av_transport_service.h"
 #include "renderer/connection_manager_service.h"
 #include "renderer/documents.h"

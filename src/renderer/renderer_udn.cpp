@@ -1,6 +1,6 @@
 #include "renderer/renderer_udn.h"
 
-#include "control/port_search.h"
+#include "platform/port_search.h"
 #include "platform/machine_identity.h"
 #include "renderer/renderer_identity.h"
 

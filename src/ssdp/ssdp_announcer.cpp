@@ -1,6 +1,6 @@
 #include "ssdp/ssdp_announcer.h"
 
-#include "ssdp/local_addresses.h"
+#include "platform/local_addresses.h"
 #include "ssdp/ssdp_messages.h"
 
 namespace vantrel {

@@ -6,7 +6,7 @@
 
 #include "platform/limits.h"
 #include "ssdp/header_map.h"
-#include "ssdp/local_addresses.h"
+#include "platform/local_addresses.h"
 #include "ssdp/ssdp_messages.h"
 
 namespace vantrel {

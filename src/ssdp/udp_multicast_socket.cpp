@@ -1,6 +1,6 @@
 #include "ssdp/udp_multicast_socket.h"
 #include "platform/limits.h"
-#include "ssdp/network_interfaces.h"
+#include "platform/network_interfaces.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

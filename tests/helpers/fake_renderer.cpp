@@ -5,7 +5,7 @@
 #include "platform/html_escape.h"
 #include "platform/text_search.h"
 #include "ssdp/header_map.h"
-#include "ssdp/local_addresses.h"
+#include "platform/local_addresses.h"
 
 namespace vantrel::testing {
 

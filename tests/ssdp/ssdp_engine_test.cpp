@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "helpers/advertised_renderer.h"
-#include "ssdp/local_addresses.h"
+#include "platform/local_addresses.h"
 #include "ssdp/ssdp_engine.h"
 #include "ssdp/ssdp_messages.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ssdp/local_addresses.h"
+#include "platform/local_addresses.h"
 
 namespace vantrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "ssdp/network_interfaces.h"
+#include "platform/network_interfaces.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

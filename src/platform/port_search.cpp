@@ -1,7 +1,7 @@
-#include "control/port_search.h"
+#include "platform/port_search.h"
 
 #include "platform/tcp_probe.h"
-#include "ssdp/local_addresses.h"
+#include "platform/local_addresses.h"
 
 namespace vantrel {
 

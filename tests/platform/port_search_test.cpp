@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "control/port_search.h"
+#include "platform/port_search.h"
 #include "helpers/listeners.h"
 
 namespace vantrel {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "ssdp/network_interfaces.h"
+#include "platform/network_interfaces.h"
 
 // Runs in a private network namespace (tests/netns/isolated).
 namespace vantrel {

@@ -1,4 +1,4 @@
-#include "ssdp/local_addresses.h"
+#include "platform/local_addresses.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/unique_fd.h"
-#include "ssdp/network_interfaces.h"
+#include "platform/network_interfaces.h"
 
 namespace vantrel {
 namespace {
