@@ -206,11 +206,15 @@ TEST_F(PlaybackMonitorTest, EventsFromTheRendererKeepTheStateAndOthersAreIgnored
     EXPECT_EQ(monitor_.Current().transportState, "PLAYING");
 
     // Another renderer: the first one's subscriptions are cancelled.
+    const size_t asked = Count("#GetTransportInfo\"");
     Watch(Renderer("tv2"));
     ASSERT_TRUE(WaitFor([&] { return Requests("UNSUBSCRIBE").size() == 2; }));
     for (const std::string& request : Requests("UNSUBSCRIBE"))
         EXPECT_TRUE(Header(request, "SID") == "uuid:avt-1" || Header(request, "SID") == "uuid:rc-1");
     ASSERT_TRUE(WaitFor([&] { return Requests("SUBSCRIBE").size() == 4; }));
+    // It asks the new renderer once both subscriptions are taken: only then
+    // does it hold both SIDs to cancel.
+    ASSERT_TRUE(WaitFor([&] { return Count("#GetTransportInfo\"") > asked; }));
     // And at the end.
     monitor_.Stop();
     EXPECT_EQ(Requests("UNSUBSCRIBE").size(), 4u);
@@ -273,11 +277,15 @@ TEST_F(PlaybackMonitorTest, ARendererThatComesBackIsSubscribedAnewAndAskedAtOnce
 
     Set(false, "STOPPED");
     ASSERT_TRUE(WaitFor([&] { return LastReachable() && LastState() == "STOPPED"; }, 6000ms));
-    std::vector<std::string> fresh;
-    for (const std::string& request : Requests("SUBSCRIBE /avt/e"))
-        if (!Header(request, "CALLBACK").empty()) fresh.push_back(request);
-    EXPECT_EQ(fresh.size(), 2u);  // the first, and the one after it came back
-    EXPECT_TRUE(monitor_.UsesEvents());
+    // Subscribed anew once it answered: the first subscription, and this one.
+    const auto subscriptions = [&] {
+        size_t fresh = 0;
+        for (const std::string& request : Requests("SUBSCRIBE /avt/e"))
+            fresh += !Header(request, "CALLBACK").empty();
+        return fresh;
+    };
+    EXPECT_TRUE(WaitFor([&] { return subscriptions() == 2 && monitor_.UsesEvents(); }))
+        << subscriptions();
 }
 
 // A seek while paused: gmediarender answers the old position while it
@@ -324,10 +332,15 @@ TEST_F(PlaybackMonitorTest, ARendererThatMovedIsFollowedToItsNewAddress) {
                states_.back().reachable;
     };
     ASSERT_TRUE(WaitFor(wentAndCame, 4000ms));
-    size_t subscribed = 0;
-    for (const std::string& request : moved.Requests())
-        subscribed += request.starts_with("SUBSCRIBE /avt/e") && !Header(request, "CALLBACK").empty();
-    EXPECT_EQ(subscribed, 1u);
+    // And subscribed to there, once it answered.
+    const auto subscribed = [&] {
+        size_t count = 0;
+        for (const std::string& request : moved.Requests())
+            count += request.starts_with("SUBSCRIBE /avt/e") && !Header(request, "CALLBACK").empty();
+        return count;
+    };
+    EXPECT_TRUE(WaitFor([&] { return subscribed() == 1; })) << subscribed();
+    monitor_.Stop();  // before `now` and `moved`, which its thread uses, go
 }
 
 }  // namespace
