@@ -23,7 +23,6 @@
 #include "app/playback_handlers.h"
 #include "app/startup.h"
 #include "bench_view.h"
-#include "platform/kv_map.h"
 #include "renderer/event_publisher.h"
 #include "renderer/soap_answers.h"
 
@@ -35,7 +34,9 @@ using namespace std::chrono_literals;
 // The playback area's words are kept.
 class PlaybackBenchView : public vantrel::bench::BenchView {
 public:
-    void ShowPlayback(const vantrel::PlaybackView& playback) override { shown = playback.stateText; }
+    void ShowPlayback(const vantrel::PlaybackView& playback) override {
+        shown = playback.stateText;
+    }
     bool DrainUntil(const std::string& words, std::chrono::milliseconds limit) {
         return BenchView::DrainUntil([this, &words] { return shown == words; }, limit);
     }
@@ -48,40 +49,39 @@ class Renderer {
 public:
     explicit Renderer(bool events) : events_(events) {
         publisher_.Start([this](const std::string&) { return Event(); });
-        server_.RegistPathFunc(
-            [this](const vantrel::ServerRequest& request, vantrel::ServerResponse& response) {
-                if (!events_) {
-                    response.SetStatus(412);
-                    return true;
-                }
-                if (request.GetMethod() == "UNSUBSCRIBE") {
-                    response.SetStatus(publisher_.Unsubscribe(request.GetHeader("SID")));
-                    return true;
-                }
-                const auto result = publisher_.Subscribe(
-                    "AVTransport", request.GetHeader("CALLBACK"), request.GetHeader("NT"),
-                    request.GetHeader("SID"), request.GetHeader("TIMEOUT"), request.GetPeerAddress());
-                response.SetStatus(result.status);
-                response.SetHeader("SID", result.sid);
-                response.SetHeader("TIMEOUT", "Second-" + std::to_string(result.timeoutSeconds));
+        server_.Route("/avt/event", [this](const vantrel::ServerRequest& request,
+                                           vantrel::ServerResponse& response) {
+            if (!events_) {
+                response.SetStatus(412);
                 return true;
-            },
-            "/avt/event");
-        server_.RegistPathFunc(
-            [this](const vantrel::ServerRequest& request, vantrel::ServerResponse& response) {
-                const std::string& body = request.GetPostData();
-                std::string values;
-                if (body.find("<u:Pause") != std::string::npos) {
-                    pauseReceived = Clock::now().time_since_epoch().count();
-                } else if (body.find("<u:GetTransportInfo") != std::string::npos) {
-                    std::lock_guard lock(mutex_);
-                    values = "<CurrentTransportState>" + state_ + "</CurrentTransportState>";
-                }
-                response.WriteText("<s:Envelope><s:Body><u:R>" + values + "</u:R></s:Body></s:Envelope>");
+            }
+            if (request.GetMethod() == "UNSUBSCRIBE") {
+                response.SetStatus(publisher_.Unsubscribe(request.GetHeader("SID")));
                 return true;
-            },
-            "/avt/control");
-        server_.Start(vantrel::CreateStoreMap(vantrel::AppServer::kPortKey, 0));
+            }
+            const auto result = publisher_.Subscribe(
+                "AVTransport", request.GetHeader("CALLBACK"), request.GetHeader("NT"),
+                request.GetHeader("SID"), request.GetHeader("TIMEOUT"), request.GetPeerAddress());
+            response.SetStatus(result.status);
+            response.SetHeader("SID", result.sid);
+            response.SetHeader("TIMEOUT", "Second-" + std::to_string(result.timeoutSeconds));
+            return true;
+        });
+        server_.Route("/avt/control", [this](const vantrel::ServerRequest& request,
+                                             vantrel::ServerResponse& response) {
+            const std::string& body = request.GetPostData();
+            std::string values;
+            if (body.find("<u:Pause") != std::string::npos) {
+                pauseReceived = Clock::now().time_since_epoch().count();
+            } else if (body.find("<u:GetTransportInfo") != std::string::npos) {
+                std::lock_guard lock(mutex_);
+                values = "<CurrentTransportState>" + state_ + "</CurrentTransportState>";
+            }
+            response.WriteText("<s:Envelope><s:Body><u:R>" + values +
+                               "</u:R></s:Body></s:Envelope>");
+            return true;
+        });
+        server_.Start(0);
     }
     ~Renderer() {
         server_.Stop();
@@ -112,8 +112,10 @@ private:
     std::string Event() {
         std::lock_guard lock(mutex_);
         return vantrel::EventPropertySet(
-            {{"LastChange", "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\"><InstanceID "
-                            "val=\"0\"><TransportState val=\"" + state_ + "\"/></InstanceID></Event>"}});
+            {{"LastChange",
+              "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\"><InstanceID "
+              "val=\"0\"><TransportState val=\"" +
+                  state_ + "\"/></InstanceID></Event>"}});
     }
 
     bool events_;
@@ -149,12 +151,14 @@ std::vector<double> FollowChanges(bool events, int changes, bool randomPhase) {
         handlers.OnRendererSelected();
         if (!view.DrainUntil("已停止", 5s)) return {};
         if (events) {
-            for (int i = 0; i < 200 && !state.playback.UsesEvents(); ++i) std::this_thread::sleep_for(10ms);
+            for (int i = 0; i < 200 && !state.playback.UsesEvents(); ++i)
+                std::this_thread::sleep_for(10ms);
             if (!state.playback.UsesEvents()) return {};
         }
         std::mt19937 random(7);
         for (int i = 0; i < changes; ++i) {
-            if (randomPhase) std::this_thread::sleep_for(std::chrono::milliseconds(random() % 1000));
+            if (randomPhase)
+                std::this_thread::sleep_for(std::chrono::milliseconds(random() % 1000));
             const bool playing = i % 2 == 0;
             const auto started = Clock::now();
             renderer.SetState(playing ? "PAUSED_PLAYBACK" : "STOPPED");

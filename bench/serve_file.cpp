@@ -15,12 +15,10 @@ int main(int argc, char** argv) {
     }
     const std::string path = argv[2];
     vantrel::AppServer server;
-    server.RegistPathFunc(
-        [&path](const vantrel::ServerRequest&, vantrel::ServerResponse& response) {
-            return response.SendFile(path);
-        },
-        "/1");
-    if (!server.Start(vantrel::CreateStoreMap(vantrel::AppServer::kPortKey, std::atoi(argv[1])))) {
+    server.Route("/1", [&path](const vantrel::ServerRequest&, vantrel::ServerResponse& response) {
+        return response.SendFile(path);
+    });
+    if (!server.Start(std::atoi(argv[1]))) {
         std::fprintf(stderr, "serve_file: cannot listen on port %s\n", argv[1]);
         return 1;
     }

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/kv_list.h"
-#include "platform/kv_map.h"
+#include "platform/json_text.h"
 
 namespace vantrel {
 namespace {
@@ -17,18 +16,18 @@ std::string IsoTime(int64_t timeMs) {
            offset.substr(3);
 }
 
-KvMap CaptureMap(const CaptureRecord& record) {
-    KvMap json;
-    json.Set("number", record.number);
-    json.Set("url", record.url);
-    if (!record.original.empty()) json.Set("sent", record.original);
-    if (!record.title.empty()) json.Set("title", record.title);
-    if (!record.upnpClass.empty()) json.Set("class", record.upnpClass);
-    if (!record.mimeType.empty()) json.Set("type", record.mimeType);
-    if (!record.source.empty()) json.Set("from", record.source);
-    if (!record.userAgent.empty()) json.Set("userAgent", record.userAgent);
-    if (record.timeMs > 0) json.Set("time", IsoTime(record.timeMs));
-    if (!record.forwardOutcome.empty()) json.Set("forward", record.forwardOutcome);
+Json CaptureMap(const CaptureRecord& record) {
+    Json json = Json::object();
+    json["number"] = record.number;
+    json["url"] = record.url;
+    if (!record.original.empty()) json["sent"] = record.original;
+    if (!record.title.empty()) json["title"] = record.title;
+    if (!record.upnpClass.empty()) json["class"] = record.upnpClass;
+    if (!record.mimeType.empty()) json["type"] = record.mimeType;
+    if (!record.source.empty()) json["from"] = record.source;
+    if (!record.userAgent.empty()) json["userAgent"] = record.userAgent;
+    if (record.timeMs > 0) json["time"] = IsoTime(record.timeMs);
+    if (!record.forwardOutcome.empty()) json["forward"] = record.forwardOutcome;
     return json;
 }
 
@@ -43,7 +42,7 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 std::string CaptureJson(const CaptureRecord& record) {
-    return CaptureMap(record).ToJSON(false);
+    return JsonText(CaptureMap(record));
 }
 
 std::string CapturesM3u(const std::vector<CaptureRecord>& records) {
@@ -57,10 +56,10 @@ std::string CapturesM3u(const std::vector<CaptureRecord>& records) {
 }
 
 std::string CapturesJsonArray(const std::vector<CaptureRecord>& records) {
-    KvList list;
-    for (const CaptureRecord& record : records) list.AppendMap(CaptureMap(record));
+    Json list = Json::array();
+    for (const CaptureRecord& record : records) list.push_back(CaptureMap(record));
     // Rows stored by older versions may hold invalid UTF-8: replaced, never thrown.
-    return list.Json().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return JsonText(list, 2);
 }
 
 }  // namespace vantrel

@@ -91,7 +91,7 @@ bool CaptureList::Arrive(CaptureRecord record, bool cast) {
     // (a User-Agent of raw bytes, a title "&#xD800;" decoded to a surrogate).
     for (std::string* text : {&record.url, &record.original, &record.title, &record.upnpClass,
                               &record.mimeType, &record.source, &record.userAgent}) {
-        *text = Utf8ToAnsi(*text);
+        *text = ValidUtf8UpToNul(*text);
     }
     record.url = KeptAddress(std::move(record.url));
     record.original = KeptAddress(std::move(record.original));

@@ -1,24 +1,20 @@
 #include "control/file_server.h"
 
 #include "control/local_file.h"
-#include "platform/port_search.h"
 #include "control/published_file.h"
-#include "platform/url_parts.h"
 #include "platform/local_addresses.h"
+#include "platform/port_search.h"
+#include "platform/url_parts.h"
 
 namespace vantrel {
 
 bool FileServer::Start() {
-    server_.RegistPathFunc(
-        [this](const ServerRequest& request, ServerResponse& response) {
-            return ServePublishedFile(publishedPath_, request, response);
-        },
-        "/1");
-    server_.RegistPathFunc(
-        [this](const ServerRequest& request, ServerResponse& response) {
-            return ForwardEvent(request, response);
-        },
-        "/event");
+    server_.Route("/1", [this](const ServerRequest& request, ServerResponse& response) {
+        return ServePublishedFile(publishedPath_, request, response);
+    });
+    server_.Route("/event", [this](const ServerRequest& request, ServerResponse& response) {
+        return ForwardEvent(request, response);
+    });
     const int port = StartOnFreePort(server_, kFileServerFirstPort);
     if (port == -1) return false;
     port_ = port;

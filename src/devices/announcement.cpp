@@ -56,7 +56,8 @@ std::optional<DescriptionSource> DescriptionSourceOf(const HeaderMap& headers,
 AddedRenderers AddRenderers(DeviceRegistry& registry, std::string_view descriptionBytes,
                             const DescriptionSource& source, bool onlyNamed) {
     AddedRenderers added;
-    const DeviceDescription description = ParseDeviceDescription(Utf8ToAnsi(descriptionBytes));
+    const DeviceDescription description =
+        ParseDeviceDescription(ValidUtf8UpToNul(descriptionBytes));
     if (description.devices.empty()) return added;
     // The datagram names the root or one of its embedded devices; a root
     // without a UDN is known by the datagram's uuid.

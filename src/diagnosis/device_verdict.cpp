@@ -25,7 +25,8 @@ DescriptionFetch FetchOutcome(const HttpOutcome& outcome, int milliseconds) {
     if (outcome.systemError != 0) fetch.error = SystemErrorText(outcome.systemError);
     switch (outcome.failure) {
         case HttpOutcome::Failure::None:
-            fetch.outcome = outcome.status >= 200 && outcome.status < 300 ? Outcome::Ok : Outcome::HttpError;
+            fetch.outcome =
+                outcome.status >= 200 && outcome.status < 300 ? Outcome::Ok : Outcome::HttpError;
             break;
         case HttpOutcome::Failure::Unreachable:
             fetch.outcome =
@@ -50,7 +51,7 @@ DescriptionFetch FetchOutcome(const HttpOutcome& outcome, int milliseconds) {
 DeviceDescription ReadDescription(DescriptionFetch& fetch, std::string_view body) {
     DeviceDescription description;
     if (fetch.outcome != Outcome::Ok) return description;
-    description = ParseDeviceDescription(Utf8ToAnsi(body));
+    description = ParseDeviceDescription(ValidUtf8UpToNul(body));
     if (!description.wellFormed) {
         fetch.outcome = Outcome::NotXml;
     } else if (description.devices.empty()) {
@@ -67,8 +68,8 @@ void JudgeDescription(DeviceFinding& device, const DeviceDescription& descriptio
         case Outcome::Ok:
             break;
         case Outcome::NotFetched:
-            device.verdict = device.location.empty() ? Verdict::NoLocation
-                                                     : Verdict::LocationNotLocal;
+            device.verdict =
+                device.location.empty() ? Verdict::NoLocation : Verdict::LocationNotLocal;
             return;
         case Outcome::NotXml:
         case Outcome::NotDescription:
@@ -90,10 +91,9 @@ void JudgeDescription(DeviceFinding& device, const DeviceDescription& descriptio
             finding.services.push_back(service.type);
         // As discovery lists them: an embedded device needs its own UDN; a
         // root without one is known by the datagram's uuid.
-        const std::string uuid =
-            UuidOf(described.udn).empty() && i == 0 && !device.uuids.empty()
-                ? device.uuids.front()
-                : UuidOf(described.udn);
+        const std::string uuid = UuidOf(described.udn).empty() && i == 0 && !device.uuids.empty()
+                                     ? device.uuids.front()
+                                     : UuidOf(described.udn);
         finding.renderer = IsRenderer(described) && !uuid.empty();
         if (finding.renderer) {
             if (ownUuids.count(uuid)) {
@@ -115,7 +115,8 @@ void JudgeDescription(DeviceFinding& device, const DeviceDescription& descriptio
     }
 }
 
-void JudgeDevice(DeviceFinding& device, std::string_view body, const std::set<std::string>& ownUuids) {
+void JudgeDevice(DeviceFinding& device, std::string_view body,
+                 const std::set<std::string>& ownUuids) {
     const DeviceDescription description = ReadDescription(device.fetch, body);
     JudgeDescription(device, description, ownUuids);
 }

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 
-#include <charconv>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -158,6 +157,7 @@ void IgnoreSigpipeOnce() {
 struct AppServer::Impl {
     mutable std::shared_mutex routesMutex;
     std::map<std::string, RouteHandler, std::less<>> routes;
+    RouteHandler otherPaths;
 
     mutable std::mutex daemonMutex;
     MHD_Daemon* daemon = nullptr;
@@ -166,10 +166,7 @@ struct AppServer::Impl {
     RouteHandler FindHandler(const std::string& path) const {
         std::shared_lock lock(routesMutex);
         if (auto exact = routes.find(path); exact != routes.end()) return exact->second;
-        if (auto fallback = routes.find(kCatchAllPath); fallback != routes.end()) {
-            return fallback->second;
-        }
-        return nullptr;
+        return otherPaths;
     }
 
     MHD_Result Dispatch(MHD_Connection* connection, const char* url, const char* method,
@@ -260,20 +257,18 @@ AppServer::~AppServer() {
     Stop();
 }
 
-void AppServer::RegistPathFunc(RouteHandler handler, std::string path) {
+void AppServer::Route(std::string path, RouteHandler handler) {
     std::unique_lock lock(impl_->routesMutex);
     impl_->routes[std::move(path)] = std::move(handler);
 }
 
-bool AppServer::Start(const KvMap& config) {
-    const std::string portText = config.GetString(kPortKey);
-    int port = -1;
-    const auto [end, error] =
-        std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() ||
-        port < 0 || port > 65535) {
-        return false;
-    }
+void AppServer::RouteOthers(RouteHandler handler) {
+    std::unique_lock lock(impl_->routesMutex);
+    impl_->otherPaths = std::move(handler);
+}
+
+bool AppServer::Start(int port) {
+    if (port < 0 || port > 65535) return false;
 
     std::lock_guard lock(impl_->daemonMutex);
     if (impl_->daemon) return false;

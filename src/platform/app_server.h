@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kv_map.h"
 #include "platform/server_request.h"
 #include "platform/server_response.h"
 
@@ -22,20 +21,19 @@ using RouteHandler = std::function<bool(const ServerRequest&, ServerResponse&)>;
 // them after the handlers in progress have returned.
 class AppServer {
 public:
-    // Binds the handler for every path no exact route matches.
-    static constexpr std::string_view kCatchAllPath = "@页面404";
-    // Configuration key of the TCP port; 0 asks the system for any free port.
-    static constexpr std::string_view kPortKey = "端口";
-
     AppServer();
     ~AppServer();
     AppServer(const AppServer&) = delete;
     AppServer& operator=(const AppServer&) = delete;
 
-    void RegistPathFunc(RouteHandler handler, std::string path);
-    // Starts listening on all IPv4 addresses; false when the port is missing
-    // or invalid, the server already runs, or the port cannot be bound.
-    bool Start(const KvMap& config);
+    // Binds `handler` to requests for exactly `path`.
+    void Route(std::string path, RouteHandler handler);
+    // Binds `handler` to every path no exact route matches.
+    void RouteOthers(RouteHandler handler);
+    // Starts listening on all IPv4 addresses at `port` (0: any free port);
+    // false when the port is out of range, the server already runs, or the
+    // port cannot be bound.
+    bool Start(int port);
     void Stop();
     bool IsRunning() const;
     // The port listened on while running, else 0.

@@ -1,7 +1,7 @@
 #include "platform/port_search.h"
 
-#include "platform/tcp_probe.h"
 #include "platform/local_addresses.h"
+#include "platform/tcp_probe.h"
 
 namespace vantrel {
 
@@ -28,7 +28,7 @@ int StartOnFreePort(AppServer& server, int start,
     for (int port = FindFreePortIn(start, last); port != -1;
          port = FindFreePortIn(port + 1, last)) {
         if (beforeStart) beforeStart(port);
-        if (server.Start(CreateStoreMap(AppServer::kPortKey, port))) return port;
+        if (server.Start(port)) return port;
     }
     return -1;
 }

@@ -36,7 +36,7 @@ size_t ValidSequenceLength(std::string_view bytes) {
 
 }  // namespace
 
-std::string Utf8ToAnsi(std::string_view bytes) {
+std::string ValidUtf8UpToNul(std::string_view bytes) {
     return ValidUtf8(bytes.substr(0, bytes.find('\0')));
 }
 

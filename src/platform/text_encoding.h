@@ -7,7 +7,7 @@ namespace vantrel {
 
 // Bytes received from the network as program text: valid UTF-8, with every
 // invalid sequence replaced by U+FFFD, ending before the first zero byte.
-std::string Utf8ToAnsi(std::string_view bytes);
+std::string ValidUtf8UpToNul(std::string_view bytes);
 
 // Bytes received from the network as valid UTF-8, whole: every invalid
 // sequence and every zero byte replaced by U+FFFD.

@@ -1,10 +1,10 @@
 #include "renderer/emulated_renderer.h"
 
+#include "platform/machine_identity.h"
 #include "platform/port_search.h"
 #include "renderer/av_transport_service.h"
 #include "renderer/connection_manager_service.h"
 #include "renderer/documents.h"
-#include "platform/machine_identity.h"
 #include "renderer/renderer_identity.h"
 #include "renderer/renderer_udn.h"
 #include "renderer/rendering_control_service.h"
@@ -65,12 +65,12 @@ std::string EmulatedRenderer::EventFor(const std::string& service) const {
 
 std::optional<AdvertisedDevice> EmulatedRenderer::Advertised() const {
     if (!IsRunning()) return std::nullopt;
-    return AdvertisedDevice{"uuid:" + uuid_.Get(),
-                            std::string(renderer::kDeviceType),
-                            {std::string(renderer::kAvTransportType),
-                             std::string(renderer::kConnectionManagerType),
-                             std::string(renderer::kRenderingControlType)},
-                            port_};
+    return AdvertisedDevice{
+        "uuid:" + uuid_.Get(),
+        std::string(renderer::kDeviceType),
+        {std::string(renderer::kAvTransportType), std::string(renderer::kConnectionManagerType),
+         std::string(renderer::kRenderingControlType)},
+        port_};
 }
 
 bool EmulatedRenderer::Start(std::string friendlyName, CaptureSink capture) {
@@ -86,9 +86,10 @@ bool EmulatedRenderer::Start(std::string friendlyName, CaptureSink capture) {
     for (std::string_view path :
          {renderer::kDescriptionPath, renderer::kAvTransportDescriptionPath,
           renderer::kAvTransportControlPath, renderer::kConnectionManagerControlPath,
-          renderer::kRenderingControlControlPath, AppServer::kCatchAllPath}) {
-        server_.RegistPathFunc(handler, std::string(path));
+          renderer::kRenderingControlControlPath}) {
+        server_.Route(std::string(path), handler);
     }
+    server_.RouteOthers(handler);
     // The port is stored before the server listens: a search answered the
     // moment it runs must carry it.
     const auto beforeStart = [this](int port) {
@@ -162,8 +163,7 @@ void EmulatedRenderer::AnswerAction(const ServiceActions& service, const std::st
         std::lock_guard lock(forwardMutex_);
         forward = forward_;
     }
-    const Forwarded forwarded =
-        forward ? (*forward)(service.serviceType, parsed) : Forwarded{};
+    const Forwarded forwarded = forward ? (*forward)(service.serviceType, parsed) : Forwarded{};
     std::optional<ActionReply> reply;
     switch (forwarded.kind) {
         case Forwarded::Kind::Refused:

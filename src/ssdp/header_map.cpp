@@ -45,17 +45,16 @@ void HeaderMap::Parse(std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = text.substr(from, end - from);
         if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
-            headers_.SetString(UpperAscii(line.substr(0, colon)),
-                               TrimSsdpSpaces(line.substr(colon + 1)));
+            headers_[UpperAscii(line.substr(0, colon))] =
+                std::string(TrimSsdpSpaces(line.substr(colon + 1)));
         }
         from = end + 2;
     }
 }
 
 std::string HeaderMap::Get(std::string_view name) const {
-    // Every stored value is text, so a name such as "BOOTID.UPNP.ORG" that
-    // is not stored cannot be read as a path into another value.
-    return headers_.GetString(UpperAscii(name));
+    const auto found = headers_.find(UpperAscii(name));
+    return found == headers_.end() ? std::string() : found->second;
 }
 
 }  // namespace vantrel

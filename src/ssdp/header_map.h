@@ -1,9 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
-
-#include "platform/kv_map.h"
 
 namespace vantrel {
 
@@ -19,7 +18,7 @@ public:
     std::string Get(std::string_view name) const;
 
 private:
-    KvMap headers_;
+    std::map<std::string, std::string, std::less<>> headers_;  // upper-cased names
 };
 
 }  // namespace vantrel

@@ -5,25 +5,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
-#include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
 #include "app/capture_history.h"
 #include "app/cli/cli_session.h"
-#include "helpers/listeners.h"
 #include "helpers/child_process.h"
 #include "helpers/fake_renderer.h"
+#include "helpers/listeners.h"
 #include "helpers/raw_http.h"
 #include "helpers/standins.h"
 #include "platform/console_command.h"
 #include "platform/text_search.h"
 #include "ssdp/udp_multicast_socket.h"
-#include "support/json_document.h"
 
 namespace vantrel {
 namespace {
@@ -51,6 +51,14 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(text.substr(from, end - from));
     }
     return lines;
+}
+
+// One line of --json output; an empty object (and a failure) when it is none.
+nlohmann::json ParsedJson(const std::string& line) {
+    nlohmann::json parsed = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_object()) return parsed;
+    ADD_FAILURE() << "not a JSON object: " << line;
+    return nlohmann::json::object();
 }
 
 TEST(CommandLineTest, UsageErrorsAndExitCodes) {
@@ -117,10 +125,9 @@ TEST(CommandLineTest, DevicesListsTheRenderersThatAnswer) {
 
     const ConsoleCommandResult json = Vantrel("devices --wait 1 --json");
     ASSERT_EQ(Lines(json.output).size(), 2u) << json.output;
-    JsonDocument first;
-    ASSERT_TRUE(first.Load(Lines(json.output)[0]));
-    EXPECT_EQ(first.GetText("uuid").rfind("living-room-", 0), 0u);
-    EXPECT_EQ(first.GetText("service[0].controlURL").rfind("/dev/", 0), 0u);
+    const auto first = ParsedJson(Lines(json.output)[0]);
+    EXPECT_EQ(first.value("uuid", "").rfind("living-room-", 0), 0u);
+    EXPECT_EQ(first["service"][0].value("controlURL", "").rfind("/dev/", 0), 0u);
 }
 
 // "Why is my TV missing?": exit 1 while no renderer would be listed.
@@ -129,9 +136,9 @@ TEST(CommandLineTest, DoctorExplainsAndExitsByWhetherARendererWouldBeListed) {
     const ConsoleCommandResult nothing = Vantrel("doctor --wait 0.5");
     EXPECT_EQ(nothing.exitStatus, 1) << nothing.output;
     size_t at = 0;
-    for (const char* part : {"正在诊断：搜索 0.5 秒", "本机\n", "  lo  127.0.0.1/8", "UDP 1900：",
-                             "防火墙：无", "网络（", "没有设备应答或发出通告", "提示\n",
-                             "没有任何设备应答搜索"}) {
+    for (const char* part :
+         {"正在诊断：搜索 0.5 秒", "本机\n", "  lo  127.0.0.1/8", "UDP 1900：", "防火墙：无",
+          "网络（", "没有设备应答或发出通告", "提示\n", "没有任何设备应答搜索"}) {
         at = nothing.output.find(part, at);
         ASSERT_NE(at, std::string::npos) << part << " missing or out of order:\n" << nothing.output;
     }
@@ -171,19 +178,16 @@ TEST(CommandLineTest, DevicesFollowPrintsAdditionsAndRemovals) {
         ASSERT_TRUE(added) << json;
         UdpMulticastSocket tv;
         ASSERT_TRUE(tv.Open({}, 0));
-        tv.SendTo("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nNT: upnp:rootdevice\r\n"
-                  "NTS: ssdp:byebye\r\nUSN: uuid:tv-1::upnp:rootdevice\r\n\r\n",
-                  "239.255.255.250", 1900);
+        tv.SendTo(
+            "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nNT: upnp:rootdevice\r\n"
+            "NTS: ssdp:byebye\r\nUSN: uuid:tv-1::upnp:rootdevice\r\n\r\n",
+            "239.255.255.250", 1900);
         const auto removed = follow.ReadLine(std::chrono::seconds(3));
         ASSERT_TRUE(removed) << json;
         if (json) {
-            JsonDocument document;
-            ASSERT_TRUE(document.Load(*added)) << *added;
-            EXPECT_EQ(document.GetText("event"), "added");
-            EXPECT_EQ(document.GetText("uuid"), "tv-1");
+            EXPECT_EQ(ParsedJson(*added).value("uuid", ""), "tv-1");
             EXPECT_EQ(added->rfind("{\"event\":\"added\",\"uuid\":", 0), 0u) << *added;
-            ASSERT_TRUE(document.Load(*removed)) << *removed;
-            EXPECT_EQ(document.GetText("event"), "removed");
+            EXPECT_EQ(ParsedJson(*removed).value("event", ""), "removed");
         } else {
             EXPECT_EQ(*added, "+ 1, TV, tv-1, " + base);
             EXPECT_EQ(*removed, "- 1, TV, tv-1, " + base);
@@ -231,8 +235,8 @@ TEST(CommandLineTest, PushDescribesTheMediaAndRetriesBareWhenRefused) {
     ASSERT_EQ(picky.Metadata(1).size(), 2u);
     EXPECT_NE(picky.Metadata(1)[0].find("<DIDL-Lite "), std::string::npos);
     EXPECT_EQ(picky.Metadata(1)[1], "");
-    EXPECT_EQ(picky.Actions(), (std::vector<std::string>{"1 SetAVTransportURI", "1 SetAVTransportURI",
-                                                         "1 Play"}));
+    EXPECT_EQ(picky.Actions(),
+              (std::vector<std::string>{"1 SetAVTransportURI", "1 SetAVTransportURI", "1 Play"}));
 }
 
 TEST(CommandLineTest, DeviceMatchesNumberUuidNameOrAUniquePartOfOne) {
@@ -248,13 +252,20 @@ TEST(CommandLineTest, DeviceMatchesNumberUuidNameOrAUniquePartOfOne) {
         Kind kind;
         std::vector<size_t> positions;
     } cases[] = {
-        {"3", Kind::One, {2}},           {"0", Kind::None, {}},
-        {"5", Kind::None, {}},           {"uuid-2", Kind::One, {1}},
-        {"uuid:uuid-2", Kind::One, {1}}, {"gmr-test", Kind::Several, {0, 1}},
-        {"gmr", Kind::Several, {0, 1}},  {"rygel", Kind::One, {3}},
-        {"room", Kind::One, {2}},        {"Living Room TV", Kind::One, {2}},
-        {"e", Kind::Several, {0, 1, 3}}, {"kitchen", Kind::None, {}},
-        {"", Kind::None, {}},            {"123456", Kind::None, {}},
+        {"3", Kind::One, {2}},
+        {"0", Kind::None, {}},
+        {"5", Kind::None, {}},
+        {"uuid-2", Kind::One, {1}},
+        {"uuid:uuid-2", Kind::One, {1}},
+        {"gmr-test", Kind::Several, {0, 1}},
+        {"gmr", Kind::Several, {0, 1}},
+        {"rygel", Kind::One, {3}},
+        {"room", Kind::One, {2}},
+        {"Living Room TV", Kind::One, {2}},
+        {"e", Kind::Several, {0, 1, 3}},
+        {"kitchen", Kind::None, {}},
+        {"", Kind::None, {}},
+        {"123456", Kind::None, {}},
     };
     for (const auto& c : cases) {
         const DeviceMatch match = MatchDevice(listed, c.device);
@@ -296,8 +307,8 @@ TEST(CommandLineTest, AmbiguousPartialAndSilentDevices) {
     ASSERT_TRUE(hung.Valid());
     const std::string cache = ::testing::TempDir() + "vantrel-cli-hung";
     std::filesystem::create_directories(cache + "/vantrel");
-    std::ofstream(cache + "/vantrel/renderers") << "hung-tv\t" << hung.Url("/description.xml")
-                                                << "\t0\tchosen\n";
+    std::ofstream(cache + "/vantrel/renderers")
+        << "hung-tv\t" << hung.Url("/description.xml") << "\t0\tchosen\n";
     const ConsoleCommandResult silent =
         RunCommand("XDG_CACHE_HOME=" + cache + " " + VANTREL_BINARY + " status hung-tv --wait 3");
     EXPECT_EQ(silent.exitStatus, 1) << silent.output;
@@ -321,7 +332,8 @@ TEST(CommandLineTest, PlaybackCommandsSendTheirActions) {
         {"play TV", 0, "1 Play", ""},
         {"stop TV", 0, "1 Stop", ""},
         {"seek TV 0:01:30", 1, "1 Seek 0:01:30", "操作失败：Seek：UPnP错误 710"},
-        {"volume TV 30", 1, "1 Seek 0:01:30", "操作失败：SetVolume：设备没有音量控制（RenderingControl）"},
+        {"volume TV 30", 1, "1 Seek 0:01:30",
+         "操作失败：SetVolume：设备没有音量控制（RenderingControl）"},
         {"volume TV", 1, "1 Seek 0:01:30", "GetVolume：设备没有音量控制（RenderingControl）"},
         {"status TV", 0, "1 GetMediaInfo", "状态：播放中（PLAYING）\n"},
         {"status TV --json", 0, "1 GetMediaInfo", "{\"state\":\"PLAYING\",\"address\":\"\""},
@@ -379,7 +391,8 @@ TEST(CommandLineTest, RefusedStatusFailsAndNetworkTextCannotForgeOutput) {
     EXPECT_NE(refused.output.find("GetTransportInfo：UPnP错误 716"), std::string::npos)
         << refused.output;
 
-    const std::string hostile = "http://a/x\n999 http://evil.example/spoofed.m3u8\x1b[2J\x1b]0;T\x07";
+    const std::string hostile =
+        "http://a/x\n999 http://evil.example/spoofed.m3u8\x1b[2J\x1b]0;T\x07";
     const std::string shown =
         "http://a/x\\x0A999 http://evil.example/spoofed.m3u8\\x1B[2J\\x1B]0;T\\x07";
     ASSERT_EQ(Vantrel("push TV '" + hostile + "'").exitStatus, 0);
@@ -397,9 +410,7 @@ TEST(CommandLineTest, StatusFollowPrintsTheStateUntilInterrupted) {
     testing::ChildProcess follow({VANTREL_BINARY, "status", "TV", "--follow", "--json"});
     const auto first = follow.ReadLine(std::chrono::seconds(5));
     ASSERT_TRUE(first);
-    JsonDocument state;
-    ASSERT_TRUE(state.Load(*first)) << *first;
-    EXPECT_EQ(state.GetText("state"), "PLAYING");
+    EXPECT_EQ(ParsedJson(*first).value("state", ""), "PLAYING") << *first;
     follow.Signal(SIGINT);
     EXPECT_EQ(follow.Wait(), 0);
 }
@@ -436,8 +447,11 @@ std::string Cast(const std::string& media) {
            "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
            "<u:SetAVTransportURI "
            "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><InstanceID>0</InstanceID>"
-           "<CurrentURI>" + media + "</CurrentURI><CurrentURIMetaData>&lt;DIDL-Lite xmlns:dc="
-           "&quot;http://purl.org/dc/elements/1.1/&quot;&gt;&lt;item&gt;&lt;dc:title&gt;新闻 &amp;amp; "
+           "<CurrentURI>" +
+           media +
+           "</CurrentURI><CurrentURIMetaData>&lt;DIDL-Lite xmlns:dc="
+           "&quot;http://purl.org/dc/elements/1.1/&quot;&gt;&lt;item&gt;&lt;dc:title&gt;新闻 "
+           "&amp;amp; "
            "天气&lt;/dc:title&gt;&lt;/item&gt;&lt;/DIDL-Lite&gt;</CurrentURIMetaData>"
            "</u:SetAVTransportURI></s:Body></s:Envelope>";
 }
@@ -460,8 +474,8 @@ bool WaitForRenderer() {
 // "captures" lists what was kept, title and sender included.
 TEST(CommandLineTest, SniffPrintsEveryCastAndKeepsIt) {
     std::filesystem::remove_all(HistoryFolder());
-    for (const char* expected : {"1 http://video.example/play?id=7&token=x",
-                                 "2 http://video.example/play?id=7&token=x"}) {
+    for (const char* expected :
+         {"1 http://video.example/play?id=7&token=x", "2 http://video.example/play?id=7&token=x"}) {
         testing::ChildProcess vantrel({VANTREL_BINARY, "sniff"});
         ASSERT_TRUE(WaitForRenderer());
         EXPECT_EQ(SendCast("http://video.example/play?id=7&amp;token=x").status, 200);
@@ -473,13 +487,12 @@ TEST(CommandLineTest, SniffPrintsEveryCastAndKeepsIt) {
     EXPECT_EQ(kept.exitStatus, 0) << kept.output;
     const std::vector<std::string> lines = Lines(kept.output);
     ASSERT_EQ(lines.size(), 1u) << kept.output;
-    JsonDocument capture;
-    ASSERT_TRUE(capture.Load(lines[0])) << lines[0];
-    EXPECT_EQ(capture.GetText("number"), "2");
-    EXPECT_EQ(capture.GetText("url"), "http://video.example/play?id=7&token=x");
-    EXPECT_EQ(capture.GetText("title"), "新闻 & 天气");
-    EXPECT_EQ(capture.GetText("from"), "127.0.0.1");
-    EXPECT_EQ(capture.GetText("userAgent"), "BubbleUPnP/3.7");
+    const auto capture = ParsedJson(lines[0]);
+    EXPECT_EQ(capture.value("number", 0), 2) << lines[0];
+    EXPECT_EQ(capture.value("url", ""), "http://video.example/play?id=7&token=x");
+    EXPECT_EQ(capture.value("title", ""), "新闻 & 天气");
+    EXPECT_EQ(capture.value("from", ""), "127.0.0.1");
+    EXPECT_EQ(capture.value("userAgent", ""), "BubbleUPnP/3.7");
     EXPECT_EQ(Lines(Vantrel("captures").output).size(), 2u);
 }
 
@@ -516,7 +529,8 @@ TEST(CommandLineTest, NoAnsweredCastIsLostToAKill) {
     for (int t = 0; t < 4; ++t) {
         controllers.emplace_back([&, t] {
             for (int i = 0; !killed && i < 5000; ++i) {
-                const std::string media = "http://flood/" + std::to_string(t) + "-" + std::to_string(i);
+                const std::string media =
+                    "http://flood/" + std::to_string(t) + "-" + std::to_string(i);
                 if (SendCast(media).status != 200) continue;
                 std::lock_guard lock(mutex);
                 answered.push_back(media);

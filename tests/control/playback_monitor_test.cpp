@@ -12,7 +12,6 @@
 #include "helpers/raw_http.h"
 #include "platform/app_server.h"
 #include "platform/html_escape.h"
-#include "platform/kv_map.h"
 
 namespace vantrel {
 namespace {
@@ -28,7 +27,9 @@ std::string TransportEvent(const std::string& state) {
     return "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\"><e:property><LastChange>" +
            HtmlspecialcharsEncode(
                "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\"><InstanceID val=\"0\">"
-               "<TransportState val=\"" + state + "\"/><AVTransportURI val=\"http://cdn/a.m3u8\"/>"
+               "<TransportState val=\"" +
+               state +
+               "\"/><AVTransportURI val=\"http://cdn/a.m3u8\"/>"
                "</InstanceID></Event>") +
            "</LastChange></e:property></e:propertyset>";
 }
@@ -51,12 +52,10 @@ std::string Header(const std::string& request, const std::string& name) {
 class PlaybackMonitorTest : public ::testing::Test {
 protected:
     PlaybackMonitorTest() {
-        callbacks_.RegistPathFunc(
-            [this](const ServerRequest& request, ServerResponse& response) {
-                return monitor_.HandleNotify(request, response);
-            },
-            "/event");
-        callbacks_.Start(CreateStoreMap(AppServer::kPortKey, 0));
+        callbacks_.Route("/event", [this](const ServerRequest& request, ServerResponse& response) {
+            return monitor_.HandleNotify(request, response);
+        });
+        callbacks_.Start(0);
     }
     ~PlaybackMonitorTest() override { monitor_.Stop(); }
 
@@ -68,10 +67,12 @@ protected:
         if (line.starts_with("SUBSCRIBE") || line.starts_with("UNSUBSCRIBE")) {
             if (!grantSeconds_) return CaptureServer::Answer(412, "");
             if (line.starts_with("UNSUBSCRIBE")) return CaptureServer::Answer(200, "");
-            const std::string sid = line.find("/rc/") != std::string::npos ? "uuid:rc-1" : "uuid:avt-1";
+            const std::string sid =
+                line.find("/rc/") != std::string::npos ? "uuid:rc-1" : "uuid:avt-1";
             if (onSubscribe_ && sid == "uuid:avt-1") onSubscribe_();
             return CaptureServer::Answer(
-                200, "", "SID: " + sid + "\r\nTIMEOUT: Second-" + std::to_string(grantSeconds_) + "\r\n");
+                200, "",
+                "SID: " + sid + "\r\nTIMEOUT: Second-" + std::to_string(grantSeconds_) + "\r\n");
         }
         if (request.find("#GetTransportInfo\"") != std::string::npos)
             return Ok("GetTransportInfoResponse",
@@ -79,8 +80,8 @@ protected:
         if (request.find("#GetMediaInfo\"") != std::string::npos)
             return Ok("GetMediaInfoResponse", "<CurrentURI>http://cdn/a.m3u8</CurrentURI>");
         if (request.find("#GetPositionInfo\"") != std::string::npos)
-            return Ok("GetPositionInfoResponse", "<TrackDuration>0:02:00</TrackDuration><RelTime>" +
-                                                     position_ + "</RelTime>");
+            return Ok("GetPositionInfoResponse",
+                      "<TrackDuration>0:02:00</TrackDuration><RelTime>" + position_ + "</RelTime>");
         if (request.find("#GetVolume\"") != std::string::npos)
             return Ok("GetVolumeResponse", "<CurrentVolume>12</CurrentVolume>");
         return Ok("R");
@@ -113,8 +114,9 @@ protected:
         return testing::Exchange(
             callbacks_.Port(),
             testing::Request("NOTIFY", "/event",
-                             "SID: " + sid + "\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\nSEQ: "
-                             "0\r\nContent-Type: text/xml\r\n",
+                             "SID: " + sid +
+                                 "\r\nNT: upnp:event\r\nNTS: upnp:propchange\r\nSEQ: "
+                                 "0\r\nContent-Type: text/xml\r\n",
                              body),
             nullptr, source);
     }
@@ -171,8 +173,9 @@ TEST_F(PlaybackMonitorTest, EventsFromTheRendererKeepTheStateAndOthersAreIgnored
     transportState_ = "PAUSED_PLAYBACK";
     std::future<testing::RawResponse> initial;
     onSubscribe_ = [&] {
-        initial = std::async(std::launch::async,
-                             [this] { return Notify("uuid:avt-1", TransportEvent("PAUSED_PLAYBACK")); });
+        initial = std::async(std::launch::async, [this] {
+            return Notify("uuid:avt-1", TransportEvent("PAUSED_PLAYBACK"));
+        });
     };
     Watch(Renderer("tv"));
     ASSERT_TRUE(WaitFor([&] { return Requests("SUBSCRIBE").size() == 2; }));
@@ -210,7 +213,8 @@ TEST_F(PlaybackMonitorTest, EventsFromTheRendererKeepTheStateAndOthersAreIgnored
     Watch(Renderer("tv2"));
     ASSERT_TRUE(WaitFor([&] { return Requests("UNSUBSCRIBE").size() == 2; }));
     for (const std::string& request : Requests("UNSUBSCRIBE"))
-        EXPECT_TRUE(Header(request, "SID") == "uuid:avt-1" || Header(request, "SID") == "uuid:rc-1");
+        EXPECT_TRUE(Header(request, "SID") == "uuid:avt-1" ||
+                    Header(request, "SID") == "uuid:rc-1");
     ASSERT_TRUE(WaitFor([&] { return Requests("SUBSCRIBE").size() == 4; }));
     // It asks the new renderer once both subscriptions are taken: only then
     // does it hold both SIDs to cancel.
@@ -263,7 +267,8 @@ TEST_F(PlaybackMonitorTest, ARendererThatRefusesSubscribeIsPolledWhileAllowed) {
 // subscribed to anew and asked for everything, not shown playing.
 TEST_F(PlaybackMonitorTest, ARendererThatComesBackIsSubscribedAnewAndAskedAtOnce) {
     Watch(Renderer("tv"));
-    ASSERT_TRUE(WaitFor([&] { return Requests("SUBSCRIBE").size() == 2 && LastState() == "STOPPED"; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Requests("SUBSCRIBE").size() == 2 && LastState() == "STOPPED"; }));
     Set(false, "PLAYING");
     EXPECT_EQ(Notify("uuid:avt-1", TransportEvent("PLAYING")).status, 200);
     ASSERT_TRUE(WaitFor([&] { return LastState() == "PLAYING"; }));
@@ -336,7 +341,8 @@ TEST_F(PlaybackMonitorTest, ARendererThatMovedIsFollowedToItsNewAddress) {
     const auto subscribed = [&] {
         size_t count = 0;
         for (const std::string& request : moved.Requests())
-            count += request.starts_with("SUBSCRIBE /avt/e") && !Header(request, "CALLBACK").empty();
+            count +=
+                request.starts_with("SUBSCRIBE /avt/e") && !Header(request, "CALLBACK").empty();
         return count;
     };
     EXPECT_TRUE(WaitFor([&] { return subscribed() == 1; })) << subscribed();

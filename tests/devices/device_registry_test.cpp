@@ -34,18 +34,16 @@ class DescriptionServer {
 public:
     explicit DescriptionServer(std::map<std::string, std::string> documents)
         : documents_(std::move(documents)) {
-        server_.RegistPathFunc(
-            [this](const ServerRequest& request, ServerResponse& response) {
-                std::lock_guard lock(mutex_);
-                ++requests_[request.GetPath()];
-                auto document = documents_.find(request.GetPath());
-                if (document == documents_.end()) return false;
-                response.SetHeader("Content-Type", "text/xml");
-                response.WriteText(document->second);
-                return true;
-            },
-            std::string(AppServer::kCatchAllPath));
-        server_.Start(CreateStoreMap(AppServer::kPortKey, 0));
+        server_.RouteOthers([this](const ServerRequest& request, ServerResponse& response) {
+            std::lock_guard lock(mutex_);
+            ++requests_[request.GetPath()];
+            auto document = documents_.find(request.GetPath());
+            if (document == documents_.end()) return false;
+            response.SetHeader("Content-Type", "text/xml");
+            response.WriteText(document->second);
+            return true;
+        });
+        server_.Start(0);
     }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(server_.Port()) + path;
@@ -204,28 +202,29 @@ TEST_F(DeviceRegistryTest, KnownDevicesAreNeitherFetchedNorAddedAgain) {
 // Renderers are the devices that offer AVTransport, whether or not they
 // carry dlna:X_DLNADOC, and whether they are the root device or embedded.
 TEST_F(DeviceRegistryTest, RenderersAreTheDevicesOfferingAvTransport) {
-    const std::string avt2 = "<serviceList>" +
-                             Service("urn:schemas-upnp-org:service:ConnectionManager:2") +
-                             Service("urn:schemas-upnp-org:service:AVTransport:2") +
-                             "</serviceList>";
+    const std::string avt2 =
+        "<serviceList>" + Service("urn:schemas-upnp-org:service:ConnectionManager:2") +
+        Service("urn:schemas-upnp-org:service:AVTransport:2") + "</serviceList>";
     const std::string server =
         "<serviceList>" + Service("urn:schemas-upnp-org:service:ContentDirectory:1") +
         Service("urn:schemas-upnp-org:service:ConnectionManager:1") + "</serviceList>";
     const struct {
         const char* label;
-        std::string device;  // inside root/device
+        std::string device;               // inside root/device
         std::vector<std::string> listed;  // "uuid name"
     } cases[] = {
         {"DLNA media server", "<friendlyName>NAS</friendlyName>" + std::string(kDlna) + server, {}},
-        {"renderer without X_DLNADOC", "<friendlyName>gmr</friendlyName>" + kAvTransport,
+        {"renderer without X_DLNADOC",
+         "<friendlyName>gmr</friendlyName>" + kAvTransport,
          {"root gmr"}},
         {"AVTransport:2 only", "<friendlyName>Rygel</friendlyName>" + avt2, {"root Rygel"}},
         {"AVTransport without a version number",
          "<friendlyName>X</friendlyName><serviceList>" +
              Service("urn:schemas-upnp-org:service:AVTransport:x") + "</serviceList>",
          {}},
-        {"router", "<friendlyName>Router</friendlyName><serviceList>" +
-                       Service("urn:schemas-upnp-org:service:WANIPConnection:1") + "</serviceList>",
+        {"router",
+         "<friendlyName>Router</friendlyName><serviceList>" +
+             Service("urn:schemas-upnp-org:service:WANIPConnection:1") + "</serviceList>",
          {}},
         {"renderer embedded in a media server",
          "<friendlyName>Box</friendlyName><UDN>uuid:root</UDN>" + server +
@@ -259,11 +258,14 @@ TEST_F(DeviceRegistryTest, RenderersAreTheDevicesOfferingAvTransport) {
     }
     // Once an embedded renderer is listed, its root's datagrams fetch nothing.
     int fetches = 0;
-    const std::string box = Description("<UDN>uuid:box</UDN><deviceList><device><UDN>uuid:in-box"
-                                        "</UDN>" + kAvTransport + "</device></deviceList>");
+    const std::string box = Description(
+        "<UDN>uuid:box</UDN><deviceList><device><UDN>uuid:in-box"
+        "</UDN>" +
+        kAvTransport + "</device></deviceList>");
     for (int i = 0; i < 3; ++i) {
-        AddDeviceFromAnnouncement(registry_, Answer("http://h/box.xml", "uuid:box::upnp:rootdevice"),
-                                  nullptr, [&](const std::string&) {
+        AddDeviceFromAnnouncement(registry_,
+                                  Answer("http://h/box.xml", "uuid:box::upnp:rootdevice"), nullptr,
+                                  [&](const std::string&) {
                                       ++fetches;
                                       return box;
                                   });
@@ -359,8 +361,7 @@ TEST_F(DeviceRegistryTest, ALoopbackLocationOrUrlBaseStandsForTheSender) {
 // The fetch workers fetch a loopback location at the sender's address: the
 // description server listens on 127.0.0.1 only, so 127.0.0.9 is refused.
 TEST_F(DeviceRegistryTest, WorkersFetchALoopbackLocationFromTheSender) {
-    const std::string description =
-        Description("<friendlyName>TV</friendlyName>" + kAvTransport);
+    const std::string description = Description("<friendlyName>TV</friendlyName>" + kAvTransport);
     testing::CaptureServer server([&description](const std::string&) {
         return testing::CaptureServer::Answer(200, description);
     });
@@ -384,10 +385,9 @@ TEST_F(DeviceRegistryTest, AServiceListFillingTheBodyCapIsReadQuicklyAndBounded)
     for (int i = 1; services.size() < limits::kHttpMaxBodyBytes - 4096; ++i) {
         services += "<service><serviceType>t" + std::to_string(i) + "</serviceType></service>";
     }
-    const std::string description =
-        Description("<friendlyName>Many</friendlyName><serviceList>" +
-                    Service("urn:schemas-upnp-org:service:AVTransport:1") + services +
-                    "</serviceList>");
+    const std::string description = Description(
+        "<friendlyName>Many</friendlyName><serviceList>" +
+        Service("urn:schemas-upnp-org:service:AVTransport:1") + services + "</serviceList>");
     const auto started = std::chrono::steady_clock::now();
     AddDeviceFromAnnouncement(registry_, Answer("http://h/d.xml", "uuid:many::x"), nullptr,
                               [&description](const std::string&) { return description; });
@@ -464,8 +464,8 @@ protected:
                "::upnp:rootdevice\r\n\r\n";
     }
     static std::string Byebye(const std::string& uuid) {
-        return "NOTIFY * HTTP/1.1\r\nNT: upnp:rootdevice\r\nNTS: ssdp:byebye\r\nUSN: uuid:" +
-               uuid + "::upnp:rootdevice\r\n\r\n";
+        return "NOTIFY * HTTP/1.1\r\nNT: upnp:rootdevice\r\nNTS: ssdp:byebye\r\nUSN: uuid:" + uuid +
+               "::upnp:rootdevice\r\n\r\n";
     }
     static testing::CaptureServer::Reply Serves(const std::string& name) {
         return [name](const std::string&) {

@@ -3,28 +3,26 @@
 #include <algorithm>
 
 #include "platform/html_escape.h"
+#include "platform/local_addresses.h"
 #include "platform/text_search.h"
 #include "ssdp/header_map.h"
-#include "platform/local_addresses.h"
 
 namespace vantrel::testing {
 
 FakeRenderer::FakeRenderer(Options options) : options_(std::move(options)) {
-    server_.RegistPathFunc(
-        [this](const ServerRequest& request, ServerResponse& response) {
-            // Paths are /dev/<i>/description.xml and /dev/<i>/avt/control.
-            const std::string& path = request.GetPath();
-            if (!path.starts_with("/dev/")) return false;
-            const int i = std::atoi(path.c_str() + 5);
-            if (i < 1 || i > options_.count) return false;
-            if (path.ends_with("/avt/control")) return Control(i, request, response);
-            if (!path.ends_with("/description.xml")) return false;
-            response.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
-            response.WriteText(Description(i));
-            return true;
-        },
-        std::string(AppServer::kCatchAllPath));
-    if (!server_.Start(CreateStoreMap(AppServer::kPortKey, 0))) return;
+    server_.RouteOthers([this](const ServerRequest& request, ServerResponse& response) {
+        // Paths are /dev/<i>/description.xml and /dev/<i>/avt/control.
+        const std::string& path = request.GetPath();
+        if (!path.starts_with("/dev/")) return false;
+        const int i = std::atoi(path.c_str() + 5);
+        if (i < 1 || i > options_.count) return false;
+        if (path.ends_with("/avt/control")) return Control(i, request, response);
+        if (!path.ends_with("/description.xml")) return false;
+        response.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
+        response.WriteText(Description(i));
+        return true;
+    });
+    if (!server_.Start(0)) return;
     if (!listener_.Open("239.255.255.250", 1900, true, "239.255.255.250")) return;
     if (!sender_.Open({}, 0)) return;
     thread_ = std::thread([this] { Serve(); });
@@ -56,8 +54,9 @@ void FakeRenderer::SendLater() {
             pendingWake_.wait(lock);
             continue;
         }
-        const auto next = std::min_element(pending_.begin(), pending_.end(),
-                                           [](const Pending& a, const Pending& b) { return a.due < b.due; });
+        const auto next =
+            std::min_element(pending_.begin(), pending_.end(),
+                             [](const Pending& a, const Pending& b) { return a.due < b.due; });
         // A copy: Serve may grow the vector while this thread waits.
         const auto due = next->due;
         if (std::chrono::steady_clock::now() < due) {
@@ -122,7 +121,8 @@ void FakeRenderer::Announce(const std::string& localAddress) {
         const std::string notify =
             "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nCACHE-CONTROL: max-age=1800\r\n"
             "LOCATION: " +
-            Location(i, localAddress) + "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\n"
+            Location(i, localAddress) +
+            "\r\nNT: upnp:rootdevice\r\nNTS: ssdp:alive\r\n"
             "USN: uuid:" +
             Uuid(i) + "::upnp:rootdevice\r\n\r\n";
         sender_.SendTo(notify, "239.255.255.250", 1900);
@@ -198,7 +198,9 @@ void WriteFault(ServerResponse& response, int code) {
         "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
         "envelope/\"><s:Body><s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError"
         "</faultstring><detail><UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\">"
-        "<errorCode>" + std::to_string(code) + "</errorCode></UPnPError></detail>"
+        "<errorCode>" +
+        std::to_string(code) +
+        "</errorCode></UPnPError></detail>"
         "</s:Fault></s:Body></s:Envelope>");
 }
 
@@ -211,8 +213,9 @@ bool FakeRenderer::Control(int i, const ServerRequest& request, ServerResponse& 
     {
         std::lock_guard lock(mutex_);
         // A seek is listed with its target: "1 Seek 0:01:30".
-        actions_.push_back(std::to_string(i) + " " + action +
-                           (action == "Seek" ? " " + TextBetween(body, "<Target>", "</Target>") : ""));
+        actions_.push_back(
+            std::to_string(i) + " " + action +
+            (action == "Seek" ? " " + TextBetween(body, "<Target>", "</Target>") : ""));
         if (const auto fault = options_.faults.find(action); fault != options_.faults.end()) {
             WriteFault(response, fault->second);
             return true;

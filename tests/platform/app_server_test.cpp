@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 class AppServerTest : public ::testing::Test {
 protected:
     void StartServer() {
-        ASSERT_TRUE(server_.Start(CreateStoreMap(AppServer::kPortKey, 0)));
+        ASSERT_TRUE(server_.Start(0));
         port_ = server_.Port();
         ASSERT_GT(port_, 0);
     }
@@ -43,18 +43,14 @@ protected:
 };
 
 TEST_F(AppServerTest, RoutesExactPathsBeforeTheCatchAll) {
-    server_.RegistPathFunc(
-        [](const ServerRequest&, ServerResponse& response) {
-            response.WriteText("description");
-            return true;
-        },
-        "/description.xml");
-    server_.RegistPathFunc(
-        [](const ServerRequest& request, ServerResponse& response) {
-            response.WriteText("fallback " + request.GetMethod() + " " + request.GetPath());
-            return true;
-        },
-        std::string(AppServer::kCatchAllPath));
+    server_.Route("/description.xml", [](const ServerRequest&, ServerResponse& response) {
+        response.WriteText("description");
+        return true;
+    });
+    server_.RouteOthers([](const ServerRequest& request, ServerResponse& response) {
+        response.WriteText("fallback " + request.GetMethod() + " " + request.GetPath());
+        return true;
+    });
     StartServer();
 
     const struct {
@@ -85,23 +81,21 @@ TEST_F(AppServerTest, RoutesExactPathsBeforeTheCatchAll) {
 }
 
 TEST_F(AppServerTest, UnmatchedPathWithoutCatchAllIs404) {
-    server_.RegistPathFunc([](const ServerRequest&, ServerResponse&) { return true; }, "/1");
+    server_.Route("/1", [](const ServerRequest&, ServerResponse&) { return true; });
     StartServer();
     EXPECT_EQ(Get("GET", "/1").status, 200);
     EXPECT_EQ(Get("GET", "/2").status, 404);
 }
 
 TEST_F(AppServerTest, HandlerSeesRawBodyAndHeadersAndSetsItsAnswer) {
-    server_.RegistPathFunc(
-        [](const ServerRequest& request, ServerResponse& response) {
-            response.SetStatus(500);
-            response.SetHeader("Content-Type", "text/plain");
-            response.SetHeader("content-type", "text/xml; charset=\"utf-8\"");  // replaces
-            response.WriteText(request.GetHeader("soapaction") + "|");
-            response.WriteData(request.GetPostData());
-            return true;
-        },
-        "/ctl");
+    server_.Route("/ctl", [](const ServerRequest& request, ServerResponse& response) {
+        response.SetStatus(500);
+        response.SetHeader("Content-Type", "text/plain");
+        response.SetHeader("content-type", "text/xml; charset=\"utf-8\"");  // replaces
+        response.WriteText(request.GetHeader("soapaction") + "|");
+        response.WriteData(request.GetPostData());
+        return true;
+    });
     StartServer();
 
     const std::string body("line1\r\nbinary\0tail\xff", 20);
@@ -113,12 +107,10 @@ TEST_F(AppServerTest, HandlerSeesRawBodyAndHeadersAndSetsItsAnswer) {
 
 TEST_F(AppServerTest, OversizedRequestBodyIsRefused) {
     std::atomic<int> calls{0};
-    server_.RegistPathFunc(
-        [&calls](const ServerRequest&, ServerResponse&) {
-            ++calls;
-            return true;
-        },
-        "/ctl");
+    server_.Route("/ctl", [&calls](const ServerRequest&, ServerResponse&) {
+        ++calls;
+        return true;
+    });
     StartServer();
     const std::string huge(3 * 1024 * 1024, 'x');
     EXPECT_EQ(Get("POST", "/ctl", {}, huge).status, 413);
@@ -126,12 +118,10 @@ TEST_F(AppServerTest, OversizedRequestBodyIsRefused) {
 }
 
 TEST_F(AppServerTest, IdleConnectionsDoNotDelayOtherClients) {
-    server_.RegistPathFunc(
-        [](const ServerRequest&, ServerResponse& response) {
-            response.WriteText("ok");
-            return true;
-        },
-        "/ping");
+    server_.Route("/ping", [](const ServerRequest&, ServerResponse& response) {
+        response.WriteText("ok");
+        return true;
+    });
     StartServer();
     std::vector<UniqueFd> idle;
     for (int i = 0; i < 200; ++i) {
@@ -154,13 +144,11 @@ TEST(AppServerLifecycleTest, StopsPromptlyWithManyBusyConnections) {
     RaiseOpenFileLimit();
     for (int round = 0; round < 10; ++round) {
         AppServer server;
-        server.RegistPathFunc(
-            [](const ServerRequest&, ServerResponse& response) {
-                response.WriteText("ok");
-                return true;
-            },
-            "/ping");
-        ASSERT_TRUE(server.Start(CreateStoreMap(AppServer::kPortKey, 0)));
+        server.Route("/ping", [](const ServerRequest&, ServerResponse& response) {
+            response.WriteText("ok");
+            return true;
+        });
+        ASSERT_TRUE(server.Start(0));
         std::vector<UniqueFd> clients;
         for (int i = 0; i < 1000; ++i) {
             const std::string client = "127.0.4." + std::to_string(1 + i / 50);
@@ -175,29 +163,25 @@ TEST(AppServerLifecycleTest, StopsPromptlyWithManyBusyConnections) {
     }
 }
 
-TEST(AppServerLifecycleTest, StartsStopsAndRefusesBadConfigurations) {
+TEST(AppServerLifecycleTest, StartsStopsAndRefusesBadPorts) {
     AppServer server;
     EXPECT_FALSE(server.IsRunning());
-    for (const KvMap& bad :
-         {KvMap(), CreateStoreMap(AppServer::kPortKey, "abc"),
-          CreateStoreMap(AppServer::kPortKey, 70000), CreateStoreMap(AppServer::kPortKey, -1)}) {
-        EXPECT_FALSE(server.Start(bad)) << bad.ToJSON(false);
-    }
-    ASSERT_TRUE(server.Start(CreateStoreMap(AppServer::kPortKey, 0)));
+    for (const int bad : {70000, 65536, -1}) EXPECT_FALSE(server.Start(bad)) << bad;
+    ASSERT_TRUE(server.Start(0));
     EXPECT_TRUE(server.IsRunning());
     const int port = server.Port();
-    EXPECT_FALSE(server.Start(CreateStoreMap(AppServer::kPortKey, 0)));  // already running
+    EXPECT_FALSE(server.Start(0));  // already running
 
     AppServer rival;
-    EXPECT_FALSE(rival.Start(CreateStoreMap(AppServer::kPortKey, port)));  // port in use
+    EXPECT_FALSE(rival.Start(port));  // port in use
     EXPECT_FALSE(rival.IsRunning());
 
     server.Stop();
     EXPECT_FALSE(server.IsRunning());
     EXPECT_EQ(server.Port(), 0);
     EXPECT_FALSE(testing::ConnectLoopback(port).Valid());
-    server.Stop();                                                         // twice is harmless
-    EXPECT_TRUE(server.Start(CreateStoreMap(AppServer::kPortKey, port)));  // restart on same port
+    server.Stop();                    // twice is harmless
+    EXPECT_TRUE(server.Start(port));  // restart on same port
 }
 
 // Serving files: whole, ranged, HEAD, 416 and the failures.
@@ -208,14 +192,12 @@ protected:
         fs::create_directories(directory_);
         std::ofstream(directory_ / "live.m3u8") << content_;
         std::ofstream(directory_ / "empty.ts");
-        server_.RegistPathFunc(
-            [this](const ServerRequest& request, ServerResponse& response) {
-                const bool sent = response.SendFile(servedPath_);
-                handlerResults_.push_back(sent);
-                (void)request;
-                return sent;
-            },
-            "/1");
+        server_.Route("/1", [this](const ServerRequest& request, ServerResponse& response) {
+            const bool sent = response.SendFile(servedPath_);
+            handlerResults_.push_back(sent);
+            (void)request;
+            return sent;
+        });
         StartServer();
     }
     void TearDown() override {

@@ -5,7 +5,7 @@
 namespace vantrel {
 namespace {
 
-TEST(Utf8ToAnsiTest, KeepsValidTextAndReplacesTheRest) {
+TEST(ValidUtf8UpToNulTest, KeepsValidTextAndReplacesTheRest) {
     const struct {
         std::string bytes;
         std::string text;
@@ -19,7 +19,7 @@ TEST(Utf8ToAnsiTest, KeepsValidTextAndReplacesTheRest) {
         {"\xE4\xB8", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // cut short
         {std::string("ab\0cd", 5), "ab"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Utf8ToAnsi(c.bytes), c.text) << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(ValidUtf8UpToNul(c.bytes), c.text) << c.bytes;
 }
 
 }  // namespace

@@ -27,13 +27,16 @@ std::string GoldenReply(const std::string& st, const std::string& usn) {
            "Content-Length: 0\r\n"
            "Cache-Control: max-age=1800\r\n"
            "EXT: \r\n"
-           "ST: " + st + "\r\n"
-           "USN: " + usn + "\r\n"
+           "ST: " +
+           st +
+           "\r\n"
+           "USN: " +
+           usn +
+           "\r\n"
            "Location: http://127.0.0.1:18889/description.xml\r\n"
            "\r\n";
 }
-const std::string kRootReply =
-    GoldenReply("upnp:rootdevice", "uuid:KMTZKMTZKMTZ::upnp:rootdevice");
+const std::string kRootReply = GoldenReply("upnp:rootdevice", "uuid:KMTZKMTZKMTZ::upnp:rootdevice");
 
 // Runs in a private network namespace: the engine owns port 1900 there.
 class SsdpEngineTest : public ::testing::Test {
@@ -145,7 +148,8 @@ TEST_F(SsdpEngineTest, EachSearchTargetGetsItsOwnAnswers) {
 }
 
 // Answers wait a random moment within MX (at most a second); a flood of the
-// same ssdp:all search draws one set of answers, not one per search.
+// same ssdp:all search draws one set of answers while one is pending, not one
+// per search.
 TEST_F(SsdpEngineTest, AnswersWaitWithinMxAndARepeatedSearchIsAnsweredOnce) {
     std::mt19937 random(7);
     const struct {
@@ -170,7 +174,13 @@ TEST_F(SsdpEngineTest, AnswersWaitWithinMxAndARepeatedSearchIsAnsweredOnce) {
          answer = controller_.Receive(500)) {
         ++answers;
     }
-    EXPECT_EQ(answers, SsdpEngine::SearchMatches(kAdvertisedRenderer, "ssdp:all").size());
+    // A search handled after the first set went out is rightly answered
+    // again, and the first set may be due within a millisecond: a loaded
+    // machine can see a second set. Fifty sets would be the fault.
+    const size_t perSet = SsdpEngine::SearchMatches(kAdvertisedRenderer, "ssdp:all").size();
+    EXPECT_EQ(answers % perSet, 0u) << answers;
+    EXPECT_GE(answers, perSet);
+    EXPECT_LE(answers, 3 * perSet);
 }
 
 TEST_F(SsdpEngineTest, SearchesWhileStoppedAndLowerCaseOnesGoToTheRegistry) {

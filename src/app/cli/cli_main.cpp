@@ -1,8 +1,8 @@
 #include "app/cli/cli_main.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -10,8 +10,8 @@
 #include "app/capture_list.h"
 #include "app/cli/cli_session.h"
 #include "app/cli/command_line.h"
-#include "app/cli/playback_commands.h"
 #include "app/cli/console_view.h"
+#include "app/cli/playback_commands.h"
 #include "app/discovery.h"
 #include "app/forwarding.h"
 #include "app/messages.h"
@@ -25,8 +25,7 @@
 #include "devices/device_order.h"
 #include "diagnosis/report_json.h"
 #include "diagnosis/report_text.h"
-#include "platform/kv_list.h"
-#include "platform/kv_map.h"
+#include "platform/json_text.h"
 #include "platform/text_search.h"
 #include "renderer/cast_metadata.h"
 #include "renderer/renderer_identity.h"
@@ -40,19 +39,20 @@ constexpr const char* kVersion = "Vantrel 1.1";
 // services as the description lists them; with `event` ("added",
 // "removed") first, for devices --follow.
 std::string DeviceJson(const DeviceRecord& record, const std::string& event = {}) {
-    KvList services;
+    Json services = Json::array();
     for (const ServiceEntry& service : record.services) {
-        services.AppendMap(CreateStoreMap("serviceId", service.id, "SCPDURL",
-                                          service.descriptionUrl, "serviceType", service.type,
-                                          "controlURL", service.controlUrl));
+        services.push_back({{"serviceId", service.id},
+                            {"SCPDURL", service.descriptionUrl},
+                            {"serviceType", service.type},
+                            {"controlURL", service.controlUrl}});
     }
-    KvMap json;
-    if (!event.empty()) json.Set("event", event);
-    json.Set("uuid", record.uuid);
-    json.Set("name", record.friendlyName);
-    json.Set("url", record.baseUrl);
-    json.Set("service", services);
-    return json.ToJSON(false);
+    Json json = Json::object();
+    if (!event.empty()) json["event"] = event;
+    json["uuid"] = record.uuid;
+    json["name"] = record.friendlyName;
+    json["url"] = record.baseUrl;
+    json["service"] = std::move(services);
+    return JsonText(json);
 }
 
 bool Lists(const std::vector<DeviceRecord>& records, const std::string& uuid) {
@@ -126,8 +126,8 @@ int Push(const CommandLine& command) {
             session.View().ShowMessage(std::string(messages::kFileServerFailed));
             return kExitFailed;
         }
-        result = PushLocalFile(*record, input.value, state.fileServer, state.sinkProtocols,
-                               nullptr, &mediaAddress);
+        result = PushLocalFile(*record, input.value, state.fileServer, state.sinkProtocols, nullptr,
+                               &mediaAddress);
     } else {
         result = PushToRecord(*record, mediaAddress);
     }
@@ -177,10 +177,9 @@ int Sniff(const CommandLine& command) {
                                    state.captureHistory.Problem());
     }
     CaptureList captures(session.View(), &state.captureHistory);
-    if (!state.renderer.Start(std::string(renderer::kFriendlyName),
-                              [&captures](const CapturedCast& cast) {
-                                  return captures.OnMediaCaptured(cast);
-                              })) {
+    if (!state.renderer.Start(
+            std::string(renderer::kFriendlyName),
+            [&captures](const CapturedCast& cast) { return captures.OnMediaCaptured(cast); })) {
         session.View().ShowMessage(std::string(messages::kFileServerFailed));
         return kExitFailed;
     }
@@ -205,13 +204,13 @@ int Captures(const CommandLine& command) {
         return kExitFailed;
     }
     for (const CaptureRecord& record : history.Load(command.limit)) {
-        PrintLine(stdout, command.json
-                              ? CaptureJson(record)
-                              : std::to_string(record.number) + "  " + CaptureTimeText(record.timeMs) +
-                                    "  " + DisplayableTitle(record.source) + "  " +
-                                    DisplayableTitle(record.title) +
-                                    (record.title.empty() ? "" : "  ") +
-                                    (record.url.empty() ? "（空地址）" : DisplayableTitle(record.url)));
+        PrintLine(stdout,
+                  command.json
+                      ? CaptureJson(record)
+                      : std::to_string(record.number) + "  " + CaptureTimeText(record.timeMs) +
+                            "  " + DisplayableTitle(record.source) + "  " +
+                            DisplayableTitle(record.title) + (record.title.empty() ? "" : "  ") +
+                            (record.url.empty() ? "（空地址）" : DisplayableTitle(record.url)));
     }
     return kExitDone;
 }

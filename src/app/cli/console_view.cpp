@@ -2,12 +2,12 @@
 
 #include "app/capture_export.h"
 
-#include <algorithm>
 #include <signal.h>
+#include <algorithm>
 
 #include <cstdio>
 
-#include "platform/kv_map.h"
+#include "platform/json_text.h"
 #include "renderer/cast_metadata.h"
 
 namespace vantrel {
@@ -52,16 +52,16 @@ bool ConsoleView::Wait(std::chrono::milliseconds timeout, const std::function<bo
 }
 
 void ConsoleView::SetCaptureOutcome(int64_t number, const std::string& outcome) {
-    const std::string line =
-        json_ ? CreateStoreMap("number", number, "forward", outcome).ToJSON(false)
-              : std::to_string(number) + " " + DisplayableTitle(outcome);
+    const std::string line = json_ ? JsonText({{"number", number}, {"forward", outcome}})
+                                   : std::to_string(number) + " " + DisplayableTitle(outcome);
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
 }
 
 void ConsoleView::AppendCaptureRow(const CaptureRecord& record) {
-    const std::string line = json_ ? CaptureJson(record)
-                                   : std::to_string(record.number) + " " + DisplayableTitle(record.url);
+    const std::string line =
+        json_ ? CaptureJson(record)
+              : std::to_string(record.number) + " " + DisplayableTitle(record.url);
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
 }

@@ -7,7 +7,7 @@
 #include "control/av_transport_client.h"
 #include "control/playback_query.h"
 #include "control/rendering_control_client.h"
-#include "platform/kv_map.h"
+#include "platform/json_text.h"
 #include "renderer/cast_metadata.h"
 
 namespace vantrel {
@@ -21,15 +21,14 @@ std::string VolumeText(const PlaybackState& state) {
 // Text: one line per member; JSON: one object per state.
 std::string StatusText(const PlaybackState& state, bool json) {
     if (json) {
-        KvMap object;
-        object.Set("state", state.reachable ? state.transportState : "UNREACHABLE");
-        object.Set("address", state.uri);
-        object.Set("title", state.title);
-        object.Set("position", state.position);
-        object.Set("duration", state.duration);
-        if (state.volume) object.Set("volume", *state.volume);
-        if (state.mute) object.Set("mute", *state.mute);
-        return object.ToJSON(false);
+        Json object = {{"state", state.reachable ? state.transportState : "UNREACHABLE"},
+                       {"address", state.uri},
+                       {"title", state.title},
+                       {"position", state.position},
+                       {"duration", state.duration}};
+        if (state.volume) object["volume"] = *state.volume;
+        if (state.mute) object["mute"] = *state.mute;
+        return JsonText(object);
     }
     // Every value is the renderer's: its control characters are shown escaped.
     std::string stateText = TransportStateText(state);
@@ -51,7 +50,8 @@ int FollowStatus(CliSession& session, const DeviceRecord& renderer, bool json) {
                 return state.playback.HandleNotify(request, response);
             });
     }
-    state.playback.SetRelocate([&state](const std::string& uuid) { return state.devices.Find(uuid); });
+    state.playback.SetRelocate(
+        [&state](const std::string& uuid) { return state.devices.Find(uuid); });
     bool first = true;
     state.playback.Watch(
         renderer,
