@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-#include "app/main_view.h"
+#include "app/window/main_view.h"
 
 namespace vantrel::bench {
 
@@ -37,7 +37,9 @@ public:
     void SetStartStopCaption(const std::string&) override {}
     void SetSearchStatus(const std::string&) override {}
     void ShowPlayback(const PlaybackView&) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowMessage(const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
     bool Confirm(const std::string&) override { return true; }
     void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
     void PostToUi(std::function<void()> task) override {
@@ -53,7 +55,8 @@ public:
             std::deque<std::function<void()>> tasks;
             {
                 std::unique_lock lock(mutex_);
-                if (!posted_.wait_until(lock, end, [this] { return !tasks_.empty(); })) return false;
+                if (!posted_.wait_until(lock, end, [this] { return !tasks_.empty(); }))
+                    return false;
                 tasks.swap(tasks_);
             }
             for (auto& task : tasks) task();

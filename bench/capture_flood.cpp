@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/capture_history.h"
-#include "app/capture_list.h"
 #include "bench_view.h"
+#include "captures/capture_history.h"
 #include "helpers/raw_http.h"
 #include "renderer/emulated_renderer.h"
 #include "renderer/renderer_identity.h"
+#include "session/capture_list.h"
 
 namespace {
 
@@ -38,9 +38,12 @@ public:
 };
 
 std::string Cast(const std::string& media) {
-    return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+    return "<?xml version=\"1.0\"?><s:Envelope "
+           "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
            "<s:Body><u:SetAVTransportURI xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
-           "<InstanceID>0</InstanceID><CurrentURI>" + media + "</CurrentURI><CurrentURIMetaData>"
+           "<InstanceID>0</InstanceID><CurrentURI>" +
+           media +
+           "</CurrentURI><CurrentURIMetaData>"
            "&lt;DIDL-Lite xmlns:dc=&quot;http://purl.org/dc/elements/1.1/&quot;&gt;&lt;item&gt;"
            "&lt;dc:title&gt;第 1 集&lt;/dc:title&gt;&lt;/item&gt;&lt;/DIDL-Lite&gt;"
            "</CurrentURIMetaData></u:SetAVTransportURI></s:Body></s:Envelope>";
@@ -80,8 +83,9 @@ int main() {
             for (int i = c; i < kCasts; i += kControllers) {
                 const auto answer = vantrel::testing::Exchange(
                     renderer.Port(),
-                    vantrel::testing::Request("POST", std::string(vantrel::renderer::kAvTransportControlPath),
-                                              {}, Cast("http://flood/" + std::to_string(i))));
+                    vantrel::testing::Request(
+                        "POST", std::string(vantrel::renderer::kAvTransportControlPath), {},
+                        Cast("http://flood/" + std::to_string(i))));
                 if (answer.status == 200) ++answered;
             }
         });
@@ -102,9 +106,10 @@ int main() {
     const size_t stored = history.Load(kCasts * 2).size();
     std::filesystem::remove_all(folder);
     if (latencies.empty()) return 1;
-    std::printf("%d casts from %d controllers: %d answered, %zu stored, %zu shown; capture to "
-                "stored and shown: median %.3f ms, p99 %.3f ms\n",
-                kCasts, kControllers, answered.load(), stored, view.shown.size(),
-                latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]);
+    std::printf(
+        "%d casts from %d controllers: %d answered, %zu stored, %zu shown; capture to "
+        "stored and shown: median %.3f ms, p99 %.3f ms\n",
+        kCasts, kControllers, answered.load(), stored, view.shown.size(),
+        latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]);
     return answered == kCasts && stored == kCasts && view.shown.size() == kCasts ? 0 : 1;
 }

@@ -14,13 +14,14 @@
 #include <map>
 #include <vector>
 
-#include "app/device_combo.h"
-#include "app/discovery.h"
-#include "app/main_handlers.h"
-#include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
+#include "app/window/device_combo.h"
+#include "app/window/drop_target.h"
+#include "app/window/main_handlers.h"
 #include "helpers/child_process.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 namespace {
 
@@ -56,16 +57,17 @@ std::pair<int, Clock::time_point> NextAnswer(ChildProcess& renderer) {
 }
 
 struct Window {
-    vantrel::AppState state;
-    vantrel::MainWindow window{state.dropTarget};
+    vantrel::DropTarget dropTarget;
+    vantrel::MainWindow window{dropTarget};
     vantrel::QtMainView view{window};
-    vantrel::MainHandlers handlers{state, view};
-    vantrel::DeviceCombo combo{state.devices, view};
+    vantrel::Session session{view};
+    vantrel::MainHandlers handlers{session, view};
+    vantrel::DeviceCombo combo{session.Devices(), view};
     QComboBox* devices = nullptr;
     std::map<QString, Clock::time_point> shownAt;
 
     Window() {
-        handlers.rediscover = [this] { combo.OnEmptied(vantrel::Rediscover(state)); };
+        handlers.rediscover = [this] { combo.OnEmptied(session.Rediscover()); };
         window.ConnectHandlers(handlers);
         devices = window.findChild<QComboBox*>(QStringLiteral("组合框1"));
         QObject::connect(devices->model(), &QAbstractItemModel::rowsInserted,
@@ -74,13 +76,13 @@ struct Window {
                          });
         window.show();
     }
-    ~Window() { vantrel::ReleaseAll(state); }
+    ~Window() { session.Release(); }
     void Start() {
         vantrel::StartupSteps steps;
         steps.startDiscovery = [this] {
-            vantrel::StartDiscovery(state, view, [this](int n) { combo.OnDeviceFound(n); });
+            session.Discover({[this](int n) { combo.OnDeviceFound(n); }, {}});
         };
-        vantrel::RunStartup(state, view, steps);
+        session.Start(steps);
     }
 };
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/cli/console_view.h"
-#include "app/discovery.h"
-#include "app/startup.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 namespace {
 
@@ -38,24 +38,24 @@ bool AllListed(const vantrel::DeviceRegistry& devices, const std::vector<std::st
 
 // One start: milliseconds to listed, or -1 when not all were listed in 8 s.
 double OneStart(const std::string& cachePath, const std::vector<std::string>& names, size_t count) {
-    vantrel::AppState state;
     vantrel::ConsoleView view(false);
-    state.rendererCache.SetPath(cachePath);
+    vantrel::Session session(view);
+    session.RememberRenderersAt(cachePath);
     const auto started = Clock::now();
-    if (!vantrel::StartDiscovery(state, view, {})) return -1;
+    if (!session.Discover()) return -1;
     double listed = -1;
     while (Clock::now() - started < std::chrono::seconds(8)) {
-        if (AllListed(state.devices, names, count)) {
+        if (AllListed(session.Devices(), names, count)) {
             listed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     if (listed < 0) {
-        std::fprintf(stderr, "listed %zu of %zu\n", state.devices.All().size(),
+        std::fprintf(stderr, "listed %zu of %zu\n", session.Devices().All().size(),
                      names.empty() ? count : names.size());
     }
-    vantrel::ReleaseAll(state);
+    session.Release();
     std::this_thread::sleep_until(started + std::chrono::milliseconds(5300));
     return listed;
 }
@@ -90,13 +90,15 @@ int main(int argc, char** argv) {
         names.assign(argv + 2, argv + argc);
     }
     const std::string cache =
-        (std::filesystem::temp_directory_path() / "vantrel-discovery-starts" / "renderers").string();
+        (std::filesystem::temp_directory_path() / "vantrel-discovery-starts" / "renderers")
+            .string();
     for (const bool remembered : {false, true}) {
         std::filesystem::remove_all(std::filesystem::path(cache).parent_path());
         if (remembered) OneStart(cache, names, count);  // fills the cache
         std::vector<double> times;
         for (int i = 0; i < starts; ++i) {
-            if (!remembered) std::filesystem::remove_all(std::filesystem::path(cache).parent_path());
+            if (!remembered)
+                std::filesystem::remove_all(std::filesystem::path(cache).parent_path());
             times.push_back(OneStart(cache, names, count));
         }
         Report(remembered ? "remembered" : "empty cache", times);

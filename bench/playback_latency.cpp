@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/playback_handlers.h"
-#include "app/startup.h"
+#include "app/window/playback_handlers.h"
 #include "bench_view.h"
 #include "renderer/event_publisher.h"
 #include "renderer/soap_answers.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 namespace {
 
@@ -137,23 +137,23 @@ double At(std::vector<double> values, double share) {
 // Watches a renderer; changes its state `changes` times and times each
 // until the view shows it. Empty on a change that never showed.
 std::vector<double> FollowChanges(bool events, int changes, bool randomPhase) {
-    vantrel::AppState state;
     PlaybackBenchView view;
-    if (!state.fileServer.Start()) {
+    vantrel::Session session(view);
+    if (!session.Files().Start()) {
         std::fprintf(stderr, "the file server cannot start (run inside tests/netns/isolated)\n");
         return {};
     }
     Renderer renderer(events);
-    state.devices.Add(renderer.Record());
+    session.Devices().Add(renderer.Record());
     std::vector<double> latencies;
     {
-        vantrel::PlaybackHandlers handlers(state, view);
+        vantrel::PlaybackHandlers handlers(session, view);
         handlers.OnRendererSelected();
         if (!view.DrainUntil("已停止", 5s)) return {};
         if (events) {
-            for (int i = 0; i < 200 && !state.playback.UsesEvents(); ++i)
+            for (int i = 0; i < 200 && !session.PlaybackUsesEvents(); ++i)
                 std::this_thread::sleep_for(10ms);
-            if (!state.playback.UsesEvents()) return {};
+            if (!session.PlaybackUsesEvents()) return {};
         }
         std::mt19937 random(7);
         for (int i = 0; i < changes; ++i) {
@@ -167,18 +167,18 @@ std::vector<double> FollowChanges(bool events, int changes, bool randomPhase) {
         }
         handlers.Stop();
     }
-    vantrel::ReleaseAll(state);
+    session.Release();
     return latencies;
 }
 
 std::vector<double> ClickToPause(int clicks) {
-    vantrel::AppState state;
     PlaybackBenchView view;
+    vantrel::Session session(view);
     Renderer renderer(true);
-    state.devices.Add(renderer.Record());
+    session.Devices().Add(renderer.Record());
     std::vector<double> latencies;
     {
-        vantrel::PlaybackHandlers handlers(state, view);
+        vantrel::PlaybackHandlers handlers(session, view);
         for (int i = 0; i < clicks; ++i) {
             const Clock::rep before = renderer.pauseReceived.load();
             const auto clicked = Clock::now();
@@ -190,7 +190,7 @@ std::vector<double> ClickToPause(int clicks) {
         }
         handlers.Stop();
     }
-    vantrel::ReleaseAll(state);
+    session.Release();
     return latencies;
 }
 

@@ -14,13 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/main_handlers.h"
-#include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
+#include "app/window/drop_target.h"
+#include "app/window/main_handlers.h"
 #include "helpers/cast_request.h"
 #include "platform/file_limit.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 namespace {
 
@@ -39,13 +40,14 @@ int main(int argc, char** argv) {
     vantrel::RaiseOpenFileLimit();
     QApplication application(argc, argv);
 
-    vantrel::AppState state;
-    vantrel::MainWindow window(state.dropTarget);
+    vantrel::DropTarget dropTarget;
+    vantrel::MainWindow window(dropTarget);
     vantrel::QtMainView view(window);
-    vantrel::MainHandlers handlers(state, view);
+    vantrel::Session session(view);
+    vantrel::MainHandlers handlers(session, view);
     window.show();
     handlers.OnStartStopClicked();
-    if (!state.renderer.IsRunning()) {
+    if (!session.IsSniffing()) {
         std::fprintf(stderr, "the emulated renderer did not start\n");
         return 1;
     }
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
         senders.emplace_back([&, c] {
             for (int i = c; i < casts; i += controllers) {
                 const std::string url = "http://10.0.0.2:7000/flood/" + std::to_string(i) + ".m3u8";
-                const auto answer = vantrel::testing::Exchange(state.renderer.Port(),
+                const auto answer = vantrel::testing::Exchange(session.SniffingPort(),
                                                                vantrel::testing::CastRequest(url));
                 if (answer.status == 200) ++answered;
             }
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
     for (std::thread& sender : senders) sender.join();
     handlers.CancelWork();
     handlers.StopRenderer();
-    vantrel::ReleaseAll(state);
+    session.Release();
 
     const int rows = window.CaptureList()->topLevelItemCount();
     std::printf("%d casts from %d controllers: %d answered 200, %d rows; all rows after %.0f ms\n",

@@ -8,10 +8,8 @@
 #include <thread>
 #include <tuple>
 
-#include "app/device_combo.h"
-#include "app/discovery.h"
-#include "app/main_handlers.h"
-#include "app/startup.h"
+#include "app/window/device_combo.h"
+#include "app/window/main_handlers.h"
 #include "fake_view.h"
 #include "helpers/capture_server.h"
 #include "helpers/cast_request.h"
@@ -20,6 +18,8 @@
 #include "helpers/raw_http.h"
 #include "platform/file_limit.h"
 #include "renderer/documents.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 namespace vantrel {
 namespace {
@@ -58,10 +58,10 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
             "<serviceList><service><serviceType>urn:schemas-upnp-org:service:AVTransport:1"
             "</serviceType></service></serviceList></device></root>");
     });
-    AppState state;
     testing::FakeView view;
-    DeviceCombo combo(state.devices, view);
-    ASSERT_TRUE(StartDiscovery(state, view, [&combo](int n) { combo.OnDeviceFound(n); }));
+    Session session{view};
+    DeviceCombo combo(session.Devices(), view);
+    ASSERT_TRUE(session.Discover({[&combo](int n) { combo.OnDeviceFound(n); }, {}}));
 
     UdpMulticastSocket attacker;
     ASSERT_TRUE(attacker.Open({}, 0));
@@ -106,7 +106,7 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
     testing::FakeRenderer renderer(real);
     ASSERT_TRUE(renderer.Ready());
     const auto searched = Clock::now();
-    combo.OnEmptied(Rediscover(state));
+    combo.OnEmptied(session.Rediscover());
     bool listed = false;
     while (!listed && Clock::now() - searched < std::chrono::seconds(5)) {
         view.RunPosted();
@@ -119,7 +119,7 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
     EXPECT_LT(waited, std::chrono::seconds(1))
         << "listed only after "
         << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
-    EXPECT_TRUE(state.ssdpEngine.IsRunning());
+    EXPECT_TRUE(session.IsDiscovering());
 #if !defined(__SANITIZE_ADDRESS__) && \
     !defined(__SANITIZE_THREAD__)  // sanitizers hold memory of their own
     EXPECT_LT(ResidentKiB() - before, 64 * 1024)
@@ -128,7 +128,7 @@ TEST(AbuseTest, ADatagramFloodDoesNotHideARealRenderer) {
     (void)before;
 #endif
     const auto stopping = Clock::now();
-    ReleaseAll(state);  // cancels the fetches still waiting on the silent location
+    session.Release();  // cancels the fetches still waiting on the silent location
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1));
 }
 
@@ -138,26 +138,26 @@ class ServersUnderAbuseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RaiseOpenFileLimit();
-        ASSERT_TRUE(state_.fileServer.Start());
+        ASSERT_TRUE(session_.Files().Start());
         const std::string file = ::testing::TempDir() + "abuse.mp4";
         std::ofstream(file) << "still served";
-        state_.fileServer.Publish(file, "http://127.0.0.1");
+        session_.Files().Publish(file, "http://127.0.0.1");
         handlers_.OnStartStopClicked();
-        ASSERT_TRUE(state_.renderer.IsRunning());
+        ASSERT_TRUE(session_.IsSniffing());
         view_.RunPosted();
     }
     void TearDown() override {
         handlers_.CancelWork();
-        ReleaseAll(state_);
+        session_.Release();
     }
 
     // Both servers still do their work: a cast is answered and the file served.
     void ExpectBothServersServe() {
-        EXPECT_EQ(
-            testing::Exchange(state_.renderer.Port(), testing::CastRequest("http://v/still-captured"))
-                .body,
-            renderer::kSetUriAnswer);
-        EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", "/1?x")).body,
+        EXPECT_EQ(testing::Exchange(session_.SniffingPort(),
+                                    testing::CastRequest("http://v/still-captured"))
+                      .body,
+                  renderer::kSetUriAnswer);
+        EXPECT_EQ(testing::Exchange(session_.Files().Port(), testing::Request("GET", "/1?x")).body,
                   "still served");
     }
 
@@ -171,9 +171,9 @@ protected:
         return rows;
     }
 
-    AppState state_;
     testing::FakeView view_;
-    MainHandlers handlers_{state_, view_};
+    Session session_{view_};
+    MainHandlers handlers_{session_, view_};
 };
 
 TEST_F(ServersUnderAbuseTest, IdleConnectionsDoNotStarveEitherServer) {
@@ -181,8 +181,8 @@ TEST_F(ServersUnderAbuseTest, IdleConnectionsDoNotStarveEitherServer) {
     for (int i = 0; i < 1000; ++i) {
         // Many idle clients, twenty per address.
         const std::string source = "127.0.2." + std::to_string(1 + i / 20);
-        idle.push_back(testing::ConnectLoopback(state_.renderer.Port(), source.c_str()));
-        idle.push_back(testing::ConnectLoopback(state_.fileServer.Port(), source.c_str()));
+        idle.push_back(testing::ConnectLoopback(session_.SniffingPort(), source.c_str()));
+        idle.push_back(testing::ConnectLoopback(session_.Files().Port(), source.c_str()));
         // Half of them send the start of a request and go quiet.
         if (i % 2 == 0) {
             const std::string partial = "GET /1 HTTP/1.1\r\nHost: x\r\n";
@@ -190,19 +190,19 @@ TEST_F(ServersUnderAbuseTest, IdleConnectionsDoNotStarveEitherServer) {
         }
     }
     const auto started = Clock::now();
-    const auto answer =
-        testing::Exchange(state_.renderer.Port(), testing::CastRequest("http://v/after-the-flood"));
+    const auto answer = testing::Exchange(session_.SniffingPort(),
+                                          testing::CastRequest("http://v/after-the-flood"));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitized code runs slower
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(200));
 #else
     (void)started;
 #endif
     EXPECT_EQ(answer.body, renderer::kSetUriAnswer);
-    EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", "/1?x")).body,
+    EXPECT_EQ(testing::Exchange(session_.Files().Port(), testing::Request("GET", "/1?x")).body,
               "still served");
     EXPECT_EQ(Rows(1), std::vector<std::string>{"row 1 http://v/after-the-flood"});
     const auto stopping = Clock::now();
-    ReleaseAll(state_);  // with the idle connections still open
+    session_.Release();  // with the idle connections still open
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(2));
 }
 
@@ -211,7 +211,7 @@ TEST_F(ServersUnderAbuseTest, IdleConnectionsDoNotStarveEitherServer) {
 // request are served at once.
 TEST_F(ServersUnderAbuseTest, OneHostCannotTakeEveryConnection) {
     std::vector<UniqueFd> held;
-    for (const int port : {state_.renderer.Port(), state_.fileServer.Port()}) {
+    for (const int port : {session_.SniffingPort(), session_.Files().Port()}) {
         for (int i = 0; i < 2100; ++i) {
             UniqueFd fd = testing::ConnectLoopback(port, "127.0.0.9");
             if (!fd.Valid()) continue;
@@ -259,9 +259,9 @@ TEST_F(ServersUnderAbuseTest, OversizedRequestsAreRefusedAndBothServersKeepServi
     const std::string longLine = "/" + std::string(1024 * 1024, 'a');
     const long before = ResidentKiB();
     for (const auto& [name, port, path] :
-         {std::tuple{"renderer", state_.renderer.Port(),
+         {std::tuple{"renderer", session_.SniffingPort(),
                      std::string(renderer::kAvTransportControlPath)},
-          std::tuple{"file server", state_.fileServer.Port(), std::string("/1")}}) {
+          std::tuple{"file server", session_.Files().Port(), std::string("/1")}}) {
         EXPECT_EQ(PostHundredMegabytes(port, path), 413) << name;
         EXPECT_EQ(testing::Exchange(port, testing::Request("GET", longLine)).status, 414) << name;
         EXPECT_EQ(testing::Exchange(port, testing::Request("GET", path, manyHeaders)).status, 431)
@@ -285,7 +285,7 @@ TEST_F(ServersUnderAbuseTest, AThousandConcurrentCastsAreNumberedWithoutGaps) {
         // Fifty controllers per address: the servers take a bounded number
         // of connections from one address.
         const std::string source = "127.0.1." + std::to_string(1 + i / 50);
-        controllers.push_back(testing::ConnectLoopback(state_.renderer.Port(), source.c_str()));
+        controllers.push_back(testing::ConnectLoopback(session_.SniffingPort(), source.c_str()));
         const std::string request = testing::CastRequest("http://c/" + std::to_string(i));
         ASSERT_EQ(::send(controllers.back().Get(), request.data(), request.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(request.size()));
@@ -317,18 +317,20 @@ TEST_F(ServersUnderAbuseTest, AThousandConcurrentCastsAreNumberedWithoutGaps) {
 TEST_F(ServersUnderAbuseTest, LongAddressesAreKeptCutAndCostNeitherMemoryNorDisk) {
     const std::string folder = ::testing::TempDir() + "vantrel-long-casts";
     std::filesystem::remove_all(folder);
-    ASSERT_TRUE(state_.captureHistory.Open(folder + "/captures.db"));
+    ASSERT_TRUE(session_.History().Open(folder + "/captures.db"));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     constexpr int kCasts = 200;
 #else
-    constexpr int kCasts = 10;  // instrumented code takes seconds per cast; memory is measured unsanitized
+    constexpr int kCasts =
+        10;  // instrumented code takes seconds per cast; memory is measured unsanitized
 #endif
     const std::string path(2 * 1024 * 1024 - 1024, 'a');
     const long before = ResidentKiB();
     int answered = 0;
     for (int i = 0; i < kCasts; ++i) {
         const std::string url = "http://127.0.0.1:9/" + std::to_string(i) + path;
-        answered += testing::Exchange(state_.renderer.Port(), testing::CastRequest(url)).status == 200;
+        answered +=
+            testing::Exchange(session_.SniffingPort(), testing::CastRequest(url)).status == 200;
     }
     EXPECT_EQ(answered, kCasts);
     EXPECT_EQ(Rows(kCasts).size(), static_cast<size_t>(kCasts));
@@ -338,14 +340,16 @@ TEST_F(ServersUnderAbuseTest, LongAddressesAreKeptCutAndCostNeitherMemoryNorDisk
     (void)before;
 #endif
     uintmax_t bytes = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) bytes += entry.file_size();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        bytes += entry.file_size();
     EXPECT_LT(bytes, 16u * 1024 * 1024) << "the history takes " << bytes << " bytes";
-    const std::vector<CaptureRecord> kept = state_.captureHistory.Load(kCasts);
+    const std::vector<CaptureRecord> kept = session_.History().Load(kCasts);
     ASSERT_EQ(kept.size(), static_cast<size_t>(kCasts));
     EXPECT_LE(kept[7].url.size(), 16u * 1024 + 32);
-    EXPECT_TRUE(kept[7].url.starts_with("http://127.0.0.1:9/7aaa"));  // the sender here is 127.0.0.1
+    EXPECT_TRUE(
+        kept[7].url.starts_with("http://127.0.0.1:9/7aaa"));  // the sender here is 127.0.0.1
     EXPECT_TRUE(kept[7].url.ends_with("…（已截断）")) << kept[7].url.substr(16 * 1024 - 8);
-    state_.captureHistory.Close();
+    session_.History().Close();
     std::filesystem::remove_all(folder);
 }
 

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <thread>
 
-#include "app/capture_export.h"
-#include "app/capture_history.h"
-#include "app/capture_list.h"
+#include "captures/capture_export.h"
+#include "captures/capture_history.h"
 #include "fake_view.h"
 #include "helpers/child_process.h"
 #include "platform/sqlite_database.h"
+#include "session/capture_list.h"
 
 namespace vantrel {
 namespace {
@@ -20,23 +20,27 @@ namespace fs = std::filesystem;
 
 CapturedCast Cast(const std::string& url, const std::string& title = {}) {
     const std::string metadata =
-        title.empty() ? std::string()
-                      : "<DIDL-Lite xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><item><dc:title>" +
-                            title + "</dc:title></item></DIDL-Lite>";
+        title.empty()
+            ? std::string()
+            : "<DIDL-Lite xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><item><dc:title>" + title +
+                  "</dc:title></item></DIDL-Lite>";
     return {url, metadata, "10.0.0.7", "Lavf/58.76.100"};
 }
 
 size_t Messages(const testing::FakeView& view) {
     const auto events = view.Events();
-    return static_cast<size_t>(std::count_if(events.begin(), events.end(), [](const std::string& e) {
-        return e.starts_with("message ");
-    }));
+    return static_cast<size_t>(
+        std::count_if(events.begin(), events.end(),
+                      [](const std::string& e) { return e.starts_with("message "); }));
 }
 
 // One run of the sniff page: a history on the file, a list over it, and a
 // view that records what it shows.
 struct SniffRun {
-    explicit SniffRun(const std::string& path) { history.Open(path); list.ShowHistory(); }
+    explicit SniffRun(const std::string& path) {
+        history.Open(path);
+        list.ShowHistory();
+    }
     CaptureHistory history;
     testing::FakeView view;
     CaptureList list{view, &history};
@@ -47,7 +51,8 @@ protected:
     ~CaptureHistoryTest() override { fs::remove_all(folder_); }
     std::string Path() const { return (folder_ / "captures.db").string(); }
 
-    fs::path folder_ = fs::temp_directory_path() / ("vantrel-history-" + std::to_string(::getpid()));
+    fs::path folder_ =
+        fs::temp_directory_path() / ("vantrel-history-" + std::to_string(::getpid()));
 };
 
 TEST_F(CaptureHistoryTest, CapturesOfOneRunAreThereInTheNextAndNumberingGoesOn) {
@@ -58,9 +63,9 @@ TEST_F(CaptureHistoryTest, CapturesOfOneRunAreThereInTheNextAndNumberingGoesOn) 
         first.list.OnMediaCaptured(Cast("http://cdn/b.mp4"));
         first.view.RunPosted();
         EXPECT_EQ(first.view.Events(),
-                  (std::vector<std::string>{
-                      "row 1 http://10.0.0.7:9000/a.m3u8 (sent http://127.0.0.1:9000/a.m3u8) \"第一集 & 预告\"",
-                      "row 2 http://cdn/b.mp4"}));
+                  (std::vector<std::string>{"row 1 http://10.0.0.7:9000/a.m3u8 (sent "
+                                            "http://127.0.0.1:9000/a.m3u8) \"第一集 & 预告\"",
+                                            "row 2 http://cdn/b.mp4"}));
     }
     {
         SniffRun second(Path());
@@ -97,7 +102,8 @@ TEST_F(CaptureHistoryTest, AnUnusableHistoryIsSaidOnceAndCapturingGoesOn) {
         EXPECT_EQ(std::count(events.begin(), events.end(), "row 1 http://cdn/1.mp4"), 1);
         EXPECT_EQ(std::count(events.begin(), events.end(), "row 2 http://cdn/2.mp4"), 1);
         EXPECT_EQ(Messages(run.view), 1u);
-        EXPECT_NE(events.front().find("message 捕获历史不可用，捕获只保存在内存中："), std::string::npos)
+        EXPECT_NE(events.front().find("message 捕获历史不可用，捕获只保存在内存中："),
+                  std::string::npos)
             << events.front();
     };
 
@@ -294,7 +300,8 @@ TEST_F(CaptureHistoryTest, HostileTextIsStoredAsValidUtf8AndEveryExportSucceeds)
     older.userAgent = "bad\xff\xfe";
     std::string json;
     ASSERT_NO_THROW(json = CapturesJsonArray({kept[0], older}));
-    EXPECT_NE(json.find("\"userAgent\": \"bad\xEF\xBF\xBD\xEF\xBF\xBD\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"userAgent\": \"bad\xEF\xBF\xBD\xEF\xBF\xBD\""), std::string::npos)
+        << json;
     EXPECT_NO_THROW(CaptureJson(older));
 }
 

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
-#include "app/capture_history.h"
 #include "app/cli/cli_session.h"
+#include "captures/capture_history.h"
 #include "helpers/child_process.h"
 #include "helpers/fake_renderer.h"
 #include "helpers/listeners.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/device_combo.h"
-#include "app/messages.h"
+#include "app/window/device_combo.h"
 #include "fake_view.h"
+#include "session/messages.h"
 
 namespace vantrel {
 namespace {
@@ -38,8 +38,8 @@ TEST_F(DeviceComboTest, FirstDeviceIsSelectedAndLaterOnesPlacedByName) {
     combo_.OnDeviceFound(2);
     EXPECT_TRUE(view_.Events().empty());  // nothing before the window's loop runs
     view_.RunPosted();
-    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device 客厅 \"TV\" \\ 1 at 0", "select 0",
-                                                        "add-device  2 at 0"}));
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device 客厅 \"TV\" \\ 1 at 0",
+                                                        "select 0", "add-device  2 at 0"}));
 }
 
 TEST_F(DeviceComboTest, NothingFromAnEmptiedListReappears) {
@@ -105,9 +105,9 @@ TEST_F(DeviceComboTest, RenderersStandInListOrderWithAddressesForSharedNames) {
         PressN();
         for (const int i : arrival) combo_.OnDeviceFound(Append(uuids[i], names[i], bases[i]));
         view_.RunPosted();
-        EXPECT_EQ(view_.DeviceTexts(), (std::vector<std::string>{"gmr-test (10.0.0.2:49494)",
-                                                                "gmr-test (10.0.0.3:49494)",
-                                                                "Rygel"}));
+        EXPECT_EQ(view_.DeviceTexts(),
+                  (std::vector<std::string>{"gmr-test (10.0.0.2:49494)",
+                                            "gmr-test (10.0.0.3:49494)", "Rygel"}));
     }
     const int gmrB = view_.deviceItems[1].first;
     devices_.Remove("gmr-b");

@@ -4,14 +4,14 @@
 #include <chrono>
 #include <thread>
 
-#include "app/device_combo.h"
-#include "app/discovery.h"
-#include "app/main_handlers.h"
-#include "app/messages.h"
-#include "app/startup.h"
+#include "app/window/device_combo.h"
+#include "app/window/main_handlers.h"
 #include "fake_view.h"
 #include "helpers/fake_renderer.h"
 #include "helpers/listeners.h"
+#include "session/messages.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 namespace vantrel {
 namespace {
@@ -53,22 +53,19 @@ std::vector<std::string> Shown(const std::vector<std::string>& events) {
 class DiscoveryTest : public ::testing::Test {
 protected:
     DiscoveryTest() {
-        state_.ssdpSocket.SetErrorReporter(
-            [this](const std::string& text) { view_.ShowMessage(text); });
-        handlers_.rediscover = [this] { combo_.OnEmptied(Rediscover(state_)); };
+        handlers_.rediscover = [this] { combo_.OnEmptied(session_.Rediscover()); };
     }
-    ~DiscoveryTest() override { ReleaseAll(state_); }
+    ~DiscoveryTest() override { session_.Release(); }
 
     bool Start() {
-        return StartDiscovery(
-            state_, view_, [this](int n) { combo_.OnDeviceFound(n); },
-            [this](int n) { combo_.OnDeviceRemoved(n); });
+        return session_.Discover({[this](int n) { combo_.OnDeviceFound(n); },
+                                  [this](int n) { combo_.OnDeviceRemoved(n); }});
     }
 
-    AppState state_;
     testing::FakeView view_;
-    DeviceCombo combo_{state_.devices, view_};
-    MainHandlers handlers_{state_, view_};
+    Session session_{view_};
+    DeviceCombo combo_{session_.Devices(), view_};
+    MainHandlers handlers_{session_, view_};
 };
 
 TEST_F(DiscoveryTest, RenderersAnsweringTheSearchFillTheComboBox) {
@@ -135,11 +132,12 @@ TEST_F(DiscoveryTest, AnnouncementsAddDevicesAndAByebyeTakesItsItemAway) {
 
     UdpMulticastSocket tv;
     ASSERT_TRUE(tv.Open({}, 0));
-    ASSERT_TRUE(tv.SendTo("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
-                          "NT: urn:schemas-upnp-org:device:MediaRenderer:1\r\nNTS: ssdp:byebye\r\n"
-                          "USN: uuid:" + late.Uuid(1) +
-                              "::urn:schemas-upnp-org:device:MediaRenderer:1\r\n\r\n",
-                          "239.255.255.250", 1900));
+    ASSERT_TRUE(
+        tv.SendTo("NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+                  "NT: urn:schemas-upnp-org:device:MediaRenderer:1\r\nNTS: ssdp:byebye\r\n"
+                  "USN: uuid:" +
+                      late.Uuid(1) + "::urn:schemas-upnp-org:device:MediaRenderer:1\r\n\r\n",
+                  "239.255.255.250", 1900));
     ASSERT_TRUE(view_.RunPostedUntil(3));
     EXPECT_EQ(view_.Events().back(), "remove-device 1");
 }
@@ -150,7 +148,7 @@ TEST_F(DiscoveryTest, PortHeldWithoutSharingIsReportedAndNothingStarts) {
     ASSERT_EQ(::bind(holder.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     EXPECT_FALSE(Start());
     EXPECT_EQ(view_.Events(), std::vector<std::string>{"message Address already in use"});
-    EXPECT_FALSE(state_.ssdpEngine.IsRunning());
+    EXPECT_FALSE(session_.IsDiscovering());
     // "N" still empties the list; its search fails without a message.
     handlers_.OnRediscoverClicked();
     EXPECT_EQ(view_.Events().back(), "clear-devices");

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/main_view.h"
+#include "app/window/main_view.h"
 
 namespace vantrel::testing {
 
@@ -21,7 +21,8 @@ public:
     }
     void InsertDeviceItem(int position, const std::string& text, int value) override {
         deviceItems.insert(deviceItems.begin() + position, {value, text});
-        Record("add-device " + text + " " + std::to_string(value) + " at " + std::to_string(position));
+        Record("add-device " + text + " " + std::to_string(value) + " at " +
+               std::to_string(position));
     }
     void SetDeviceItemText(int value, const std::string& text) override {
         for (auto& item : deviceItems)
@@ -57,7 +58,9 @@ public:
     void SetCaptureOutcome(int64_t number, const std::string& outcome) override {
         Record("outcome " + std::to_string(number) + " " + outcome);
     }
-    void SetForwardChecked(bool checked) override { Record(checked ? "forward on" : "forward off"); }
+    void SetForwardChecked(bool checked) override {
+        Record(checked ? "forward on" : "forward off");
+    }
     void SetForwardTarget(const std::string& text) override { Record("forward-target " + text); }
     std::optional<std::string> SelectedCaptureUrl() const override { return selectedCapture; }
     void CopyToClipboard(const std::string& text) override { Record("clipboard " + text); }

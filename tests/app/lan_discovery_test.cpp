@@ -5,15 +5,16 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 
-#include "app/device_combo.h"
-#include "app/discovery.h"
-#include "app/main_handlers.h"
-#include "app/program_diagnosis.h"
-#include "app/startup.h"
 #include "app/ui/diagnosis_dialog.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
+#include "app/window/device_combo.h"
+#include "app/window/drop_target.h"
+#include "app/window/main_handlers.h"
 #include "helpers/child_process.h"
+#include "session/program_diagnosis.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 namespace vantrel {
 namespace {
@@ -38,25 +39,24 @@ protected:
         ASSERT_TRUE(tv_.Started());
         const auto ready = tv_.ReadLine(std::chrono::seconds(5));
         ASSERT_TRUE(ready && ready->starts_with("ready")) << ready.value_or("no answer");
-        handlers_.rediscover = [this] { combo_.OnEmptied(Rediscover(state_)); };
+        handlers_.rediscover = [this] { combo_.OnEmptied(session_.Rediscover()); };
         window_.ConnectHandlers(handlers_);
-        window_.ConnectDiagnosis(
-            [this] { return WindowDiagnosisOptions(state_, std::chrono::seconds(8)); });
+        window_.ConnectDiagnosis([this] { return session_.DiagnosisFor(std::chrono::seconds(8)); });
         window_.show();
         devices_ = window_.findChild<QComboBox*>(QStringLiteral("组合框1"));
     }
     void TearDown() override {
         if (window_.Diagnosis()) window_.Diagnosis()->close();
-        ReleaseAll(state_);
+        session_.Release();
         tv_.CloseInput();
         EXPECT_EQ(tv_.Wait(), 0);
     }
     void StartUp() {
         StartupSteps steps;
         steps.startDiscovery = [this] {
-            StartDiscovery(state_, view_, [this](int n) { combo_.OnDeviceFound(n); });
+            session_.Discover({[this](int n) { combo_.OnDeviceFound(n); }, {}});
         };
-        RunStartup(state_, view_, steps);
+        session_.Start(steps);
     }
     void Click(const char* name) {
         window_.findChild<QPushButton*>(QString::fromUtf8(name))->click();
@@ -67,23 +67,24 @@ protected:
 
     testing::ChildProcess tv_{testing::OnOtherHost(
         {VANTREL_FAKE_RENDERER, "--name", "客厅电视", "--uuid-prefix", "living-room"})};
-    AppState state_;
-    MainWindow window_{state_.dropTarget};
+    DropTarget dropTarget_;
+    MainWindow window_{dropTarget_};
     QtMainView view_{window_};
-    MainHandlers handlers_{state_, view_};
-    DeviceCombo combo_{state_.devices, view_};
+    Session session_{view_};
+    MainHandlers handlers_{session_, view_};
+    DeviceCombo combo_{session_.Devices(), view_};
     QComboBox* devices_ = nullptr;
 };
 
 TEST_F(LanDiscoveryTest, ARendererOnTheOtherHostIsListedInTheWindow) {
     StartUp();
-    ASSERT_TRUE(state_.ssdpEngine.IsRunning());
+    ASSERT_TRUE(session_.IsDiscovering());
     ASSERT_TRUE(ListedWithin(5000));
     EXPECT_EQ(devices_->itemText(0), QStringLiteral("客厅电视"));
     EXPECT_EQ(devices_->itemData(0).toInt(), 1);
     EXPECT_EQ(devices_->currentIndex(), 0);
     {
-        const DeviceRecord record = state_.devices.Copy(1).value_or(DeviceRecord{});
+        const DeviceRecord record = session_.Devices().Copy(1).value_or(DeviceRecord{});
         EXPECT_EQ(record.baseUrl.rfind("http://10.77.0.2:", 0), 0u) << record.baseUrl;
         EXPECT_EQ(record.heardFrom, "10.77.0.2");
     }

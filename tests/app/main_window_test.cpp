@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QCompleter>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -30,18 +29,18 @@
 #include <fstream>
 #include <functional>
 
-#include "app/device_combo.h"
-#include "app/drop_target.h"
-#include "app/main_handlers.h"
-#include "app/messages.h"
-#include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
 #include "app/ui/translation.h"
 #include "app/ui/window_memory.h"
+#include "app/window/device_combo.h"
+#include "app/window/drop_target.h"
+#include "app/window/main_handlers.h"
 #include "fake_view.h"
 #include "helpers/capture_server.h"
 #include "helpers/standins.h"
+#include "session/messages.h"
+#include "session/startup.h"
 
 namespace vantrel {
 namespace {
@@ -200,7 +199,8 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
     ASSERT_EQ(list->columnCount(), 6);
     EXPECT_TRUE(list->isColumnHidden(5));  // "转推", shown once a cast was passed on
     const char* headers[] = {"序号", "标题", "地址", "来源", "时间"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(list->headerItem()->text(i), QString::fromUtf8(headers[i]));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list->headerItem()->text(i), QString::fromUtf8(headers[i]));
 
     auto* dialog = Find<QFileDialog>("通用对话框1");
     ASSERT_NE(dialog, nullptr);
@@ -213,13 +213,13 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
 // address; Tab goes through the push page in reading order; every control
 // has an accessible name.
 TEST_F(MainWindowTest, TheKeyboardReachesWhatTheMouseDoes) {
-    AppState state;
     testing::FakeView view;
-    MainHandlers handlers(state, view);
+    Session session{view};
+    MainHandlers handlers(session, view);
     window_.ConnectHandlers(handlers);
     DeviceRecord tv;
     tv.uuid = "tv";
-    state.devices.Add(tv);
+    session.Devices().Add(tv);
     view.selectedValue = 1;
     view.addressText = "http://x/a.m3u8";
     window_.AddressEdit()->setFocus();
@@ -242,11 +242,12 @@ TEST_F(MainWindowTest, TheKeyboardReachesWhatTheMouseDoes) {
               (std::vector<std::string>{"clipboard http://cdn/a.m3u8", "message 已复制"}));
     tabs_->setCurrentIndex(0);
 
-    const char* order[] = {"组合框1", "按钮3", "按钮10", "编辑框1", "按钮1", "按钮2", "滑块1",
-                           "按钮7", "按钮8", "按钮9", "滑块2", "选择框1"};
+    const char* order[] = {"组合框1", "按钮3", "按钮10", "编辑框1", "按钮1", "按钮2",
+                           "滑块1",   "按钮7", "按钮8",  "按钮9",   "滑块2", "选择框1"};
     // The next control Tab reaches: labels and Qt's own inner widgets take no focus.
     const auto nextByTab = [](QWidget* from) {
-        for (QWidget* next = from->nextInFocusChain(); next != from; next = next->nextInFocusChain()) {
+        for (QWidget* next = from->nextInFocusChain(); next != from;
+             next = next->nextInFocusChain()) {
             if ((next->focusPolicy() & Qt::TabFocus) && !next->objectName().isEmpty() &&
                 !next->objectName().startsWith(QStringLiteral("qt_")))
                 return next;
@@ -259,7 +260,8 @@ TEST_F(MainWindowTest, TheKeyboardReachesWhatTheMouseDoes) {
     for (const QWidget* page : {tabs_->widget(0), tabs_->widget(1)}) {
         for (const QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (control->focusPolicy() & Qt::TabFocus) {
-                EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+                EXPECT_FALSE(control->accessibleName().isEmpty())
+                    << control->objectName().toStdString();
             }
         }
     }
@@ -277,9 +279,9 @@ TEST_F(MainWindowTest, SwitchingPagesKeepsTheirContents) {
 }
 
 TEST_F(MainWindowTest, RediscoverButtonEmptiesTheDeviceList) {
-    AppState state;
     testing::FakeView view;
-    MainHandlers handlers(state, view);
+    Session session{view};
+    MainHandlers handlers(session, view);
     int searches = 0;
     handlers.rediscover = [&searches] { ++searches; };
     window_.ConnectHandlers(handlers);
@@ -426,15 +428,15 @@ TEST_F(MainWindowTest, DroppedFileIsPublishedToTheSelectedRenderer) {
     testing::CaptureServer renderer([](const std::string&) {
         return testing::CaptureServer::Answer(200, "<s:Envelope><s:Body/></s:Envelope>");
     });
-    AppState state;
+    QtMainView view(window_);
+    Session session(view);
     DeviceRecord tv;
     tv.uuid = "tv";
     tv.friendlyName = "TV";
     tv.baseUrl = "http://127.0.0.1:" + std::to_string(renderer.Port());
-    state.devices.Add(tv);
-    ASSERT_TRUE(state.fileServer.Start());
-    QtMainView view(window_);
-    MainHandlers handlers(state, view);
+    session.Devices().Add(tv);
+    ASSERT_TRUE(session.Files().Start());
+    MainHandlers handlers(session, view);
     dropTarget_.Enable([&handlers](const std::string& paths) { handlers.OnFileDropped(paths); });
     Find<QComboBox>("组合框1")->addItem(QStringLiteral("TV"), 1);
     Find<QComboBox>("组合框1")->setCurrentIndex(0);
@@ -445,7 +447,7 @@ TEST_F(MainWindowTest, DroppedFileIsPublishedToTheSelectedRenderer) {
     DropFiles(window_, {QUrl::fromLocalFile(QString::fromStdString(file))});
     ASSERT_TRUE(boxes.WaitFor(1));
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"完成"});
-    EXPECT_EQ(state.fileServer.PublishedPath(), file);
+    EXPECT_EQ(session.Files().PublishedPath(), file);
     EXPECT_EQ(renderer.Requests().size(), 2u);
     EXPECT_TRUE(Find<QPushButton>("按钮1")->isEnabled());
 
@@ -455,7 +457,7 @@ TEST_F(MainWindowTest, DroppedFileIsPublishedToTheSelectedRenderer) {
     EXPECT_EQ(boxes.texts.back(), "请只拖入一个文件");
     EXPECT_EQ(renderer.Requests().size(), 2u);
     handlers.CancelWork();
-    ReleaseAll(state);
+    session.Release();
 }
 
 // Two starts of the window: the second stands where the first was left,
@@ -471,12 +473,12 @@ TEST(WindowMemoryTest, TheSecondStartRemembersTheFirst) {
     const auto start = [&](const std::function<void(MainWindow&, WindowMemory&)>& use) {
         DropTarget drop;
         MainWindow window(drop);
-        AppState state;
         QtMainView view(window);
-        MainHandlers handlers(state, view);
-        DeviceCombo combo(state.devices, view);
+        Session session(view);
+        MainHandlers handlers(session, view);
+        DeviceCombo combo(session.Devices(), view);
         window.ConnectHandlers(handlers);
-        WindowMemory memory(window, state, combo, handlers, settings);
+        WindowMemory memory(window, combo, handlers, settings);
         memory.Restore();
         window.show();
         for (const char* uuid : {"tv-1", "tv-2"}) {
@@ -484,13 +486,13 @@ TEST(WindowMemoryTest, TheSecondStartRemembersTheFirst) {
             tv.uuid = uuid;
             tv.friendlyName = std::string("TV ") + uuid;
             tv.baseUrl = "http://127.0.0.1:" + std::to_string(renderer.Port());
-            combo.OnDeviceFound(state.devices.Add(tv));
+            combo.OnDeviceFound(session.Devices().Add(tv));
         }
         for (int i = 0; i < 20; ++i) QApplication::processEvents();
         use(window, memory);
         handlers.CancelWork();
         memory.SaveGeometry();
-        ReleaseAll(state);
+        session.Release();
     };
     start([&](MainWindow& window, WindowMemory&) {
         EXPECT_EQ(window.DeviceCombo()->currentText(), QStringLiteral("TV tv-1"));
@@ -526,8 +528,9 @@ TEST(TranslationTest, EnglishUnderAnEnglishLocaleAndChineseElsewhere) {
         const char* lang;
         bool english;
     } cases[] = {
-        {"", "en_US.UTF-8", true}, {"", "C", false},           {"", "zh_CN.UTF-8", false},
-        {"", "", false},           {"en_GB.UTF-8", "zh_CN", true}, {"C", "en_US.UTF-8", false},
+        {"", "en_US.UTF-8", true},      {"", "C", false},
+        {"", "zh_CN.UTF-8", false},     {"", "", false},
+        {"en_GB.UTF-8", "zh_CN", true}, {"C", "en_US.UTF-8", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lcAll) + " / " + c.lang);
@@ -540,12 +543,15 @@ TEST(TranslationTest, EnglishUnderAnEnglishLocaleAndChineseElsewhere) {
             DropTarget drop;
             MainWindow window(drop);
             auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("选择夹1"));
-            EXPECT_EQ(window.PushButton()->text(), c.english ? QStringLiteral("Push") : QStringLiteral("推入"));
-            EXPECT_EQ(tabs->tabText(1), c.english ? QStringLiteral("DLNA Sniff") : QStringLiteral("DLNA嗅探"));
+            EXPECT_EQ(window.PushButton()->text(),
+                      c.english ? QStringLiteral("Push") : QStringLiteral("推入"));
+            EXPECT_EQ(tabs->tabText(1),
+                      c.english ? QStringLiteral("DLNA Sniff") : QStringLiteral("DLNA嗅探"));
             EXPECT_EQ(window.CaptureList()->headerItem()->text(2),
                       c.english ? QStringLiteral("Address") : QStringLiteral("地址"));
             EXPECT_EQ(TrMessage("推送失败：SetAVTransportURI：无法连接设备"),
-                      c.english ? QStringLiteral("Push failed: SetAVTransportURI: cannot reach the device")
+                      c.english ? QStringLiteral(
+                                      "Push failed: SetAVTransportURI: cannot reach the device")
                                 : QStringLiteral("推送失败：SetAVTransportURI：无法连接设备"));
         }
         if (translator) {

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "app/playback_handlers.h"
-#include "app/startup.h"
+#include "app/window/playback_handlers.h"
 #include "fake_view.h"
 #include "helpers/capture_server.h"
+#include "session/startup.h"
 
 namespace vantrel {
 namespace {
@@ -16,30 +16,33 @@ using testing::CaptureServer;
 std::string Answer(const std::string& request) {
     if (request.find("#Pause\"") != std::string::npos) {
         return CaptureServer::Answer(
-            500, "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
-                 "<detail><UPnPError><errorCode>701</errorCode><errorDescription>Transition not "
-                 "available</errorDescription></UPnPError></detail></s:Fault></s:Body></s:Envelope>");
+            500,
+            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+            "<detail><UPnPError><errorCode>701</errorCode><errorDescription>Transition not "
+            "available</errorDescription></UPnPError></detail></s:Fault></s:Body></s:Envelope>");
     }
     const std::string values =
         request.find("#GetTransportInfo\"") != std::string::npos
             ? "<CurrentTransportState>PLAYING</CurrentTransportState>"
             : "<RelTime>0:00:10</RelTime><TrackDuration>0:02:00</TrackDuration>";
-    return CaptureServer::Answer(200, "<s:Envelope><s:Body><u:R>" + values +
-                                          "</u:R></s:Body></s:Envelope>");
+    return CaptureServer::Answer(
+        200, "<s:Envelope><s:Body><u:R>" + values + "</u:R></s:Body></s:Envelope>");
 }
 
 // The playback area follows the selected renderer: what it offers is enabled,
 // what it refuses is said. The renderer offers no events, so it is polled.
 TEST(PlaybackHandlersTest, TheAreaFollowsTheSelectedRendererAndShowsRefusals) {
     CaptureServer renderer(Answer);
-    AppState state;
-    const std::string base = "http://127.0.0.1:" + std::to_string(renderer.Port());
-    const ServiceEntry avt{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "", "/a.xml"};
-    const ServiceEntry rc{"urn:schemas-upnp-org:service:RenderingControl:1", "rc", "/rc", "", "/r.xml"};
-    state.devices.Add({"tv", "tv", "No Volume TV", "", "", base, "", "", {avt}});
-    state.devices.Add({"tv2", "tv2", "Full TV", "", "", base, "", "", {avt, rc}});
     testing::FakeView view;
-    PlaybackHandlers handlers(state, view);
+    Session session(view);
+    const std::string base = "http://127.0.0.1:" + std::to_string(renderer.Port());
+    const ServiceEntry avt{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "",
+                           "/a.xml"};
+    const ServiceEntry rc{"urn:schemas-upnp-org:service:RenderingControl:1", "rc", "/rc", "",
+                          "/r.xml"};
+    session.Devices().Add({"tv", "tv", "No Volume TV", "", "", base, "", "", {avt}});
+    session.Devices().Add({"tv2", "tv2", "Full TV", "", "", base, "", "", {avt, rc}});
+    PlaybackHandlers handlers(session, view);
     const auto waitFor = [&view](const std::function<bool(const PlaybackView&)>& shown) {
         for (int i = 0; i < 300; ++i) {
             view.RunPosted();
@@ -73,7 +76,7 @@ TEST(PlaybackHandlersTest, TheAreaFollowsTheSelectedRendererAndShowsRefusals) {
     handlers.OnRendererSelected();
     EXPECT_EQ(view.Playbacks().back(), PlaybackView{});
     handlers.Stop();
-    ReleaseAll(state);
+    session.Release();
 }
 
 }  // namespace

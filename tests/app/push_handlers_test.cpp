@@ -7,14 +7,14 @@
 #include <fstream>
 #include <thread>
 
-#include "app/main_handlers.h"
-#include "app/messages.h"
-#include "app/startup.h"
+#include "app/window/main_handlers.h"
 #include "fake_view.h"
 #include "helpers/capture_server.h"
 #include "helpers/raw_http.h"
 #include "platform/html_escape.h"
 #include "platform/text_search.h"
+#include "session/messages.h"
+#include "session/startup.h"
 
 namespace vantrel {
 namespace {
@@ -33,13 +33,13 @@ class PushHandlersTest : public ::testing::Test {
 protected:
     PushHandlersTest() {
         Register("http://127.0.0.1:" + std::to_string(renderer_.Port()));
-        state_.fileServer.Start();
+        session_.Files().Start();
         directory_ = fs::temp_directory_path() / ("vantrel-publish-" + std::to_string(::getpid()));
         fs::create_directories(directory_);
     }
     ~PushHandlersTest() override {
         handlers_.CancelWork();
-        ReleaseAll(state_);
+        session_.Release();
         fs::remove_all(directory_);
     }
 
@@ -51,7 +51,7 @@ protected:
         tv.services = {{"urn:schemas-upnp-org:service:AVTransport:1",
                         "urn:upnp-org:serviceId:AVTransport", "/avt/control", "/avt/event",
                         "/avt.xml"}};
-        state_.devices.Add(tv);
+        session_.Devices().Add(tv);
     }
     void Select(int index) {
         view_.selectedIndex = index;
@@ -73,9 +73,9 @@ protected:
         for (int i = 0; i < 500; ++i) {
             view_.RunPosted();
             const auto events = view_.Events();
-            if (static_cast<size_t>(std::count_if(events.begin(), events.end(), [](const std::string& e) {
-                    return e.starts_with("message ");
-                })) >= count)
+            if (static_cast<size_t>(std::count_if(
+                    events.begin(), events.end(),
+                    [](const std::string& e) { return e.starts_with("message "); })) >= count)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -98,9 +98,9 @@ protected:
 
     CaptureServer renderer_{[](const std::string&) { return Ok(); }};
     CaptureServer* pushedTo_ = &renderer_;  // the renderer PushedAddress asks
-    AppState state_;
     testing::FakeView view_;
-    MainHandlers handlers_{state_, view_};
+    Session session_{view_};
+    MainHandlers handlers_{session_, view_};
     fs::path directory_;
 };
 
@@ -112,7 +112,7 @@ TEST_F(PushHandlersTest, NothingIsSentWithoutASelectedRenderer) {
     handlers_.OnFileDropped(File("b.mp4", "video"));
     EXPECT_EQ(view_.Events(), std::vector<std::string>(3, "message 请先选择设备"));
     EXPECT_TRUE(renderer_.Requests().empty());
-    EXPECT_EQ(state_.fileServer.PublishedPath(), "");
+    EXPECT_EQ(session_.Files().PublishedPath(), "");
 }
 
 TEST_F(PushHandlersTest, PushRunsOffTheWindowAndReportsTheOutcome) {
@@ -133,7 +133,7 @@ TEST_F(PushHandlersTest, AFailedPushSaysWhy) {
         CaptureServer gone([](const std::string&) { return std::string(); });
         closedPort = gone.Port();
     }
-    state_.devices.Clear();
+    session_.Devices().Clear();
     Register("http://127.0.0.1:" + std::to_string(closedPort));
     Select(0);
     std::vector<std::string> remembered;
@@ -150,7 +150,7 @@ TEST_F(PushHandlersTest, TheAddressBoxIsReadBeforeAnythingIsSent) {
     Select(0);
     const std::string file = File("plain.wav", "RIFF");
     const std::string filePrefix =
-        "http://127.0.0.1:" + std::to_string(state_.fileServer.Port()) + "/1?";
+        "http://127.0.0.1:" + std::to_string(session_.Files().Port()) + "/1?";
     ::setenv("HOME", directory_.c_str(), 1);
     const struct {
         std::string typed;
@@ -175,7 +175,7 @@ TEST_F(PushHandlersTest, TheAddressBoxIsReadBeforeAnythingIsSent) {
         view.selectedIndex = 0;
         view.selectedValue = 1;
         view.addressText = c.typed;
-        MainHandlers handlers(state_, view);
+        MainHandlers handlers(session_, view);
         std::vector<std::string> remembered;
         handlers.onAddressPushed = [&](const std::string& a) { remembered.push_back(a); };
         const size_t before = renderer_.Requests().size();
@@ -200,20 +200,21 @@ TEST_F(PushHandlersTest, PublishedFileIsServedAtItsAddress) {
     EXPECT_EQ(WaitForMessage(), "完成");
     const std::string address = PushedAddress();
     // "http://" + address + ":" + port + "/1?" + ten digits.
-    const std::string prefix = "http://127.0.0.1:" + std::to_string(state_.fileServer.Port()) + "/1?";
+    const std::string prefix =
+        "http://127.0.0.1:" + std::to_string(session_.Files().Port()) + "/1?";
     ASSERT_EQ(address.rfind(prefix, 0), 0u) << address;
     const std::string stamp = address.substr(prefix.size());
     EXPECT_EQ(stamp.size(), 10u) << address;
     EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << address;
 
     const std::string target = address.substr(address.find("/1?"));
-    const auto whole = testing::Exchange(state_.fileServer.Port(), testing::Request("GET", target));
+    const auto whole = testing::Exchange(session_.Files().Port(), testing::Request("GET", target));
     EXPECT_EQ(whole.body, "first file bytes");
     EXPECT_EQ(whole.Header("content-type"), "video/x-matroska");
-    const auto head = testing::Exchange(state_.fileServer.Port(), testing::Request("HEAD", target));
+    const auto head = testing::Exchange(session_.Files().Port(), testing::Request("HEAD", target));
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.Header("content-length"), "16");
-    const auto range = testing::Exchange(state_.fileServer.Port(),
+    const auto range = testing::Exchange(session_.Files().Port(),
                                          testing::Request("GET", target, "Range: bytes=6-9\r\n"));
     EXPECT_EQ(range.status, 206);
     EXPECT_EQ(range.body, "file");
@@ -221,13 +222,13 @@ TEST_F(PushHandlersTest, PublishedFileIsServedAtItsAddress) {
     // A second publication replaces the file behind every earlier address.
     handlers_.PublishLocalFile(File("second.mp4", "second"));
     ASSERT_TRUE(WaitForMessages(2));
-    EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", target)).body,
+    EXPECT_EQ(testing::Exchange(session_.Files().Port(), testing::Request("GET", target)).body,
               "second");
 }
 
 TEST_F(PushHandlersTest, UnpublishableFilesAreRefusedAndKeepThePreviousOne) {
     Select(0);
-    state_.fileServer.Publish("/earlier/file.mp4", "http://127.0.0.1");
+    session_.Files().Publish("/earlier/file.mp4", "http://127.0.0.1");
     const struct {
         std::string path;
         std::string message;
@@ -241,15 +242,15 @@ TEST_F(PushHandlersTest, UnpublishableFilesAreRefusedAndKeepThePreviousOne) {
         testing::FakeView view;
         view.selectedIndex = 0;
         view.selectedValue = 1;
-        MainHandlers handlers(state_, view);
+        MainHandlers handlers(session_, view);
         handlers.PublishLocalFile(c.path);
         EXPECT_EQ(view.Events(), std::vector<std::string>{c.message}) << c.path;
     }
-    state_.fileServer.Stop();
+    session_.Files().Stop();
     handlers_.PublishLocalFile(File("ok.mp4", "video"));
     EXPECT_EQ(view_.Events(), std::vector<std::string>{"message 本地服务器创建失败"});
     EXPECT_TRUE(renderer_.Requests().empty());
-    EXPECT_EQ(state_.fileServer.PublishedPath(), "/earlier/file.mp4");
+    EXPECT_EQ(session_.Files().PublishedPath(), "/earlier/file.mp4");
 }
 
 TEST_F(PushHandlersTest, DropsAndTheOpenFileDialogPublish) {
@@ -267,7 +268,7 @@ TEST_F(PushHandlersTest, DropsAndTheOpenFileDialogPublish) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(view_.Events().back(), "message 完成");
-    EXPECT_EQ(state_.fileServer.PublishedPath(), *view_.chosenFile);
+    EXPECT_EQ(session_.Files().PublishedPath(), *view_.chosenFile);
 }
 
 // A renderer that takes its time over the first SetAVTransportURI, so that
@@ -275,7 +276,7 @@ TEST_F(PushHandlersTest, DropsAndTheOpenFileDialogPublish) {
 class BusyRendererTest : public PushHandlersTest {
 protected:
     BusyRendererTest() {
-        state_.devices.Clear();
+        session_.Devices().Clear();
         Register("http://127.0.0.1:" + std::to_string(slow_.Port()));
         Select(0);
         pushedTo_ = &slow_;
@@ -292,9 +293,11 @@ protected:
         if (request.find("#SetAVTransportURI") != std::string::npos && pushes_++ == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
         if (request.find("#GetMediaInfo") != std::string::npos)
-            return CaptureServer::Answer(200, "<s:Envelope><s:Body><u:GetMediaInfoResponse><CurrentURI>"
-                                              "http://x/playing.m3u8</CurrentURI></u:GetMediaInfoResponse>"
-                                              "</s:Body></s:Envelope>");
+            return CaptureServer::Answer(
+                200,
+                "<s:Envelope><s:Body><u:GetMediaInfoResponse><CurrentURI>"
+                "http://x/playing.m3u8</CurrentURI></u:GetMediaInfoResponse>"
+                "</s:Body></s:Envelope>");
         return Ok();
     }};
 };
@@ -316,7 +319,8 @@ TEST_F(BusyRendererTest, PushingAgainWhileAPushRunsCancelsIt) {
     handlers_.OnPushClicked();
     ASSERT_TRUE(WaitForMessages(2));
     EXPECT_EQ(view_.Events().back(), "message 完成");
-    EXPECT_EQ(Actions(), (std::vector<std::string>{"SetAVTransportURI", "SetAVTransportURI", "Play"}));
+    EXPECT_EQ(Actions(),
+              (std::vector<std::string>{"SetAVTransportURI", "SetAVTransportURI", "Play"}));
     EXPECT_EQ(PushedAddress(), "http://x/second.m3u8");
 }
 
@@ -325,8 +329,9 @@ TEST_F(BusyRendererTest, AQueryWaitsForThePushUnderWay) {
     handlers_.OnPushClicked();
     handlers_.OnFetchCurrentClicked();
     ASSERT_TRUE(view_.RunPostedUntil(4));
-    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"push-controls off", "push-controls on",
-                                                        "message 完成", "row 1 http://x/playing.m3u8"}));
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"push-controls off", "push-controls on", "message 完成",
+                                        "row 1 http://x/playing.m3u8"}));
     EXPECT_EQ(Actions(), (std::vector<std::string>{"SetAVTransportURI", "Play", "GetMediaInfo"}));
 }
 
@@ -335,13 +340,13 @@ TEST_F(BusyRendererTest, AFileDroppedDuringAPushIsPublishedWhenItsOwnPushRuns) {
     const std::string second = File("second.mp4", "second");
     handlers_.OnFileDropped(first);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(state_.fileServer.PublishedPath(), first);
+    EXPECT_EQ(session_.Files().PublishedPath(), first);
     handlers_.OnFileDropped(second);
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_EQ(view_.Events().back(), "message 完成");
-    EXPECT_EQ(state_.fileServer.PublishedPath(), second);
+    EXPECT_EQ(session_.Files().PublishedPath(), second);
     const std::string target = PushedAddress().substr(PushedAddress().find("/1?"));
-    EXPECT_EQ(testing::Exchange(state_.fileServer.Port(), testing::Request("GET", target)).body,
+    EXPECT_EQ(testing::Exchange(session_.Files().Port(), testing::Request("GET", target)).body,
               "second");
 }
 

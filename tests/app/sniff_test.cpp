@@ -5,9 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "app/discovery.h"
-#include "app/main_handlers.h"
-#include "app/startup.h"
+#include "app/window/main_handlers.h"
 #include "fake_view.h"
 #include "helpers/capture_server.h"
 #include "helpers/listeners.h"
@@ -16,6 +14,8 @@
 #include "renderer/documents.h"
 #include "renderer/renderer_identity.h"
 #include "renderer/renderer_udn.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 namespace vantrel {
 namespace {
@@ -29,11 +29,11 @@ class SniffTest : public ::testing::Test {
 protected:
     ~SniffTest() override {
         handlers_.CancelWork();
-        ReleaseAll(state_);
+        session_.Release();
     }
 
     testing::RawResponse Soap(const std::string& path, const std::string& body) {
-        return Exchange(state_.renderer.Port(),
+        return Exchange(session_.SniffingPort(),
                         Request("POST", path,
                                 "Content-Type: text/xml; charset=\"utf-8\"\r\n"
                                 "SOAPACTION: \"urn:schemas-upnp-org:service:AVTransport:1#X\"\r\n",
@@ -57,17 +57,17 @@ protected:
                action + "></s:Body></s:Envelope>";
     }
 
-    AppState state_;
     testing::FakeView view_;
-    MainHandlers handlers_{state_, view_};
+    Session session_{view_};
+    MainHandlers handlers_{session_, view_};
     const std::string control_ = std::string(renderer::kAvTransportControlPath);
 };
 
 TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
     handlers_.OnStartStopClicked();
     ASSERT_EQ(view_.StartStopCaption(), "停止");
-    EXPECT_EQ(state_.renderer.Port(), 18889);
-    EXPECT_TRUE(state_.renderer.Advertised());
+    EXPECT_EQ(session_.SniffingPort(), 18889);
+    EXPECT_TRUE(session_.Renderer().Advertised());
 
     auto set = Soap(control_, SetUri("http://192.168.1.9/live.m3u8?a=1&amp;b=2"));
     EXPECT_EQ(set.body, renderer::kSetUriAnswer);
@@ -99,7 +99,8 @@ TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
         {"GET", "/icon/icon128x128.png", ""},
     };
     for (const auto& c : transportInfo) {
-        const auto answer = Exchange(state_.renderer.Port(), Request(c.method, c.path, {}, c.body));
+        const auto answer =
+            Exchange(session_.SniffingPort(), Request(c.method, c.path, {}, c.body));
         EXPECT_EQ(answer.status, 200) << c.path;
         EXPECT_EQ(answer.body, renderer::kCatchAllAnswer) << c.method << " " << c.path;
     }
@@ -107,10 +108,10 @@ TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
     const auto mediaInfo = Soap(control_, Action("GetMediaInfo"));
     EXPECT_NE(mediaInfo.body.find("<CurrentURI></CurrentURI>"), std::string::npos);
     EXPECT_NE(mediaInfo.body.find("<MediaDuration>0:00:00</MediaDuration>"), std::string::npos);
-    const auto scpd = Exchange(state_.renderer.Port(), Request("GET", "/AVTransport.scpd.xml"));
+    const auto scpd = Exchange(session_.SniffingPort(), Request("GET", "/AVTransport.scpd.xml"));
     EXPECT_EQ(scpd.body, renderer::kAvTransportDescription);
     EXPECT_EQ(scpd.Header("content-type"), "text/xml; charset=\"utf-8\"");
-    const auto description = Exchange(state_.renderer.Port(), Request("GET", "/description.xml"));
+    const auto description = Exchange(session_.SniffingPort(), Request("GET", "/description.xml"));
     // The address of the connection, even before any search was answered.
     EXPECT_NE(description.body.find("<URLBase>http://127.0.0.1:18889</URLBase>"),
               std::string::npos);
@@ -147,12 +148,12 @@ TEST_F(SniffTest, ThePretendedPlayerFollowsTheController) {
 
     const std::string cm(renderer::kConnectionManagerControlPath);
     const auto protocols =
-        Exchange(state_.renderer.Port(), Request("POST", cm, {}, Action("GetProtocolInfo")));
+        Exchange(session_.SniffingPort(), Request("POST", cm, {}, Action("GetProtocolInfo")));
     EXPECT_NE(protocols.body.find("http-get:*:video/mp4:*"), std::string::npos);
     EXPECT_NE(protocols.body.find("http-get:*:application/vnd.apple.mpegurl:*"), std::string::npos);
     const std::string rc(renderer::kRenderingControlControlPath);
     auto volume = [&](const std::string& body) {
-        return Exchange(state_.renderer.Port(), Request("POST", rc, {}, body));
+        return Exchange(session_.SniffingPort(), Request("POST", rc, {}, body));
     };
     const std::string setVolume =
         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:SetVolume "
@@ -181,7 +182,7 @@ TEST_F(SniffTest, SubscribersGetTheInitialEventAndChangesOnly) {
         [](const std::string&) { return testing::CaptureServer::Answer(200, ""); });
     const std::string event(renderer::kAvTransportEventPath);
     auto subscribe = [&](const std::string& headers) {
-        return Exchange(state_.renderer.Port(), Request("SUBSCRIBE", event, headers));
+        return Exchange(session_.SniffingPort(), Request("SUBSCRIBE", event, headers));
     };
     // A callback to any host but the subscriber's own is refused (CallStranger).
     EXPECT_EQ(subscribe("CALLBACK: <http://10.9.9.9:8080/evil>\r\nNT: upnp:event\r\n").status, 412);
@@ -216,7 +217,8 @@ TEST_F(SniffTest, SubscribersGetTheInitialEventAndChangesOnly) {
     EXPECT_EQ(subscribe("SID: " + sid + "\r\nTIMEOUT: Second-600\r\n").status, 200);  // renewal
     EXPECT_EQ(subscribe("SID: uuid:unknown\r\nTIMEOUT: Second-600\r\n").status, 412);
     EXPECT_EQ(
-        Exchange(state_.renderer.Port(), Request("UNSUBSCRIBE", event, "SID: " + sid + "\r\n")).status,
+        Exchange(session_.SniffingPort(), Request("UNSUBSCRIBE", event, "SID: " + sid + "\r\n"))
+            .status,
         200);
     Soap(control_, Action("Play"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -229,7 +231,7 @@ TEST_F(SniffTest, NumberingGoesOnAcrossStopAndStartUntilCleared) {
     Soap(control_, SetUri("http://a/1"));  // the same address twice: two rows
     ASSERT_TRUE(view_.RunPostedUntil(3));
     handlers_.OnStartStopClicked();
-    EXPECT_FALSE(state_.renderer.IsRunning());
+    EXPECT_FALSE(session_.IsSniffing());
     EXPECT_EQ(view_.StartStopCaption(), "启动");
     handlers_.OnStartStopClicked();
     Soap(control_, SetUri("http://a/2"));
@@ -247,7 +249,7 @@ TEST_F(SniffTest, NumberingGoesOnAcrossStopAndStartUntilCleared) {
 TEST_F(SniffTest, StoppingWithControllersConnectedNeitherHangsNorLosesCaptures) {
     handlers_.OnStartStopClicked();
     std::vector<UniqueFd> idle;
-    for (int i = 0; i < 20; ++i) idle.push_back(testing::ConnectLoopback(state_.renderer.Port()));
+    for (int i = 0; i < 20; ++i) idle.push_back(testing::ConnectLoopback(session_.SniffingPort()));
     // A controller that sent half a request and went quiet.
     const std::string partial = "POST /x HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc";
     ASSERT_GT(::send(idle.front().Get(), partial.data(), partial.size(), MSG_NOSIGNAL), 0);
@@ -255,7 +257,7 @@ TEST_F(SniffTest, StoppingWithControllersConnectedNeitherHangsNorLosesCaptures) 
     const auto started = std::chrono::steady_clock::now();
     handlers_.OnStartStopClicked();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-    EXPECT_FALSE(state_.renderer.IsRunning());
+    EXPECT_FALSE(session_.IsSniffing());
     ASSERT_TRUE(view_.RunPostedUntil(3));
     EXPECT_EQ(view_.Events(), (std::vector<std::string>{"caption 停止", "caption 启动",
                                                         "row 1 http://answered/before/stop"}));
@@ -267,7 +269,7 @@ TEST_F(SniffTest, StoppingDoesNotWaitForASilentSubscriber) {
     handlers_.OnStartStopClicked();
     testing::CaptureServer subscriber([](const std::string&) { return std::nullopt; });
     ASSERT_EQ(
-        Exchange(state_.renderer.Port(),
+        Exchange(session_.SniffingPort(),
                  Request("SUBSCRIBE", std::string(renderer::kAvTransportEventPath),
                          "CALLBACK: <" + subscriber.Url("/events") + ">\r\nNT: upnp:event\r\n"))
             .status,
@@ -311,9 +313,9 @@ TEST_F(SniffTest, TakenPortsAreSkippedAndSearchAnswersCarryThePort) {
     holders.push_back(testing::OccupyPort(18889));
     holders.push_back(testing::OccupyPort(18890, /*listen=*/false));
     for (const UniqueFd& holder : holders) ASSERT_TRUE(holder.Valid());
-    ASSERT_TRUE(StartDiscovery(state_, view_, [](int) {}));
+    ASSERT_TRUE(session_.Discover());
     handlers_.OnStartStopClicked();
-    EXPECT_EQ(state_.renderer.Port(), 18891);
+    EXPECT_EQ(session_.SniffingPort(), 18891);
 
     UdpMulticastSocket controller;
     ASSERT_TRUE(controller.Open({}, 0));
@@ -337,7 +339,7 @@ TEST_F(SniffTest, AllTenPortsTakenKeepsTheRendererStopped) {
     handlers_.OnStartStopClicked();
     EXPECT_EQ(view_.Events(), std::vector<std::string>{"message 本地服务器创建失败"});
     EXPECT_EQ(view_.StartStopCaption(), "启动");
-    EXPECT_FALSE(state_.renderer.IsRunning());
+    EXPECT_FALSE(session_.IsSniffing());
 }
 
 TEST_F(SniffTest, DoubleClickCopiesTheSelectedAddress) {
@@ -364,7 +366,7 @@ DeviceRecord Tv(const std::string& url, int avTransports) {
 class ActiveQueryTest : public SniffTest {
 protected:
     void Register(const std::string& url, int avTransports) {
-        state_.devices.Add(Tv(url, avTransports));
+        session_.Devices().Add(Tv(url, avTransports));
         view_.selectedIndex = 0;
         view_.selectedValue = 1;
     }
@@ -406,10 +408,10 @@ TEST_F(ActiveQueryTest, ListsWhatTheRendererPlays) {
     };
     for (const auto& c : cases) {
         testing::CaptureServer tv([&c](const std::string&) { return c.answer; });
-        AppState state;
         testing::FakeView view;
-        MainHandlers handlers(state, view);
-        state.devices.Add(Tv("http://127.0.0.1:" + std::to_string(tv.Port()), 1));
+        Session session{view};
+        MainHandlers handlers(session, view);
+        session.Devices().Add(Tv("http://127.0.0.1:" + std::to_string(tv.Port()), 1));
         view.selectedIndex = 0;
         view.selectedValue = 1;
         handlers.OnFetchCurrentClicked();
@@ -448,13 +450,15 @@ TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
     testing::CaptureServer tv([](const std::string& request) -> std::optional<std::string> {
         if (request.find("#Seek\"") != std::string::npos) {
             return testing::CaptureServer::Answer(
-                500, "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-                     "<s:Fault><detail><UPnPError><errorCode>710</errorCode></UPnPError></detail>"
-                     "</s:Fault></s:Body></s:Envelope>");
+                500,
+                "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                "<s:Fault><detail><UPnPError><errorCode>710</errorCode></UPnPError></detail>"
+                "</s:Fault></s:Body></s:Envelope>");
         }
-        const std::string values = request.find("#GetTransportInfo\"") != std::string::npos
-                                       ? "<CurrentTransportState>PAUSED_PLAYBACK</CurrentTransportState>"
-                                       : "";
+        const std::string values =
+            request.find("#GetTransportInfo\"") != std::string::npos
+                ? "<CurrentTransportState>PAUSED_PLAYBACK</CurrentTransportState>"
+                : "";
         return testing::CaptureServer::Answer(
             200, "<s:Envelope><s:Body><u:R>" + values + "</u:R></s:Body></s:Envelope>");
     });
@@ -463,10 +467,10 @@ TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
     record.friendlyName = "Real TV";
     record.baseUrl = "http://127.0.0.1:" + std::to_string(tv.Port());
     record.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "", ""}};
-    state_.devices.Add(record);
+    session_.Devices().Add(record);
     DeviceRecord ourselves = record;
     ourselves.uuid = *ThisMachinesRendererUuids().begin();
-    state_.devices.Add(ourselves);
+    session_.Devices().Add(ourselves);
 
     handlers_.OnStartStopClicked();
     view_.selectedValue = 2;  // the emulated renderer itself: refused
@@ -475,21 +479,24 @@ TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
     handlers_.OnForwardToggled(true);
     EXPECT_EQ(Soap(control_, SetUri("http://cdn/live.m3u8")).status, 200);
     ASSERT_TRUE(view_.RunPostedUntil(6));
-    EXPECT_EQ(view_.Events(),
-              (std::vector<std::string>{"caption 停止", "forward off", "message 不能转推到本程序自己的渲染器",
-                                        "forward-target 转推到：Real TV",
-                                        "row 1 http://cdn/live.m3u8", "outcome 1 完成"}));
+    EXPECT_EQ(
+        view_.Events(),
+        (std::vector<std::string>{
+            "caption 停止", "forward off", "message 不能转推到本程序自己的渲染器",
+            "forward-target 转推到：Real TV", "row 1 http://cdn/live.m3u8", "outcome 1 完成"}));
 
     // The controller's Pause waits for the push and reaches the TV; its
     // question is answered with the TV's state; the TV's refusal is its own.
     EXPECT_EQ(Soap(control_, Action("Pause")).status, 200);
     const testing::RawResponse info = Soap(control_, Action("GetTransportInfo"));
     EXPECT_NE(info.body.find("<CurrentTransportState>PAUSED_PLAYBACK</CurrentTransportState>"),
-              std::string::npos) << info.body;
-    const testing::RawResponse seek = Soap(
-        control_, "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:Seek "
-                  "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><InstanceID>0</InstanceID>"
-                  "<Unit>REL_TIME</Unit><Target>0:01:00</Target></u:Seek></s:Body></s:Envelope>");
+              std::string::npos)
+        << info.body;
+    const testing::RawResponse seek =
+        Soap(control_,
+             "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:Seek "
+             "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><InstanceID>0</InstanceID>"
+             "<Unit>REL_TIME</Unit><Target>0:01:00</Target></u:Seek></s:Body></s:Envelope>");
     EXPECT_EQ(seek.status, 500);
     EXPECT_NE(seek.body.find("<errorCode>710</errorCode>"), std::string::npos) << seek.body;
     std::vector<std::string> actions;
@@ -509,7 +516,8 @@ TEST_F(SniffTest, ForwardingPassesCastsAndCommandsOnToTheRealRenderer) {
 // none is chosen (the list is searched anew) casts are only listed.
 TEST_F(SniffTest, ForwardingFollowsThePushPagesChoice) {
     const auto answer = [](const std::string&) -> std::optional<std::string> {
-        return testing::CaptureServer::Answer(200, "<s:Envelope><s:Body><u:R/></s:Body></s:Envelope>");
+        return testing::CaptureServer::Answer(200,
+                                              "<s:Envelope><s:Body><u:R/></s:Body></s:Envelope>");
     };
     testing::CaptureServer rygel(answer);
     testing::CaptureServer gmr(answer);
@@ -519,7 +527,7 @@ TEST_F(SniffTest, ForwardingFollowsThePushPagesChoice) {
         record.friendlyName = uuid;
         record.baseUrl = "http://127.0.0.1:" + std::to_string(server->Port());
         record.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "", ""}};
-        state_.devices.Add(record);
+        session_.Devices().Add(record);
     }
     const auto pushes = [](const testing::CaptureServer& tv) {
         std::vector<std::string> addresses;
@@ -566,7 +574,7 @@ TEST_F(SniffTest, AHangingForwardTargetDelaysNoController) {
     record.friendlyName = "Hung TV";
     record.baseUrl = hanging.Url();
     record.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "", ""}};
-    state_.devices.Add(record);
+    session_.Devices().Add(record);
     handlers_.OnStartStopClicked();
     view_.selectedValue = 1;
     handlers_.OnForwardToggled(true);
@@ -581,15 +589,14 @@ TEST_F(SniffTest, AHangingForwardTargetDelaysNoController) {
     std::vector<std::pair<int, Clock::duration>> answers(9);
     for (size_t i = 0; i < answers.size(); ++i) {
         controllers.emplace_back([&, i] {
-            answers[i] = timed([&] {
-                return Soap(control_, Action(i == 0 ? "Play" : "GetTransportInfo"));
-            });
+            answers[i] =
+                timed([&] { return Soap(control_, Action(i == 0 ? "Play" : "GetTransportInfo")); });
         });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all of them waiting
     const auto cast = timed([&] { return Soap(control_, SetUri("http://cdn/other-phone.m3u8")); });
     const auto description = timed(
-        [&] { return Exchange(state_.renderer.Port(), Request("GET", "/description.xml")); });
+        [&] { return Exchange(session_.SniffingPort(), Request("GET", "/description.xml")); });
     for (std::thread& controller : controllers) controller.join();
 
     EXPECT_EQ(cast.first, 200);
@@ -617,7 +624,7 @@ TEST_F(SniffTest, TheCaptureMenuCopiesPushesAndExports) {
     record.uuid = "tv";
     record.baseUrl = "http://127.0.0.1:" + std::to_string(tv.Port());
     record.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "", ""}};
-    state_.devices.Add(record);
+    session_.Devices().Add(record);
     handlers_.OnStartStopClicked();
     Soap(control_, SetUri("http://cdn/a.m3u8"));
     Soap(control_, SetUri("http://cdn/b.mp4"));
@@ -634,14 +641,17 @@ TEST_F(SniffTest, TheCaptureMenuCopiesPushesAndExports) {
               (std::vector<std::string>{"clipboard http://cdn/a.m3u8\nhttp://cdn/b.mp4\n",
                                         "message 已复制", "message 请先在推送页选择设备",
                                         "push-controls off", "push-controls on", "message 完成"}));
-    EXPECT_NE(tv.Requests().front().find("<CurrentURI>http://cdn/b.mp4</CurrentURI>"), std::string::npos);
+    EXPECT_NE(tv.Requests().front().find("<CurrentURI>http://cdn/b.mp4</CurrentURI>"),
+              std::string::npos);
 
     const std::string playlist = ::testing::TempDir() + "captures.m3u";
     handlers_.OnExportCaptures(playlist);
     std::ifstream exported(playlist);
-    const std::string text((std::istreambuf_iterator<char>(exported)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "#EXTM3U\n#EXTINF:-1,http://cdn/a.m3u8\nhttp://cdn/a.m3u8\n"
-                    "#EXTINF:-1,http://cdn/b.mp4\nhttp://cdn/b.mp4\n");
+    const std::string text((std::istreambuf_iterator<char>(exported)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(text,
+              "#EXTM3U\n#EXTINF:-1,http://cdn/a.m3u8\nhttp://cdn/a.m3u8\n"
+              "#EXTINF:-1,http://cdn/b.mp4\nhttp://cdn/b.mp4\n");
     handlers_.OnExportCaptures("/nonexistent-folder/captures.json");
     EXPECT_EQ(view_.Events().back(), "message 导出失败");
 }

@@ -5,14 +5,14 @@
 #include <map>
 #include <thread>
 
-#include "app/device_combo.h"
-#include "app/discovery.h"
-#include "app/main_handlers.h"
-#include "app/program_diagnosis.h"
-#include "app/startup.h"
+#include "app/window/device_combo.h"
+#include "app/window/main_handlers.h"
 #include "fake_view.h"
 #include "helpers/child_process.h"
 #include "helpers/standins.h"
+#include "session/program_diagnosis.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 namespace vantrel {
 namespace {
@@ -27,16 +27,17 @@ TEST(TwoNetworksTest, ARendererBehindTheOtherInterfaceIsFoundAndServed) {
     const auto ready = tv.ReadLine(std::chrono::seconds(5));
     ASSERT_TRUE(ready && ready->starts_with("ready")) << ready.value_or("no answer");
 
-    AppState state;
     testing::FakeView view;
-    DeviceCombo combo(state.devices, view);
-    MainHandlers handlers(state, view);
-    ASSERT_TRUE(state.fileServer.Start());
-    ASSERT_TRUE(StartDiscovery(state, view, [&combo](int n) { combo.OnDeviceFound(n); }));
+    Session session{view};
+    DeviceCombo combo(session.Devices(), view);
+    MainHandlers handlers(session, view);
+    ASSERT_TRUE(session.Files().Start());
+    ASSERT_TRUE(session.Discover({[&combo](int n) { combo.OnDeviceFound(n); }, {}}));
     // Well within the first search's MX of 5: the follow-ups are answered at once.
     ASSERT_TRUE(view.RunPostedUntil(2));
-    EXPECT_EQ(view.Events(), (std::vector<std::string>{"add-device Bedroom TV 1 at 0", "select 0"}));
-    const DeviceRecord record = state.devices.Copy(1).value_or(DeviceRecord{});
+    EXPECT_EQ(view.Events(),
+              (std::vector<std::string>{"add-device Bedroom TV 1 at 0", "select 0"}));
+    const DeviceRecord record = session.Devices().Copy(1).value_or(DeviceRecord{});
     EXPECT_EQ(record.heardFrom, "10.77.0.2");
 
     // A local file is offered on the address of the link that reaches the
@@ -51,11 +52,11 @@ TEST(TwoNetworksTest, ARendererBehindTheOtherInterfaceIsFoundAndServed) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(view.Events().back(), "message 完成");
-    EXPECT_EQ(state.fileServer.Publish(file, record.baseUrl).rfind("http://10.77.0.1:16789/1?", 0),
+    EXPECT_EQ(session.Files().Publish(file, record.baseUrl).rfind("http://10.77.0.1:16789/1?", 0),
               0u);
 
     handlers.CancelWork();
-    ReleaseAll(state);
+    session.Release();
     tv.CloseInput();
     EXPECT_EQ(tv.Wait(), 0);
 }
@@ -64,9 +65,9 @@ TEST(TwoNetworksTest, ARendererBehindTheOtherInterfaceIsFoundAndServed) {
 // yet the renderer behind the other one is found there and would be listed,
 // its loopback LOCATION read as the sender's; the router is not, and says why.
 TEST(TwoNetworksTest, DoctorFindsTheRendererBehindTheOtherInterface) {
-    testing::ChildProcess tv(testing::OnOtherHost({VANTREL_FAKE_RENDERER, "--name", "Bedroom TV",
-                                                   "--uuid-prefix", "bedroom", "--location-host",
-                                                   "127.0.0.1"}));
+    testing::ChildProcess tv(
+        testing::OnOtherHost({VANTREL_FAKE_RENDERER, "--name", "Bedroom TV", "--uuid-prefix",
+                              "bedroom", "--location-host", "127.0.0.1"}));
     testing::ChildProcess router(testing::OnOtherHost(
         {VANTREL_FAKE_RENDERER, "--uuid-prefix", "router", "--router", "yes"}));
     for (testing::ChildProcess* peer : {&tv, &router}) {
@@ -89,10 +90,10 @@ TEST(TwoNetworksTest, DoctorFindsTheRendererBehindTheOtherInterface) {
     EXPECT_EQ(interfaces["veth-app"]->interface.address, "10.77.0.1");
 
     ASSERT_EQ(report.devices.size(), 2u);
-    const DeviceFinding& found = report.devices[0].uuids[0] == "bedroom-1" ? report.devices[0]
-                                                                            : report.devices[1];
-    const DeviceFinding& other = &found == &report.devices[0] ? report.devices[1]
-                                                              : report.devices[0];
+    const DeviceFinding& found =
+        report.devices[0].uuids[0] == "bedroom-1" ? report.devices[0] : report.devices[1];
+    const DeviceFinding& other =
+        &found == &report.devices[0] ? report.devices[1] : report.devices[0];
     EXPECT_EQ(found.address, "10.77.0.2");
     EXPECT_EQ(found.interfaces, std::vector<std::string>{"veth-app"});
     EXPECT_TRUE(found.locationRewritten);

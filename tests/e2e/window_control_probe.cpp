@@ -20,14 +20,15 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/device_combo.h"
-#include "app/discovery.h"
-#include "app/main_handlers.h"
-#include "app/playback_handlers.h"
-#include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
+#include "app/window/device_combo.h"
+#include "app/window/drop_target.h"
+#include "app/window/main_handlers.h"
+#include "app/window/playback_handlers.h"
 #include "control/playback_state.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 namespace {
 
@@ -61,12 +62,13 @@ int main(int argc, char** argv) {
     const QString renderer = QString::fromUtf8(argv[1]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    vantrel::AppState state;
-    vantrel::MainWindow window(state.dropTarget);
+    vantrel::DropTarget dropTarget;
+    vantrel::MainWindow window(dropTarget);
     vantrel::QtMainView view(window);
-    vantrel::MainHandlers handlers(state, view);
-    vantrel::PlaybackHandlers playback(state, view);
-    vantrel::DeviceCombo combo(state.devices, view);
+    vantrel::Session session(view);
+    vantrel::MainHandlers handlers(session, view);
+    vantrel::PlaybackHandlers playback(session, view);
+    vantrel::DeviceCombo combo(session.Devices(), view);
     window.ConnectHandlers(handlers);
     window.ConnectPlayback(playback);
     window.show();
@@ -80,14 +82,13 @@ int main(int argc, char** argv) {
     });
     boxes.start(20);
     vantrel::StartupSteps steps;
-    steps.startDiscovery = [&] {
-        vantrel::StartDiscovery(state, view, [&](int n) { combo.OnDeviceFound(n); });
-    };
-    vantrel::RunStartup(state, view, steps);
+    steps.startDiscovery = [&] { session.Discover({[&](int n) { combo.OnDeviceFound(n); }, {}}); };
+    session.Start(steps);
 
     int status = 1;
     const auto stateIs = [&](const char* text) {
-        return [&window, text] { return window.PlaybackState()->text() == QString::fromUtf8(text); };
+        return
+            [&window, text] { return window.PlaybackState()->text() == QString::fromUtf8(text); };
     };
     const auto step = [&](const char* name, const std::function<bool()>& done, int seconds = 10) {
         QElapsedTimer clicked;
@@ -122,9 +123,9 @@ int main(int argc, char** argv) {
         if (!step("stopped", stateIs("已停止"))) break;
         status = 0;
     } while (false);
-    Print(QString("events ") + (state.playback.UsesEvents() ? "yes" : "no"));
+    Print(QString("events ") + (session.PlaybackUsesEvents() ? "yes" : "no"));
     handlers.CancelWork();
     playback.Stop();
-    vantrel::ReleaseAll(state);
+    session.Release();
     return status;
 }

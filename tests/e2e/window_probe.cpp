@@ -8,29 +8,29 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/device_combo.h"
-#include "app/discovery.h"
-#include "app/main_handlers.h"
-#include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
+#include "app/window/device_combo.h"
+#include "app/window/drop_target.h"
+#include "app/window/main_handlers.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 6.0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    vantrel::AppState state;
-    vantrel::MainWindow window(state.dropTarget);
+    vantrel::DropTarget dropTarget;
+    vantrel::MainWindow window(dropTarget);
     vantrel::QtMainView view(window);
-    vantrel::MainHandlers handlers(state, view);
-    vantrel::DeviceCombo combo(state.devices, view);
+    vantrel::Session session(view);
+    vantrel::MainHandlers handlers(session, view);
+    vantrel::DeviceCombo combo(session.Devices(), view);
     window.ConnectHandlers(handlers);
     window.show();
     vantrel::StartupSteps steps;
-    steps.startDiscovery = [&] {
-        vantrel::StartDiscovery(state, view, [&](int n) { combo.OnDeviceFound(n); });
-    };
-    vantrel::RunStartup(state, view, steps);
+    steps.startDiscovery = [&] { session.Discover({[&](int n) { combo.OnDeviceFound(n); }, {}}); };
+    session.Start(steps);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < seconds * 1000) {
@@ -41,6 +41,6 @@ int main(int argc, char** argv) {
     for (int i = 0; i < devices->count(); ++i)
         std::printf("%s\n", devices->itemText(i).toUtf8().constData());
     handlers.CancelWork();
-    vantrel::ReleaseAll(state);
+    session.Release();
     return 0;
 }

@@ -6,22 +6,12 @@
 #include <mutex>
 #include <thread>
 
-#include "app/capture_export.h"
-#include "app/capture_list.h"
 #include "app/cli/cli_session.h"
 #include "app/cli/command_line.h"
 #include "app/cli/console_view.h"
 #include "app/cli/playback_commands.h"
-#include "app/discovery.h"
-#include "app/forwarding.h"
-#include "app/messages.h"
-#include "app/program_diagnosis.h"
-#include "app/push_input.h"
-#include "app/startup.h"
-#include "control/local_file.h"
-#include "control/local_file_push.h"
+#include "captures/capture_export.h"
 #include "control/media_query.h"
-#include "control/push.h"
 #include "devices/device_order.h"
 #include "diagnosis/report_json.h"
 #include "diagnosis/report_text.h"
@@ -29,6 +19,9 @@
 #include "platform/text_search.h"
 #include "renderer/cast_metadata.h"
 #include "renderer/renderer_identity.h"
+#include "session/messages.h"
+#include "session/program_diagnosis.h"
+#include "session/push_input.h"
 
 namespace vantrel {
 namespace {
@@ -68,7 +61,7 @@ int FollowDevices(const CommandLine& command) {
     CliSession session(command.json);
     std::atomic<bool> changed{false};
     const auto mark = [&changed](int) { changed = true; };
-    if (!session.Discover(mark, mark)) return kExitFailed;
+    if (!session.Discover({mark, mark})) return kExitFailed;
     const auto print = [&command](const char* event, size_t position, const DeviceRecord& record) {
         const bool added = std::string_view(event) == "added";
         PrintLine(stdout, command.json ? DeviceJson(record, event)
@@ -78,7 +71,7 @@ int FollowDevices(const CommandLine& command) {
     std::vector<DeviceRecord> shown;  // as printed last, in list order
     bool settled = false;
     session.View().Wait(std::chrono::hours(24 * 365), [&] {
-        if (!settled && !(settled = session.SearchSettled())) return false;
+        if (!settled && !(settled = session.Core().SearchSettled())) return false;
         if (!changed.exchange(false) && !shown.empty()) return false;
         const std::vector<DeviceRecord> now = session.Renderers();
         for (size_t i = 0; i < shown.size(); ++i)
@@ -88,7 +81,7 @@ int FollowDevices(const CommandLine& command) {
         shown = now;
         return false;
     });
-    ReleaseAll(session.State());  // no callback runs once this returns
+    session.Core().Release();  // no callback runs once this returns
     return kExitDone;
 }
 
@@ -107,7 +100,6 @@ int Devices(const CommandLine& command) {
 
 int Push(const CommandLine& command) {
     CliSession session(false);
-    AppState& state = session.State();
     const PushInput input = ReadPushInput(command.address);
     if (input.kind == PushInput::Kind::Refused) {
         session.View().ShowMessage(input.value);
@@ -120,22 +112,17 @@ int Push(const CommandLine& command) {
     if (!record) return status;
 
     std::string mediaAddress = input.value;
-    PushResult result;
-    if (isFile) {
-        if (!state.fileServer.Start()) {
-            session.View().ShowMessage(std::string(messages::kFileServerFailed));
-            return kExitFailed;
-        }
-        result = PushLocalFile(*record, input.value, state.fileServer, state.sinkProtocols, nullptr,
-                               &mediaAddress);
-    } else {
-        result = PushToRecord(*record, mediaAddress);
+    if (isFile && !session.Core().ServeFiles()) {
+        session.View().ShowMessage(std::string(messages::kFileServerFailed));
+        return kExitFailed;
     }
+    const PushResult result =
+        isFile ? session.Core().PushFile(*record, input.value, nullptr, &mediaAddress)
+               : session.Core().Push(*record, mediaAddress);
     if (!result.ok) {
         session.View().ShowMessage(std::string(messages::kPushFailedPrefix) + result.reason);
         return kExitFailed;
     }
-    state.rendererCache.Chose(record->uuid, record->location);
     session.View().ShowMessage(std::string(messages::kDone));
     if (isFile) {
         session.View().ShowMessage("正在提供文件 " + mediaAddress + "，按 Ctrl-C 结束");
@@ -157,7 +144,7 @@ int NowPlaying(const CommandLine& command) {
 
 int Sniff(const CommandLine& command) {
     CliSession session(command.json);
-    AppState& state = session.State();
+    Session& core = session.Core();
     // Searches are answered through the SSDP engine, so it runs too.
     if (!session.Discover()) return kExitFailed;
     // --forward DEVICE: found before our own renderer is there to be found.
@@ -172,26 +159,23 @@ int Sniff(const CommandLine& command) {
         if (!target) return status;
         targetName = DistinctName(*target, session.Renderers());
     }
-    if (!state.captureHistory.Open(DefaultCaptureHistoryPath())) {
+    if (!core.OpenCaptureHistory(DefaultCaptureHistoryPath())) {
         session.View().ShowMessage(std::string(messages::kHistoryUnavailable) +
-                                   state.captureHistory.Problem());
+                                   core.History().Problem());
     }
-    CaptureList captures(session.View(), &state.captureHistory);
-    if (!state.renderer.Start(
-            std::string(renderer::kFriendlyName),
-            [&captures](const CapturedCast& cast) { return captures.OnMediaCaptured(cast); })) {
+    if (!core.StartSniffing()) {
         session.View().ShowMessage(std::string(messages::kFileServerFailed));
         return kExitFailed;
     }
     if (target) {
-        StartForwarding(state, captures, *target);
+        core.StartForwarding(*target);
         session.View().ShowMessage("转推到 " + targetName);
     }
     session.View().ShowMessage(std::string(renderer::kFriendlyName) + " 已在端口 " +
-                               std::to_string(state.renderer.Port()) + " 上运行，按 Ctrl-C 结束");
+                               std::to_string(core.SniffingPort()) + " 上运行，按 Ctrl-C 结束");
     session.View().Wait(std::chrono::hours(24 * 365));
-    state.renderer.Stop();  // answered captures are already printed or queued
-    StopForwarding(state, captures);
+    core.StopSniffing();  // answered captures are already printed or queued
+    core.StopForwarding();
     session.View().Wait(std::chrono::milliseconds(0));
     return kExitDone;
 }

@@ -2,21 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 
-#include "app/discovery.h"
-#include "app/startup.h"
 #include "devices/device_order.h"
 #include "platform/text_search.h"
 #include "renderer/cast_metadata.h"
-#include "renderer/renderer_udn.h"
 
 namespace vantrel {
 namespace {
-
-// The first search and its follow-ups (MX 1) are answered within about this
-// long; a number or a part of a name means nothing before.
-constexpr std::chrono::milliseconds kSearchRound(1500);
 
 std::chrono::milliseconds Milliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
@@ -28,7 +20,8 @@ std::string WithoutUuidPrefix(const std::string& device) {
 
 bool IsListNumber(const std::string& device) {
     return !device.empty() && device.size() < 6 &&
-           std::all_of(device.begin(), device.end(), [](unsigned char c) { return std::isdigit(c); });
+           std::all_of(device.begin(), device.end(),
+                       [](unsigned char c) { return std::isdigit(c); });
 }
 
 // Positions of the records for which `names` holds.
@@ -83,30 +76,11 @@ DeviceMatch MatchDevice(const std::vector<DeviceRecord>& listed, const std::stri
 }
 
 CliSession::CliSession(bool json) : view_(json) {
-    state_.rendererCache.SetPath(DefaultRendererCachePath());
-    state_.ssdpSocket.SetErrorReporter([this](const std::string& text) { view_.ShowMessage(text); });
+    session_.RememberRenderersAt(DefaultRendererCachePath());
 }
 
 CliSession::~CliSession() {
-    ReleaseAll(state_);
-}
-
-bool CliSession::Discover(std::function<void(int number)> added,
-                          std::function<void(int number)> removed) {
-    searchedAt_ = std::chrono::steady_clock::now();
-    return StartDiscovery(state_, view_, std::move(added), std::move(removed));
-}
-
-std::vector<DeviceRecord> CliSession::Renderers() {
-    const std::set<std::string> own = ThisMachinesRendererUuids();
-    std::vector<DeviceRecord> records = state_.devices.All();
-    std::erase_if(records, [&](const DeviceRecord& record) { return own.count(record.uuid) > 0; });
-    return InListOrder(std::move(records));
-}
-
-bool CliSession::SearchSettled() {
-    return std::chrono::steady_clock::now() - searchedAt_ >= kSearchRound &&
-           !state_.announcementWorkers.FetchingLive();
+    session_.Release();
 }
 
 bool CliSession::Listen(double seconds, const std::string& device) {
@@ -117,11 +91,13 @@ bool CliSession::Listen(double seconds, const std::string& device) {
         if (std::any_of(listed.begin(), listed.end(),
                         [&](const DeviceRecord& record) { return record.uuid == uuid; }))
             return true;
-        const bool named = std::any_of(listed.begin(), listed.end(), [&](const DeviceRecord& record) {
-            return record.friendlyName == device;
-        });
-        if (named && !state_.announcementWorkers.FetchingRemembered()) return true;
-        return SearchSettled() && MatchDevice(listed, device).kind != DeviceMatch::Kind::None;
+        const bool named =
+            std::any_of(listed.begin(), listed.end(),
+                        [&](const DeviceRecord& record) { return record.friendlyName == device; });
+        if (named && !session_.FetchingRemembered()) return true;
+        // A number or a part of a name means nothing before the first round settled.
+        return session_.SearchSettled() &&
+               MatchDevice(listed, device).kind != DeviceMatch::Kind::None;
     });
     return !interrupted;
 }
@@ -139,12 +115,10 @@ std::optional<DeviceRecord> CliSession::Resolve(const std::string& device, int& 
             PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), listed[i]));
         return std::nullopt;
     }
-    const std::string uuid = WithoutUuidPrefix(device);
-    const std::vector<RememberedRenderer> known = state_.rendererCache.Load();
-    if (std::any_of(known.begin(), known.end(),
-                    [&](const RememberedRenderer& renderer) { return renderer.uuid == uuid; })) {
+    if (session_.RememberedEarlier(WithoutUuidPrefix(device))) {
         status = kExitFailed;
-        PrintLine(stderr, "渲染器 " + DisplayableTitle(device) + " 不应答（以前找到过，这次没有回应）");
+        PrintLine(stderr,
+                  "渲染器 " + DisplayableTitle(device) + " 不应答（以前找到过，这次没有回应）");
         return std::nullopt;
     }
     status = kExitNoSuchDevice;
@@ -154,8 +128,8 @@ std::optional<DeviceRecord> CliSession::Resolve(const std::string& device, int& 
     return std::nullopt;
 }
 
-std::optional<DeviceRecord> CliSession::FindRenderer(const std::string& device,
-                                                     double waitSeconds, int& status) {
+std::optional<DeviceRecord> CliSession::FindRenderer(const std::string& device, double waitSeconds,
+                                                     int& status) {
     status = kExitFailed;
     if (!Discover() || !Listen(waitSeconds, device)) return std::nullopt;
     return Resolve(device, status);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/cli/console_view.h"
 #include "devices/device_record.h"
+#include "session/session.h"
 
 namespace vantrel {
 
@@ -33,8 +33,8 @@ struct DeviceMatch {
 };
 DeviceMatch MatchDevice(const std::vector<DeviceRecord>& listed, const std::string& device);
 
-// Everything a command shares: the process-wide state, the console, and
-// discovery.
+// Everything a command shares: the session, the console as its front, and
+// how DEVICE is found.
 class CliSession {
 public:
     explicit CliSession(bool json);
@@ -42,11 +42,12 @@ public:
     CliSession(const CliSession&) = delete;
     CliSession& operator=(const CliSession&) = delete;
 
-    bool Discover(std::function<void(int number)> added = {},
-                  std::function<void(int number)> removed = {});
+    bool Discover(Session::DeviceEvents events = {}) {
+        return session_.Discover(std::move(events));
+    }
     // The renderers found, numbered from 1 in list order; this machine's own
     // emulated renderers are not among them.
-    std::vector<DeviceRecord> Renderers();
+    std::vector<DeviceRecord> Renderers() const { return session_.Renderers(); }
     // Listens for answers for up to `seconds`, ending early once `device`
     // is settled: a uuid at once; an exact name once the renderers
     // remembered from earlier runs are fetched (two of one name are then
@@ -62,17 +63,12 @@ public:
     std::optional<DeviceRecord> FindRenderer(const std::string& device, double waitSeconds,
                                              int& status);
 
-    AppState& State() { return state_; }
+    Session& Core() { return session_; }
     ConsoleView& View() { return view_; }
 
-    // The first search round has settled: its answers are in and described.
-    bool SearchSettled();
-
 private:
-
-    AppState state_;
-    std::chrono::steady_clock::time_point searchedAt_;
-    ConsoleView view_;
+    ConsoleView view_;  // outlives the session, which posts to it
+    Session session_{view_};
 };
 
 }  // namespace vantrel

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <chrono>
 
-#include "app/program_diagnosis.h"
 #include "control/playback_state.h"
+#include "session/program_diagnosis.h"
 
 namespace vantrel {
 namespace {
@@ -49,7 +49,8 @@ std::optional<PlaybackCommand> SeekCommand(const std::string& text) {
     }
     if (colons == 1) {
         const size_t colon = text.find(':');
-        const std::optional<int> minutes = Count(std::string_view(text).substr(0, colon), kDay / 60);
+        const std::optional<int> minutes =
+            Count(std::string_view(text).substr(0, colon), kDay / 60);
         const std::string_view secondsText = std::string_view(text).substr(colon + 1);
         const std::optional<int> seconds = Count(secondsText, 59);
         if (!minutes || !seconds || secondsText.size() != 2) return std::nullopt;
@@ -98,13 +99,15 @@ std::string UsageText() {
            "every\n"
            "                                            address cast to it, until Ctrl-C\n"
            "  vantrel sniff --forward DEVICE [--json] [--wait SECONDS]\n"
-           "                                            and pass every cast on to DEVICE, with the\n"
+           "                                            and pass every cast on to DEVICE, with "
+           "the\n"
            "                                            controller's play, pause, seek and volume\n"
            "  vantrel status DEVICE [--follow] [--json] print what DEVICE plays: state, address,\n"
            "                                            title, position, duration, volume, mute;\n"
            "                                            --follow: every change, until Ctrl-C\n"
            "  vantrel play|pause|stop DEVICE            control what DEVICE plays\n"
-           "  vantrel seek DEVICE POSITION              go to POSITION (H:MM:SS, M:SS or seconds),\n"
+           "  vantrel seek DEVICE POSITION              go to POSITION (H:MM:SS, M:SS or "
+           "seconds),\n"
            "                                            or +S/-S seconds from where it plays\n"
            "  vantrel volume DEVICE [0-100|mute|unmute] set the volume, or print it\n"
            "  vantrel captures [--json] [--limit N]     print the kept captures, oldest first\n"
@@ -166,20 +169,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return Error("unknown command \"" + name + "\"");
     }
 
-    const bool namesDevice = command.command != Command::Help &&
-                             command.command != Command::Version &&
-                             command.command != Command::Devices &&
-                             command.command != Command::Sniff &&
-                             command.command != Command::Captures &&
-                             command.command != Command::Doctor;
+    const bool namesDevice =
+        command.command != Command::Help && command.command != Command::Version &&
+        command.command != Command::Devices && command.command != Command::Sniff &&
+        command.command != Command::Captures && command.command != Command::Doctor;
     const bool takesWait = command.command == Command::Devices || namesDevice ||
                            command.command == Command::Sniff || command.command == Command::Doctor;
     if (namesDevice || command.command == Command::Sniff)
         command.waitSeconds = kNamedDeviceWaitSeconds;
-    const bool takesJson = command.command == Command::Devices ||
-                           command.command == Command::Sniff || command.command == Command::Status ||
-                           command.command == Command::Captures ||
-                           command.command == Command::Doctor;
+    const bool takesJson =
+        command.command == Command::Devices || command.command == Command::Sniff ||
+        command.command == Command::Status || command.command == Command::Captures ||
+        command.command == Command::Doctor;
     const bool takesFollow =
         command.command == Command::Devices || command.command == Command::Status;
     std::vector<std::string> positional;
@@ -250,7 +251,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else {
             const std::optional<PlaybackCommand> volume = VolumeCommand(positional[1]);
             if (!volume)
-                return Error("the volume is 0 to 100, mute or unmute, not \"" + positional[1] + "\"");
+                return Error("the volume is 0 to 100, mute or unmute, not \"" + positional[1] +
+                             "\"");
             command.playback = *volume;
         }
     }

@@ -1,6 +1,6 @@
 #include "app/cli/console_view.h"
 
-#include "app/capture_export.h"
+#include "captures/capture_export.h"
 
 #include <signal.h>
 #include <algorithm>

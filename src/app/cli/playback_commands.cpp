@@ -1,14 +1,14 @@
 #include "app/cli/playback_commands.h"
 
 #include "app/cli/cli_session.h"
-#include "app/messages.h"
-#include "app/playback_view.h"
 #include "control/action_failure.h"
 #include "control/av_transport_client.h"
 #include "control/playback_query.h"
 #include "control/rendering_control_client.h"
 #include "platform/json_text.h"
 #include "renderer/cast_metadata.h"
+#include "session/messages.h"
+#include "session/playback_view.h"
 
 namespace vantrel {
 namespace {
@@ -42,32 +42,19 @@ std::string StatusText(const PlaybackState& state, bool json) {
 }
 
 int FollowStatus(CliSession& session, const DeviceRecord& renderer, bool json) {
-    AppState& state = session.State();
     // Events come to the file server; without it the renderer is polled.
-    if (state.fileServer.Start()) {
-        state.fileServer.SetEventHandler(
-            [&state](const ServerRequest& request, ServerResponse& response) {
-                return state.playback.HandleNotify(request, response);
-            });
-    }
-    state.playback.SetRelocate(
-        [&state](const std::string& uuid) { return state.devices.Find(uuid); });
+    session.Core().ServeFiles();
     bool first = true;
-    state.playback.Watch(
-        renderer,
-        [&state](const std::string& rendererUrl) {
-            return state.fileServer.EventCallbackUrl(rendererUrl);
-        },
-        [&session, &first, json](const PlaybackState& changed) {
-            const std::string text = StatusText(changed, json);
-            session.View().PostToUi([text, &first, json] {
-                if (!first && !json) PrintLine(stdout, "");
-                first = false;
-                PrintLine(stdout, text);
-            });
+    session.Core().Watch(renderer, [&session, &first, json](const PlaybackState& changed) {
+        const std::string text = StatusText(changed, json);
+        session.View().PostToUi([text, &first, json] {
+            if (!first && !json) PrintLine(stdout, "");
+            first = false;
+            PrintLine(stdout, text);
         });
+    });
     session.View().Wait(std::chrono::hours(24 * 365));
-    state.playback.Stop();  // cancels the subscriptions
+    session.Core().StopWatching();  // cancels the subscriptions
     return kExitDone;
 }
 

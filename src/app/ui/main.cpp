@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/cli/cli_main.h"
-#include "app/device_combo.h"
-#include "app/discovery.h"
-#include "app/main_handlers.h"
-#include "app/playback_handlers.h"
-#include "app/program_diagnosis.h"
-#include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_main_view.h"
 #include "app/ui/single_instance.h"
 #include "app/ui/translation.h"
 #include "app/ui/window_memory.h"
+#include "app/window/device_combo.h"
+#include "app/window/drop_target.h"
+#include "app/window/main_handlers.h"
+#include "app/window/playback_handlers.h"
 #include "platform/file_limit.h"
+#include "session/program_diagnosis.h"
+#include "session/session.h"
+#include "session/startup.h"
 
 namespace {
 
@@ -47,14 +47,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
-    vantrel::InstallTranslation(application);  // English under an English locale
+    vantrel::InstallTranslation(application);    // English under an English locale
     vantrel::InstallQtTranslation(application);  // Qt's own dialogs in the window's language
     // The desktop entry's name: docks and task switchers match the window to
     // it (Wayland's app id); its icon where the theme has none.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.vantrel.Vantrel"));
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("io.github.vantrel.Vantrel"),
-        QIcon(QStringLiteral(":/icons/io.github.vantrel.Vantrel.png"))));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("io.github.vantrel.Vantrel"),
+                         QIcon(QStringLiteral(":/icons/io.github.vantrel.Vantrel.png"))));
     // A window runs already: bring it forward instead of opening a second one.
     vantrel::SingleInstance instance;
     if (instance.HandOver()) {
@@ -62,28 +62,26 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    vantrel::AppState state;
-    state.rendererCache.SetPath(vantrel::DefaultRendererCachePath());
-    vantrel::MainWindow window(state.dropTarget);
+    vantrel::DropTarget dropTarget;
+    vantrel::MainWindow window(dropTarget);
     vantrel::QtMainView view(window);
-    vantrel::MainHandlers handlers(state, view);
-    vantrel::DeviceCombo deviceCombo(state.devices, view);
-    handlers.rediscover = [&] { deviceCombo.OnEmptied(vantrel::Rediscover(state)); };
+    vantrel::Session session(view);
+    session.RememberRenderersAt(vantrel::DefaultRendererCachePath());
+    vantrel::MainHandlers handlers(session, view);
+    vantrel::DeviceCombo deviceCombo(session.Devices(), view);
+    handlers.rediscover = [&] { deviceCombo.OnEmptied(session.Rediscover()); };
     window.ConnectHandlers(handlers);
-    vantrel::PlaybackHandlers playback(state, view);
+    vantrel::PlaybackHandlers playback(session, view);
     window.ConnectPlayback(playback);
-    window.ConnectDiagnosis(
-        [&state] { return vantrel::WindowDiagnosisOptions(state, vantrel::kDiagnosisWait); });
-    vantrel::WindowMemory memory(window, state, deviceCombo, handlers);
+    window.ConnectDiagnosis([&session] { return session.DiagnosisFor(vantrel::kDiagnosisWait); });
+    vantrel::WindowMemory memory(window, deviceCombo, handlers);
     memory.Restore();
 
     vantrel::StartupSteps steps =
         vantrel::SystemStartupSteps([] { QCoreApplication::processEvents(); });
-    steps.onFileDropped = [&](const std::string& paths) { handlers.OnFileDropped(paths); };
     steps.startDiscovery = [&] {
-        vantrel::StartDiscovery(
-            state, view, [&](int n) { deviceCombo.OnDeviceFound(n); },
-            [&](int n) { deviceCombo.OnDeviceRemoved(n); });
+        session.Discover({[&](int n) { deviceCombo.OnDeviceFound(n); },
+                          [&](int n) { deviceCombo.OnDeviceRemoved(n); }});
         deviceCombo.OnSearchStarted();
     };
     window.show();
@@ -95,9 +93,11 @@ int main(int argc, char** argv) {
     // Start-up runs once the window exists and is shown, so that its
     // messages appear above it.
     QTimer::singleShot(0, &window, [&] {
-        vantrel::RunStartup(state, view, steps);
+        view.ClearDeviceCombo();
+        dropTarget.Enable([&](const std::string& paths) { handlers.OnFileDropped(paths); });
+        session.Start(steps);
         // The captures of earlier runs; numbering goes on after them.
-        state.captureHistory.Open(vantrel::DefaultCaptureHistoryPath());
+        session.OpenCaptureHistory(vantrel::DefaultCaptureHistoryPath());
         handlers.Captures().ShowHistory();
     });
 
@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     memory.SaveGeometry();
     handlers.CancelWork();
     playback.Stop();  // cancels the subscriptions while the network is up
-    vantrel::ReleaseAll(state);
+    dropTarget.Disable();
+    session.Release();
     return status;
 }

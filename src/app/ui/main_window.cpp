@@ -20,10 +20,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "app/drop_target.h"
-#include "app/main_handlers.h"
-#include "app/playback_handlers.h"
 #include "app/ui/translation.h"
+#include "app/window/drop_target.h"
+#include "app/window/main_handlers.h"
+#include "app/window/playback_handlers.h"
 
 namespace vantrel {
 namespace {
@@ -132,9 +132,8 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     const int listHeight = 144 + kPlaybackAreaHeight - kDetailHeight - 4;
     captureList_ =
         Place<QTreeWidget>(sniffPage, "超级列表框1", {108, 22, 440, listHeight}, kWider | kTaller);
-    captureDetail_ = Place<QPlainTextEdit>(sniffPage, "编辑框2",
-                                           {108, 22 + listHeight + 4, 440, kDetailHeight},
-                                           kWider | kLower);
+    captureDetail_ = Place<QPlainTextEdit>(
+        sniffPage, "编辑框2", {108, 22 + listHeight + 4, 440, kDetailHeight}, kWider | kLower);
     captureDetail_->setReadOnly(true);
     captureDetail_->setPlaceholderText(Tr("选中一行，这里显示它的完整地址、标题和来源"));
     captureList_->setColumnCount(6);
@@ -224,8 +223,8 @@ void MainWindow::ShowPlayback(const PlaybackView& playback) {
 // A state wider than its designed column ("Unreachable" under English)
 // takes what it needs; the title starts after it.
 void MainWindow::FitPlaybackState() {
-    const int needed =
-        std::max(kStateWidth, playbackState_->fontMetrics().horizontalAdvance(playbackState_->text()) + 4);
+    const int needed = std::max(
+        kStateWidth, playbackState_->fontMetrics().horizontalAdvance(playbackState_->text()) + 4);
     for (PagePlacement& placement : placements_) {
         if (placement.control == playbackState_) placement.onTab.setWidth(needed);
         if (placement.control == playbackTitle_)
@@ -247,8 +246,9 @@ void MainWindow::SetKeyboardOrder() {
                                              addressEdit_, pushButton_,       openFileButton_,
                                              seekSlider_,  playButton_,       pauseButton_,
                                              stopButton_,  volumeSlider_,     muteBox_};
-    const std::vector<QWidget*> sniffOrder = {startStopButton_, fetchCurrentButton_, clearButton_,
-                                              forwardBox_, captureList_, captureDetail_};
+    const std::vector<QWidget*> sniffOrder = {startStopButton_, fetchCurrentButton_,
+                                              clearButton_,     forwardBox_,
+                                              captureList_,     captureDetail_};
     for (const auto* order : {&pushOrder, &sniffOrder}) {
         for (size_t i = 1; i < order->size(); ++i) setTabOrder((*order)[i - 1], (*order)[i]);
     }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -13,21 +14,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QBrush>
 #include <QScrollBar>
 #include <QThread>
 #include <QTreeWidget>
 
-#include "app/messages.h"
+#include "app/ui/main_window.h"
 #include "app/ui/translation.h"
 #include "renderer/cast_metadata.h"
-#include "app/ui/main_window.h"
+#include "session/messages.h"
 
 namespace vantrel {
 
 void ShowMessageBox(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, TrMessage(std::string(messages::kCaption)), TrMessage(text),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, TrMessage(std::string(messages::kCaption)),
+                    TrMessage(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
@@ -144,9 +144,9 @@ void QtMainView::AppendCaptureRow(const CaptureRecord& record) {
              QString::fromStdString(record.url), QString::fromStdString(record.source),
              QString::fromStdString(CaptureTimeText(record.timeMs))});
         // The whole address, and what the controller sent when it was rewritten.
-        row->setToolTip(2, QString::fromStdString(
-                               record.original.empty() ? record.url
-                                                       : record.url + "\n" + record.original));
+        row->setToolTip(2, QString::fromStdString(record.original.empty()
+                                                      ? record.url
+                                                      : record.url + "\n" + record.original));
         if (!record.userAgent.empty())
             row->setToolTip(3, QString::fromStdString(DisplayableTitle(record.userAgent)));
         if (!record.title.empty())
@@ -212,8 +212,7 @@ std::string QtMainView::StartStopCaption() const {
 }
 
 void QtMainView::SetStartStopCaption(const std::string& caption) {
-    OnWindowThread(
-        [this, caption] { window_.StartStopButton()->setText(TrMessage(caption)); });
+    OnWindowThread([this, caption] { window_.StartStopButton()->setText(TrMessage(caption)); });
 }
 
 void QtMainView::PostToUi(std::function<void()> task) {
@@ -225,17 +224,15 @@ void QtMainView::SetSearchStatus(const std::string& text) {
         // "找到 3 个渲染器" carries its count inside the sentence.
         static const QRegularExpression found(QStringLiteral("^找到 (\\d+) 个渲染器$"));
         const QRegularExpressionMatch count = found.match(QString::fromStdString(text));
-        window_.SearchStatus()->setText(count.hasMatch() ? Tr("找到 %1 个渲染器").arg(count.captured(1))
-                                                         : TrMessage(text));
+        window_.SearchStatus()->setText(
+            count.hasMatch() ? Tr("找到 %1 个渲染器").arg(count.captured(1)) : TrMessage(text));
     });
 }
 
 void QtMainView::PostToUiAfter(std::chrono::milliseconds delay, std::function<void()> task) {
     // Queued first, so that a timer is started on the window's thread
     // whatever thread asks.
-    PostToUi([this, delay, task = std::move(task)] {
-        QTimer::singleShot(delay, &window_, task);
-    });
+    PostToUi([this, delay, task = std::move(task)] { QTimer::singleShot(delay, &window_, task); });
 }
 
 void QtMainView::ShowMessage(const std::string& text) {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/main_view.h"
+#include "app/window/main_view.h"
 
 namespace vantrel {
 

@@ -9,10 +9,9 @@
 #include <QStandardPaths>
 #include <QStringListModel>
 
-#include "app/app_state.h"
-#include "app/device_combo.h"
-#include "app/main_handlers.h"
 #include "app/ui/main_window.h"
+#include "app/window/device_combo.h"
+#include "app/window/main_handlers.h"
 
 namespace vantrel {
 namespace {
@@ -28,13 +27,13 @@ QString DefaultSettingsPath() {
            QStringLiteral("/vantrel/vantrel.conf");
 }
 
-WindowMemory::WindowMemory(MainWindow& window, AppState& state, DeviceCombo& combo,
-                           MainHandlers& handlers, const QString& settingsPath)
+WindowMemory::WindowMemory(MainWindow& window, DeviceCombo& combo, MainHandlers& handlers,
+                           const QString& settingsPath)
     : QObject(&window),
       window_(window),
-      state_(state),
       combo_(combo),
-      settings_(settingsPath.isEmpty() ? DefaultSettingsPath() : settingsPath, QSettings::IniFormat) {
+      settings_(settingsPath.isEmpty() ? DefaultSettingsPath() : settingsPath,
+                QSettings::IniFormat) {
     handlers.onAddressPushed = [this](const std::string& address) {
         Remember(QString::fromStdString(address));
     };

@@ -12,7 +12,6 @@ namespace vantrel {
 class DeviceCombo;
 class MainHandlers;
 class MainWindow;
-struct AppState;
 
 // What the window remembers between runs, in the user's config folder
 // (Qt settings, an INI file): the last renderer chosen (chosen again when it
@@ -24,7 +23,7 @@ public:
     static constexpr int kMaxRecentAddresses = 20;
 
     // `settingsPath`: the INI file; empty: $XDG_CONFIG_HOME/vantrel/vantrel.conf.
-    WindowMemory(MainWindow& window, AppState& state, DeviceCombo& combo, MainHandlers& handlers,
+    WindowMemory(MainWindow& window, DeviceCombo& combo, MainHandlers& handlers,
                  const QString& settingsPath = {});
 
     // Puts the window where it was and arms the address box and the device box.
@@ -41,7 +40,6 @@ private:
     void OfferRecent();
 
     MainWindow& window_;
-    AppState& state_;
     DeviceCombo& combo_;
     QSettings settings_;
     QStringListModel* recent_ = nullptr;

@@ -1,0 +1,116 @@
+#include "app/window/device_combo.h"
+
+#include "session/messages.h"
+
+#include <algorithm>
+
+#include "devices/device_order.h"
+
+namespace vantrel {
+namespace {
+
+// How long the status line says a search runs: the follow-up searches are
+// answered within about a second.
+constexpr std::chrono::milliseconds kSearchWindow(2000);
+
+}  // namespace
+
+void DeviceCombo::OnDeviceFound(int n) {
+    const DeviceRegistry::Snapshot snapshot = devices_.SnapshotOf(n);
+    if (!snapshot.record) return;  // the list was emptied before we looked
+    const uint64_t generation = snapshot.generation;
+    view_.PostToUi(
+        [this, generation, n, record = *snapshot.record] { Show(generation, n, record); });
+}
+
+void DeviceCombo::OnDeviceRemoved(int n) {
+    const uint64_t generation = devices_.Generation();
+    view_.PostToUi([this, generation, n] { Hide(generation, n); });
+}
+
+void DeviceCombo::OnEmptied(uint64_t generation) {
+    shownGeneration_ = generation;
+    shown_.clear();
+    OnSearchStarted();
+}
+
+void DeviceCombo::OnSearchStarted() {
+    const uint64_t search = ++searches_;
+    searching_ = true;
+    view_.SetSearchStatus(std::string(messages::kSearching));
+    view_.PostToUiAfter(kSearchWindow, [this, search] {
+        if (search != searches_) return;  // a newer search speaks for itself
+        searching_ = false;
+        ShowCount();
+    });
+}
+
+void DeviceCombo::ShowCount() {
+    if (searching_) return;
+    view_.SetSearchStatus(shown_.empty() ? std::string(messages::kNoneAnswered)
+                                         : std::string(messages::kFoundPrefix) +
+                                               std::to_string(shown_.size()) +
+                                               std::string(messages::kFoundSuffix));
+}
+
+std::vector<DeviceRecord> DeviceCombo::Records() const {
+    std::vector<DeviceRecord> records;
+    for (const Shown& item : shown_) records.push_back(item.record);
+    return records;
+}
+
+void DeviceCombo::RenameOthersNamed(const std::string& name, int value) {
+    const std::vector<DeviceRecord> records = Records();
+    for (const Shown& item : shown_)
+        if (item.record.friendlyName == name && item.value != value)
+            view_.SetDeviceItemText(item.value, DistinctName(item.record, records));
+}
+
+size_t DeviceCombo::CountNamed(const std::string& name) const {
+    return static_cast<size_t>(std::count_if(shown_.begin(), shown_.end(), [&](const Shown& item) {
+        return item.record.friendlyName == name;
+    }));
+}
+
+void DeviceCombo::Show(uint64_t generation, int n, const DeviceRecord& record) {
+    if (generation != shownGeneration_ || ownUuids_.count(record.uuid)) return;
+    if (std::any_of(shown_.begin(), shown_.end(),
+                    [&](const Shown& item) { return item.record.uuid == record.uuid; }))
+        return;
+    const bool first = shown_.empty();
+    const auto place = std::find_if(shown_.begin(), shown_.end(), [&](const Shown& item) {
+        return ListsBefore(record, item.record);
+    });
+    const int position = static_cast<int>(place - shown_.begin());
+    shown_.insert(place, {n, record});
+    view_.InsertDeviceItem(position, DistinctName(record, Records()), n);
+    // The first other of its name now needs its address too.
+    if (CountNamed(record.friendlyName) == 2) RenameOthersNamed(record.friendlyName, n);
+    if (!preferred_.empty() && record.uuid == preferred_) {
+        view_.SelectDeviceValue(n);
+    } else if (first) {
+        view_.SelectDevice(0);
+    }
+    ShowCount();
+}
+
+std::string DeviceCombo::UuidOf(int value) const {
+    const auto item = std::find_if(shown_.begin(), shown_.end(),
+                                   [&](const Shown& shown) { return shown.value == value; });
+    return item == shown_.end() ? std::string() : item->record.uuid;
+}
+
+void DeviceCombo::Hide(uint64_t generation, int n) {
+    if (generation != shownGeneration_) return;
+    const auto item = std::find_if(shown_.begin(), shown_.end(),
+                                   [&](const Shown& shown) { return shown.value == n; });
+    if (item == shown_.end()) return;
+    const std::string name = item->record.friendlyName;
+    shown_.erase(item);
+    view_.RemoveDeviceItem(n);
+    // The last of its name no longer needs its address.
+    if (CountNamed(name) == 1) RenameOthersNamed(name, n);
+    ShowCount();
+}
+
+}  // namespace vantrel

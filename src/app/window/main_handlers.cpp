@@ -1,0 +1,250 @@
+#include "app/window/main_handlers.h"
+
+#include <fstream>
+
+#include "captures/capture_export.h"
+#include "control/media_query.h"
+#include "devices/device_order.h"
+#include "session/messages.h"
+#include "session/push_input.h"
+
+namespace vantrel {
+
+std::optional<DeviceRecord> MainHandlers::SelectedRenderer() const {
+    // The item's value is its record number: it stays right even when an
+    // item of an emptied list was dropped before it.
+    return session_.Device(view_.SelectedDeviceValue());
+}
+
+void MainHandlers::OnRediscoverClicked() {
+    view_.ClearDeviceCombo();
+    if (rediscover) rediscover();
+}
+
+void MainHandlers::OnPushClicked() {
+    // While a push runs the button cancels it: a renderer that hangs holds
+    // a push for the whole HTTP time-out otherwise.
+    if (pushing_) {
+        cancelRequested_ = true;
+        worker_.CancelReplaceable();
+        return;
+    }
+    if (view_.SelectedDeviceValue() < 0) {
+        view_.ShowMessage(std::string(messages::kChooseRenderer));
+        return;
+    }
+    // Read as the command line reads it: nothing the renderer cannot fetch
+    // is sent (an empty address would wipe what it plays).
+    const PushInput input = ReadPushInput(view_.AddressText());
+    if (input.kind == PushInput::Kind::Refused) {
+        view_.ShowMessage(input.value);
+        return;
+    }
+    if (input.kind == PushInput::Kind::File) {
+        PublishLocalFile(input.value, /*remember=*/true);
+        return;
+    }
+    // A record of an emptied list pushes to nobody, as an empty record did.
+    StartPush(SelectedRenderer().value_or(DeviceRecord{}), input.value, {}, /*remember=*/true);
+}
+
+void MainHandlers::StartPush(const DeviceRecord& renderer, const std::string& mediaAddress,
+                             const std::string& title, bool remember) {
+    RunPush(
+        [this, renderer, mediaAddress, title](const std::atomic<bool>& cancel) {
+            return session_.Push(renderer, mediaAddress, title, &cancel);
+        },
+        remember ? mediaAddress : std::string());
+}
+
+void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& cancel)> push,
+                           std::string remembered) {
+    view_.SetPushControlsEnabled(false);
+    pushing_ = true;
+    cancelRequested_ = false;
+    // A newer push replaces the one under way, whose answer nobody waits for.
+    worker_.Run(
+        [push = std::move(push)](const std::atomic<bool>& cancel) {
+            const PushResult result = push(cancel);
+            return result.ok ? std::string(messages::kDone)
+                             : std::string(messages::kPushFailedPrefix) + result.reason;
+        },
+        [this, remembered = std::move(remembered)](const std::string& result) {
+            const std::string message =
+                cancelRequested_ ? std::string(messages::kPushCancelled) : result;
+            pushing_ = false;
+            cancelRequested_ = false;
+            view_.SetPushControlsEnabled(true);
+            session_.RefreshPlayback();  // the playback area shows the new media at once
+            // Only what played is offered again among the recent addresses.
+            if (message == messages::kDone && onAddressPushed && !remembered.empty())
+                onAddressPushed(remembered);
+            view_.ShowMessage(message);
+        },
+        BackgroundWorker::Kind::Replaces);
+}
+
+void MainHandlers::OnOpenFileClicked() {
+    if (const std::optional<std::string> path = view_.ChooseFile()) PublishLocalFile(*path);
+}
+
+void MainHandlers::OnFileDropped(const std::string& paths) {
+    if (paths.find("\r\n") != std::string::npos) {
+        view_.ShowMessage(std::string(messages::kOneFileOnly));
+        return;
+    }
+    PublishLocalFile(paths);
+}
+
+void MainHandlers::PublishLocalFile(const std::string& path, bool remember) {
+    if (view_.SelectedDeviceValue() < 0) {
+        view_.ShowMessage(std::string(messages::kChooseRenderer));
+        return;
+    }
+    if (const std::string refusal = LocalFileRefusal(path); !refusal.empty()) {
+        view_.ShowMessage(refusal);
+        return;
+    }
+    if (!session_.Files().IsRunning()) {
+        view_.ShowMessage(std::string(messages::kFileServerFailed));
+        return;
+    }
+    const DeviceRecord renderer = SelectedRenderer().value_or(DeviceRecord{});
+    // Published when this push runs, not now: a push still under way keeps
+    // serving its own file until it has been replaced.
+    RunPush(
+        [this, renderer, path](const std::atomic<bool>& cancel) {
+            return session_.PushFile(renderer, path, &cancel);
+        },
+        remember ? path : std::string());
+}
+
+namespace {
+
+constexpr std::string_view kStartCaption = "启动";
+constexpr std::string_view kStopCaption = "停止";
+
+}  // namespace
+
+void MainHandlers::OnStartStopClicked() {
+    if (session_.IsSniffing()) {
+        StopRenderer();
+        view_.SetStartStopCaption(std::string(kStartCaption));
+        return;
+    }
+    if (!session_.StartSniffing()) {
+        view_.ShowMessage(std::string(messages::kFileServerFailed));
+        return;
+    }
+    view_.SetStartStopCaption(std::string(kStopCaption));
+}
+
+void MainHandlers::StopRenderer() {
+    session_.StopSniffing();
+}
+
+void MainHandlers::OnFetchCurrentClicked() {
+    const std::optional<DeviceRecord> renderer = SelectedRenderer();
+    worker_.Run(
+        [renderer](const std::atomic<bool>& cancel) {
+            return FetchCurrentMedia(renderer, &cancel);
+        },
+        [this, name = renderer ? renderer->friendlyName : std::string()](const std::string& url) {
+            if (!url.empty()) session_.Captures().AddFetched(url, name);
+        });
+}
+
+void MainHandlers::OnClearClicked() {
+    if (!view_.Confirm(std::string(messages::kConfirmClear))) return;
+    session_.Captures().Clear();
+    view_.ClearCaptureList();
+}
+
+void MainHandlers::OnCaptureListDoubleClicked() {
+    const std::optional<std::string> url = view_.SelectedCaptureUrl();
+    if (!url) return;
+    view_.CopyToClipboard(*url);
+    view_.ShowMessage(std::string(messages::kCopied));
+}
+
+void MainHandlers::OnCopyAllCapturesClicked() {
+    std::string addresses;
+    for (const CaptureRecord& record : Captures().Rows()) addresses += record.url + "\n";
+    if (addresses.empty()) return;
+    view_.CopyToClipboard(addresses);
+    view_.ShowMessage(std::string(messages::kCopied));
+}
+
+void MainHandlers::OnPushCaptureClicked() {
+    const std::optional<std::string> url = view_.SelectedCaptureUrl();
+    if (!url) return;
+    if (view_.SelectedDeviceValue() < 0) {
+        view_.ShowMessage(std::string(messages::kChooseRendererFirst));
+        return;
+    }
+    // The phone app's own title goes with it, as when it is passed on.
+    std::string title;
+    for (const CaptureRecord& record : Captures().Rows())
+        if (record.url == *url) title = record.title;
+    StartPush(SelectedRenderer().value_or(DeviceRecord{}), *url, title);
+}
+
+void MainHandlers::OnForwardToggled(bool on) {
+    forwarding_ = false;
+    if (!on) {
+        session_.StopForwarding();
+        view_.SetForwardTarget({});
+        return;
+    }
+    const std::optional<DeviceRecord> target = SelectedRenderer();
+    std::string_view refusal;
+    if (!target) {
+        refusal = messages::kChooseRendererFirst;
+    } else if (!session_.StartForwarding(*target)) {
+        refusal = messages::kNotToOurselves;
+    }
+    if (refusal.empty()) {
+        forwarding_ = true;
+        view_.SetForwardTarget(ForwardTargetName(*target));
+        return;
+    }
+    view_.SetForwardChecked(false);
+    view_.ShowMessage(std::string(refusal));
+}
+
+std::string MainHandlers::ForwardTargetName(const DeviceRecord& target) const {
+    // Named as the device box names it: with its address beside a name
+    // another renderer there shares.
+    return std::string(messages::kForwardingTo) + DistinctName(target, session_.Renderers());
+}
+
+void MainHandlers::OnRendererSelected() {
+    if (forwarding_) ForwardToSelected();
+}
+
+void MainHandlers::ForwardToSelected() {
+    const std::optional<DeviceRecord> target = SelectedRenderer();
+    const std::optional<DeviceRecord> forwardedTo = session_.ForwardTarget();
+    if (target && forwardedTo && forwardedTo->uuid == target->uuid)
+        return;  // the same renderer, in another place of the list
+    // While none is selected (the list is searched anew) casts are only
+    // listed; the next renderer chosen gets the casts from then on.
+    if (!target || !session_.StartForwarding(*target)) {
+        session_.StopForwarding();
+        view_.SetForwardTarget(std::string(messages::kForwardingToNone));
+        return;
+    }
+    view_.SetForwardTarget(ForwardTargetName(*target));
+}
+
+void MainHandlers::OnExportCaptures(const std::string& path) {
+    const bool json = path.ends_with(".json") || path.ends_with(".JSON");
+    const std::string text =
+        json ? CapturesJsonArray(Captures().Rows()) : CapturesM3u(Captures().Rows());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    view_.ShowMessage(std::string(file ? messages::kExported : messages::kExportFailed));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/window/background_worker.h"
+#include "app/window/main_view.h"
+#include "control/push.h"
+#include "devices/device_record.h"
+#include "session/session.h"
+
+namespace vantrel {
+
+// What the window's controls do. One method per event; the window calls them
+// on the user-interface thread and knows nothing of what they do. Network
+// work runs on the worker; its messages come back to the window's thread.
+class MainHandlers {
+public:
+    MainHandlers(Session& session, MainView& view)
+        : session_(session), view_(view), worker_(view) {}
+
+    // "N": empty the device combo box, then search again.
+    void OnRediscoverClicked();
+    // "推入": push the address box's text to the selected renderer, read as
+    // the command line reads it (a local path is published, "host:port/…"
+    // gets "http://"); what cannot be pushed is refused with its reason
+    // before anything is sent. While a push runs, "推入" cancels it ("已取消推送").
+    void OnPushClicked();
+    // "打开本地文件": choose a file, publish it and push it.
+    void OnOpenFileClicked();
+    // Files dropped on the window, "\r\n" between two paths: one is published.
+    void OnFileDropped(const std::string& paths);
+    // Serves `path` at "/1" on the file server and pushes its address to the
+    // selected renderer; `remember`: offered among the recent addresses
+    // once it played.
+    void PublishLocalFile(const std::string& path, bool remember = false);
+    // "启动"/"停止": start or stop the emulated renderer.
+    void OnStartStopClicked();
+    // "主动获取": list what the selected renderer is playing; after a push or
+    // query under way, in turn.
+    void OnFetchCurrentClicked();
+    // "清空": after a confirmation, empty the capture list and the history,
+    // and restart the numbering.
+    void OnClearClicked();
+    // Double-click on the capture list, or its menu's "复制地址": copy the
+    // selected address.
+    void OnCaptureListDoubleClicked();
+    // The capture list's menu: "复制全部" copies every address, one per line.
+    void OnCopyAllCapturesClicked();
+    // "推送到当前设备": push the selected capture to the renderer chosen on
+    // the push page.
+    void OnPushCaptureClicked();
+    // "导出" to `path`: an M3U playlist, or JSON for a path ending in ".json".
+    void OnExportCaptures(const std::string& path);
+    // "转推" checked or cleared: pass every cast on to the renderer chosen
+    // on the push page, or stop.
+    void OnForwardToggled(bool on);
+    // The push page's renderer changed: 转推, when checked, follows it.
+    void OnRendererSelected();
+
+    // Stops the emulated renderer; its server waits for requests in progress.
+    void StopRenderer();
+    CaptureList& Captures() { return session_.Captures(); }
+
+    // Ends network work in progress; called before the state is released.
+    void CancelWork() { worker_.CancelAndJoin(); }
+    bool Busy() const { return worker_.Busy(); }
+
+    // Set when the device box exists: empties the registry and searches.
+    std::function<void()> rediscover;
+    // Told every address "推入" pushed successfully, for the recent addresses.
+    std::function<void(const std::string& address)> onAddressPushed;
+
+private:
+    void StartPush(const DeviceRecord& renderer, const std::string& mediaAddress,
+                   const std::string& title = {}, bool remember = false);
+    // Runs `push` on the worker; `remembered`, when the push succeeded, goes
+    // to onAddressPushed.
+    void RunPush(std::function<PushResult(const std::atomic<bool>& cancel)> push,
+                 std::string remembered = {});
+    // The renderer selected in the device box, if any.
+    std::optional<DeviceRecord> SelectedRenderer() const;
+    // Passes casts on to the selected renderer, or to none while none is.
+    void ForwardToSelected();
+    // "转推到：" and the target's name as the device box shows it.
+    std::string ForwardTargetName(const DeviceRecord& target) const;
+
+    Session& session_;
+    MainView& view_;
+    BackgroundWorker worker_;
+    bool forwarding_ = false;       // 转推 is checked
+    bool pushing_ = false;          // a push runs: "推入" cancels it
+    bool cancelRequested_ = false;  // the user cancelled the push under way
+};
+
+}  // namespace vantrel

@@ -1,0 +1,243 @@
+#include "captures/capture_history.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/limits.h"
+#include "platform/url_parts.h"
+#include "platform/user_directories.h"
+
+namespace vantrel {
+namespace {
+
+// A lock another instance holds is waited for this long per attempt; the
+// controller waits for its answer meanwhile.
+constexpr int kBusyMs = 2500;
+// A failed insert is tried once more on a fresh connection.
+constexpr int kStoreAttempts = 2;
+// While the file keeps failing (locked for long), a cast is tried once and
+// waits this long only: casts are refused quickly instead of each holding a
+// server thread for seconds.
+constexpr auto kFailingFor = std::chrono::seconds(10);
+constexpr int kBusyWhileFailingMs = 250;
+constexpr int64_t kTrimEvery = 64;
+
+constexpr const char* kSchema =
+    // Pages freed by trimming go back to the file system (new files only).
+    "PRAGMA auto_vacuum=INCREMENTAL;"
+    "PRAGMA journal_mode=WAL;"
+    // A committed capture is in the WAL file once the insert returns: a
+    // crash of the program loses nothing; only a power cut may.
+    "PRAGMA synchronous=NORMAL;"
+    "CREATE TABLE IF NOT EXISTS captures("
+    " number INTEGER PRIMARY KEY,"
+    " url TEXT NOT NULL, original TEXT NOT NULL, title TEXT NOT NULL, class TEXT NOT NULL,"
+    " type TEXT NOT NULL, source TEXT NOT NULL, user_agent TEXT NOT NULL,"
+    " time INTEGER NOT NULL);";
+
+// Columns that files of earlier versions lack, added when first opened:
+// original_host keeps a loopback address sent by the controller as its host
+// alone, since the rest is the shown address; forward_outcome keeps how
+// "转推" went.
+const char* const kLaterColumns[] = {"original_host", "forward_outcome"};
+
+// The bytes a row holds, as SQL over the captures table.
+constexpr const char* kRowBytes =
+    "length(CAST(url AS BLOB)) + length(CAST(original AS BLOB)) + length(CAST(title AS BLOB))"
+    " + length(CAST(class AS BLOB)) + length(CAST(type AS BLOB)) + length(CAST(source AS BLOB))"
+    " + length(CAST(user_agent AS BLOB)) + length(CAST(original_host AS BLOB))"
+    " + length(CAST(forward_outcome AS BLOB)) + 64";
+
+// How `original` is kept: the host alone when the rest of it is `url`.
+std::string StoredOriginalHost(const CaptureRecord& record) {
+    if (record.original.empty()) return {};
+    const std::string host = UrlHostAsWritten(record.original);
+    return !host.empty() && WithUrlHost(record.url, host) == record.original ? host : std::string();
+}
+
+}  // namespace
+
+bool CaptureHistory::Open(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    DisconnectLocked();
+    path_ = path;
+    inUse_ = false;
+    problem_.clear();
+    if (path.empty()) return FailLocked("没有可用的数据目录");
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    if (!ConnectLocked(kBusyMs)) return false;
+    inUse_ = true;
+    return true;
+}
+
+bool CaptureHistory::ConnectLocked(int busyMs) {
+    if (!database_.Open(path_, busyMs) || !database_.Execute(kSchema)) return FailLocked(path_);
+    // A file that is not a database, or a damaged one, fails here.
+    SqliteStatement check(database_, "SELECT count(*) FROM captures");
+    if (check.Next() != SqliteStatement::Step::Row) return FailLocked(path_);
+    for (const std::string column : kLaterColumns) {
+        if (!SqliteStatement(database_, "SELECT " + column + " FROM captures LIMIT 0").Valid() &&
+            !database_.Execute("ALTER TABLE captures ADD COLUMN " + column +
+                               " TEXT NOT NULL DEFAULT ''")) {
+            return FailLocked(path_);
+        }
+    }
+    insert_ = std::make_unique<SqliteStatement>(
+        database_,
+        "INSERT INTO captures(url, original, title, class, type, source, user_agent, time,"
+        " original_host) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    trim_ = std::make_unique<SqliteStatement>(database_, "DELETE FROM captures WHERE number <= ?");
+    if (!insert_->Valid() || !trim_->Valid()) return FailLocked(path_);
+    return true;
+}
+
+void CaptureHistory::Close() {
+    std::lock_guard lock(mutex_);
+    DisconnectLocked();
+    inUse_ = false;
+}
+
+void CaptureHistory::DisconnectLocked() {
+    insert_.reset();
+    trim_.reset();
+    database_.Close();
+}
+
+bool CaptureHistory::IsOpen() const {
+    std::lock_guard lock(mutex_);
+    return inUse_;
+}
+
+std::string CaptureHistory::Problem() const {
+    std::lock_guard lock(mutex_);
+    return problem_;
+}
+
+bool CaptureHistory::FailLocked(const std::string& what) {
+    problem_ = what + "：" + (database_.ErrorText().empty() ? "无法打开" : database_.ErrorText());
+    DisconnectLocked();
+    return false;
+}
+
+int64_t CaptureHistory::Store(const CaptureRecord& record) {
+    std::lock_guard lock(mutex_);
+    if (!inUse_) return 0;
+    const auto now = std::chrono::steady_clock::now();
+    const bool failing = failedAt_ && now - *failedAt_ < kFailingFor;
+    for (int attempt = 0; attempt < (failing ? 1 : kStoreAttempts); ++attempt) {
+        const int busyMs = failing ? kBusyWhileFailingMs : kBusyMs;
+        if (!database_.IsOpen() && !ConnectLocked(busyMs)) continue;
+        database_.SetBusyTimeout(busyMs);
+        int64_t number = 0;
+        if (InsertLocked(record, number)) {
+            problem_.clear();
+            failedAt_.reset();
+            return number;
+        }
+        // Locked past the wait, disk full, an I/O error: the connection is
+        // dropped and the next attempt (or the next capture) makes a new one.
+        FailLocked("保存捕获失败");
+    }
+    failedAt_ = now;
+    return 0;
+}
+
+bool CaptureHistory::InsertLocked(const CaptureRecord& record, int64_t& number) {
+    const std::string originalHost = StoredOriginalHost(record);
+    SqliteStatement& insert = *insert_;
+    insert.Reset();
+    insert.Bind(1, record.url)
+        .Bind(2, originalHost.empty() ? record.original : std::string())
+        .Bind(3, record.title)
+        .Bind(4, record.upnpClass)
+        .Bind(5, record.mimeType)
+        .Bind(6, record.source)
+        .Bind(7, record.userAgent)
+        .Bind(8, record.timeMs)
+        .Bind(9, originalHost);
+    const bool stored = insert.Next() == SqliteStatement::Step::Done;
+    insert.Reset();  // releases the statement's hold on the file
+    if (!stored) return false;
+    number = database_.LastInsertRowId();
+    // The oldest go once the history holds more than it keeps; looked at
+    // every so often, not at every capture.
+    if (++storedSinceTrim_ >= kTrimEvery) {
+        storedSinceTrim_ = 0;
+        TrimLocked(number);
+    }
+    return true;
+}
+
+void CaptureHistory::TrimLocked(int64_t newest) {
+    trim_->Reset();
+    trim_->Bind(1, newest - limits::kMaxStoredCaptures);
+    trim_->Next();
+    trim_->Reset();
+    // Bounded by bytes as well: the newest rows that fit are kept.
+    SqliteStatement oldestKept(
+        database_, std::string("SELECT coalesce(max(number), 0) FROM (SELECT number, sum(") +
+                       kRowBytes +
+                       ") OVER (ORDER BY number DESC) AS kept FROM captures)"
+                       " WHERE kept > ?");
+    oldestKept.Bind(1, static_cast<int64_t>(limits::kMaxStoredCaptureBytes));
+    if (oldestKept.Next() == SqliteStatement::Step::Row && oldestKept.Integer(0) > 0) {
+        trim_->Bind(1, oldestKept.Integer(0));
+        trim_->Next();
+        trim_->Reset();
+    }
+    database_.Execute("PRAGMA incremental_vacuum");
+}
+
+std::vector<CaptureRecord> CaptureHistory::Load(int limit) {
+    std::lock_guard lock(mutex_);
+    std::vector<CaptureRecord> records;
+    if (!inUse_ || (!database_.IsOpen() && !ConnectLocked(kBusyMs))) return records;
+    SqliteStatement select(
+        database_,
+        "SELECT number, url, original, title, class, type, source, user_agent, time,"
+        " original_host, forward_outcome"
+        " FROM (SELECT * FROM captures ORDER BY number DESC LIMIT ?) ORDER BY number");
+    select.Bind(1, static_cast<int64_t>(limit));
+    while (select.Next() == SqliteStatement::Step::Row) {
+        CaptureRecord record{select.Integer(0), select.Text(1), select.Text(2), select.Text(3),
+                             select.Text(4),    select.Text(5), select.Text(6), select.Text(7),
+                             select.Integer(8), select.Text(10)};
+        const std::string originalHost = select.Text(9);
+        if (!originalHost.empty()) record.original = WithUrlHost(record.url, originalHost);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+bool CaptureHistory::SetForwardOutcome(int64_t number, const std::string& outcome) {
+    std::lock_guard lock(mutex_);
+    if (!inUse_ || (!database_.IsOpen() && !ConnectLocked(kBusyMs))) return false;
+    SqliteStatement update(database_, "UPDATE captures SET forward_outcome = ? WHERE number = ?");
+    update.Bind(1, outcome).Bind(2, number);
+    return update.Next() == SqliteStatement::Step::Done;
+}
+
+int64_t CaptureHistory::LastNumber() {
+    std::lock_guard lock(mutex_);
+    if (!inUse_ || (!database_.IsOpen() && !ConnectLocked(kBusyMs))) return 0;
+    SqliteStatement select(database_, "SELECT coalesce(max(number), 0) FROM captures");
+    return select.Next() == SqliteStatement::Step::Row ? select.Integer(0) : 0;
+}
+
+bool CaptureHistory::Clear() {
+    std::lock_guard lock(mutex_);
+    if (!inUse_) return false;
+    if (!database_.IsOpen() && !ConnectLocked(kBusyMs)) return false;
+    if (!database_.Execute("DELETE FROM captures")) return FailLocked("清空历史失败");
+    database_.Execute("PRAGMA incremental_vacuum");
+    return true;
+}
+
+std::string DefaultCaptureHistoryPath() {
+    const std::string directory = ProgramDirectory("XDG_DATA_HOME", ".local/share");
+    return directory.empty() ? directory : directory + "/captures.db";
+}
+
+}  // namespace vantrel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+// One capture of the sniff page: a cast to the emulated renderer, or what
+// "主动获取" read from a real renderer.
+struct CaptureRecord {
+    int64_t number = 0;          // the row's number; continues across runs
+    std::string url;             // as shown: a loopback host replaced by the controller's
+    std::string original;        // as the controller sent it, when `url` was rewritten
+    std::string title;           // dc:title of the metadata, as sent (shown escaped)
+    std::string upnpClass;       // "object.item.videoItem"
+    std::string mimeType;        // "video/mp4"
+    std::string source;          // the controller's address, or the renderer asked
+    std::string userAgent;       // the controller's User-Agent
+    int64_t timeMs = 0;          // when it arrived, in milliseconds since the epoch
+    std::string forwardOutcome;  // how "转推" went ("完成", "推送失败：…"), once it did
+
+    bool operator==(const CaptureRecord&) const = default;
+};
+
+// The local time of a capture as rows show it: "2026-12-13 14:05:09".
+std::string CaptureTimeText(int64_t timeMs);
+// The local time of `timeMs` written by strftime's `format`.
+std::string LocalTimeText(int64_t timeMs, const char* format);
+
+}  // namespace vantrel

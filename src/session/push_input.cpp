@@ -1,0 +1,66 @@
+#include "session/push_input.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "control/local_file.h"
+#include "session/messages.h"
+
+namespace vantrel {
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string WithHomeExpanded(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    if (home && *home && (path == "~" || path.starts_with("~/"))) return home + path.substr(1);
+    return path;
+}
+
+PushInput Refused(std::string_view message, const std::string& detail = {}) {
+    return {PushInput::Kind::Refused, std::string(message) + (detail.empty() ? "" : "：" + detail)};
+}
+
+// "10.91.0.1:8000/tone.wav", "tv:8000", "example.com/live.m3u8": a host
+// with a port, or a dotted host with a path ("film.mkv" alone is a file's
+// name, not a host).
+bool LooksLikeHostAndPath(const std::string& text) {
+    static const std::regex kHostAndPath(
+        R"([A-Za-z0-9.-]+:[0-9]{1,5}(/.*)?|[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+/.*)");
+    return std::regex_match(text, kHostAndPath);
+}
+
+}  // namespace
+
+std::string LocalFileRefusal(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return Refused(messages::kFolderNotFile, path).value;
+    if (!IsReadableFile(path)) return Refused(messages::kFileUnreadable, path).value;
+    return {};
+}
+
+PushInput ReadPushInput(const std::string& text) {
+    std::string input = Trimmed(text);
+    if (input.empty()) return Refused(messages::kEnterAddress);
+    if (input.starts_with("file://")) input = input.substr(7);
+    if (input.find("://") != std::string::npos) return {PushInput::Kind::Address, input};
+    const std::string path = WithHomeExpanded(input);
+    if (struct stat status{}; ::stat(path.c_str(), &status) == 0) {
+        if (std::string refusal = LocalFileRefusal(path); !refusal.empty())
+            return {PushInput::Kind::Refused, std::move(refusal)};
+        return {PushInput::Kind::File, path};
+    }
+    if (LooksLikeHostAndPath(input)) return {PushInput::Kind::Address, "http://" + input};
+    if (input.starts_with("/") || input.starts_with("~") || input.starts_with("."))
+        return Refused(messages::kFileUnreadable, path);
+    return Refused(messages::kNotAnAddress, input);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,214 @@
+#include "session/session.h"
+
+#include <algorithm>
+
+#include "control/local_file_push.h"
+#include "devices/device_order.h"
+#include "platform/local_addresses.h"
+#include "renderer/renderer_identity.h"
+#include "renderer/renderer_udn.h"
+#include "session/messages.h"
+#include "session/program_diagnosis.h"
+
+namespace vantrel {
+namespace {
+
+// The first search and its follow-ups (MX 1) are answered within about this
+// long.
+constexpr std::chrono::milliseconds kSearchRound(1500);
+
+}  // namespace
+
+Session::Session(SessionFront& front)
+    : front_(front),
+      ownRendererUuids_(ThisMachinesRendererUuids()),
+      captures_(front, &captureHistory_) {
+    ssdpSocket_.SetErrorReporter([this](const std::string& text) { front_.ShowMessage(text); });
+    // Playback events come to the file server's "/event"; a renderer that
+    // stopped answering is looked for in the list under its uuid.
+    fileServer_.SetEventHandler([this](const ServerRequest& request, ServerResponse& response) {
+        return playback_.HandleNotify(request, response);
+    });
+    playback_.SetRelocate([this](const std::string& uuid) { return devices_.Find(uuid); });
+}
+
+Session::~Session() {
+    Release();
+}
+
+void Session::Start(const StartupSteps& steps) {
+    if (steps.addFirewallRule && !steps.addFirewallRule())
+        front_.ShowMessage(std::string(messages::kFirewallFailed));
+    if (steps.stopSsdpService && !steps.stopSsdpService())
+        front_.ShowMessage(std::string(messages::kSsdpStopFailed));
+    if (!fileServer_.Start()) {
+        front_.ShowMessage(std::string(messages::kFileServerFailed));
+        return;
+    }
+    if (steps.startDiscovery) steps.startDiscovery();
+}
+
+void Session::Release() {
+    // Threads first: once these return, no handler or receive loop can touch
+    // the list or the components below.
+    renderer_.Stop();  // byebye while the socket still works
+    renderer_.SetForwardHook({});
+    forwarder_.Stop();
+    ssdpEngine_.Stop();
+    announcementWorkers_.Stop();  // cancels fetches under way
+    playback_.Stop();             // cancels its subscriptions
+    fileServer_.SetEventHandler({});
+    fileServer_.Stop();
+    devices_.Clear();
+}
+
+void Session::RememberRenderersAt(const std::string& path) {
+    rendererCache_.SetPath(path);
+}
+
+bool Session::Discover(DeviceEvents events) {
+    searchedAt_ = std::chrono::steady_clock::now();
+    // No receive thread exists yet: the list is emptied, its generation stays.
+    devices_.Clear();
+    announcementWorkers_.Start(devices_, {std::move(events.added), std::move(events.removed)}, {},
+                               &rendererCache_);
+    SsdpEngine::Hooks hooks;
+    hooks.onDatagram = [this](const std::string& text, const std::string& sender) {
+        announcementWorkers_.Submit(text, sender);
+    };
+    hooks.advertised = [this] { return renderer_.Advertised(); };
+    hooks.onAnswered = [this](const std::string& hostPort) {
+        renderer_.OnSearchAnswered(hostPort);
+    };
+    hooks.pickLocalAddress = [](const std::string& peer) { return PickLocalAddress(peer); };
+    if (!ssdpEngine_.Start(std::move(hooks))) {
+        announcementWorkers_.Stop();
+        return false;
+    }
+    if (!ssdpEngine_.SendSearch()) front_.ShowMessage(std::string(messages::kSendFailed));
+    announcementWorkers_.FetchRemembered();
+    return true;
+}
+
+uint64_t Session::Rediscover() {
+    const uint64_t generation = devices_.ClearForNewSearch();
+    searchedAt_ = std::chrono::steady_clock::now();
+    announcementWorkers_.ForgetFailures();
+    ssdpEngine_.SendSearch();  // a failure here is not shown
+    announcementWorkers_.FetchRemembered();
+    return generation;
+}
+
+std::vector<DeviceRecord> Session::Renderers() const {
+    std::vector<DeviceRecord> records = devices_.All();
+    std::erase_if(records, [this](const DeviceRecord& record) { return IsOwnRenderer(record); });
+    return InListOrder(std::move(records));
+}
+
+bool Session::IsOwnRenderer(const DeviceRecord& record) const {
+    return ownRendererUuids_.count(record.uuid) > 0;
+}
+
+std::optional<DeviceRecord> Session::Device(int number) const {
+    if (number < 0) return std::nullopt;
+    return devices_.Copy(number);
+}
+
+bool Session::SearchSettled() {
+    return std::chrono::steady_clock::now() - searchedAt_ >= kSearchRound &&
+           !announcementWorkers_.FetchingLive();
+}
+
+bool Session::FetchingRemembered() {
+    return announcementWorkers_.FetchingRemembered();
+}
+
+bool Session::RememberedEarlier(const std::string& uuid) {
+    const std::vector<RememberedRenderer> known = rendererCache_.Load();
+    return std::any_of(known.begin(), known.end(),
+                       [&](const RememberedRenderer& renderer) { return renderer.uuid == uuid; });
+}
+
+PushResult Session::Push(const DeviceRecord& renderer, const std::string& address,
+                         const std::string& title, const std::atomic<bool>* cancel) {
+    const PushResult result = PushToRecord(renderer, address, cancel, {}, title);
+    // The user's own renderer is remembered ahead of strangers.
+    if (result.ok) rendererCache_.Chose(renderer.uuid, renderer.location);
+    return result;
+}
+
+bool Session::ServeFiles() {
+    return fileServer_.IsRunning() || fileServer_.Start();
+}
+
+PushResult Session::PushFile(const DeviceRecord& renderer, const std::string& path,
+                             const std::atomic<bool>* cancel, std::string* servedAddress) {
+    if (!ServeFiles()) return {false, std::string(messages::kFileServerFailed)};
+    const PushResult result =
+        PushLocalFile(renderer, path, fileServer_, sinkProtocols_, cancel, servedAddress);
+    if (result.ok) rendererCache_.Chose(renderer.uuid, renderer.location);
+    return result;
+}
+
+void Session::Watch(const std::optional<DeviceRecord>& renderer,
+                    std::function<void(const PlaybackState&)> changed) {
+    playback_.Watch(
+        renderer,
+        [this](const std::string& rendererUrl) {
+            return fileServer_.EventCallbackUrl(rendererUrl);
+        },
+        std::move(changed));
+}
+
+void Session::StopWatching() {
+    playback_.Stop();
+}
+
+bool Session::OpenCaptureHistory(const std::string& path) {
+    return captureHistory_.Open(path);
+}
+
+bool Session::StartSniffing() {
+    return renderer_.Start(std::string(renderer::kFriendlyName), [this](const CapturedCast& cast) {
+        return captures_.OnMediaCaptured(cast);
+    });
+}
+
+void Session::StopSniffing() {
+    renderer_.Stop();
+}
+
+bool Session::StartForwarding(const DeviceRecord& target) {
+    if (IsOwnRenderer(target)) return false;
+    const bool started =
+        forwarder_.Start(target, [this](int64_t number, const std::string& outcome) {
+            captures_.OnForwarded(number, outcome);
+        });
+    if (!started) return false;
+    captures_.SetForward([this](const CaptureRecord& record) { forwarder_.Forward(record); });
+    renderer_.SetForwardHook([this](std::string_view serviceType, const RendererRequest& request) {
+        return forwarder_.Handle(serviceType, request);
+    });
+    return true;
+}
+
+void Session::StopForwarding() {
+    renderer_.SetForwardHook({});
+    captures_.SetForward({});
+    forwarder_.Stop();
+}
+
+DiagnosisOptions Session::DiagnosisFor(std::chrono::milliseconds wait) {
+    std::set<int> ownPorts;
+    for (const int port : {fileServer_.Port(), renderer_.Port()})
+        if (port > 0) ownPorts.insert(port);
+    DiagnosisOptions options = ProgramDiagnosisOptions(wait, std::move(ownPorts));
+    // The session outlives the dialog whose diagnosis calls this; once
+    // released, the workers take nothing more.
+    options.onSearchAnswer = [this](const std::string& datagram, const std::string& sender) {
+        announcementWorkers_.Submit(datagram, sender);
+    };
+    return options;
+}
+
+}  // namespace vantrel

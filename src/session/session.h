@@ -1,0 +1,151 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "captures/capture_history.h"
+#include "control/file_server.h"
+#include "control/playback_monitor.h"
+#include "control/push.h"
+#include "control/sink_protocols.h"
+#include "devices/announcement_workers.h"
+#include "devices/device_registry.h"
+#include "devices/renderer_cache.h"
+#include "diagnosis/diagnosis.h"
+#include "renderer/emulated_renderer.h"
+#include "session/capture_list.h"
+#include "session/cast_forwarder.h"
+#include "session/session_front.h"
+#include "session/startup.h"
+#include "ssdp/ssdp_engine.h"
+#include "ssdp/udp_multicast_socket.h"
+
+namespace vantrel {
+
+// One run of the program below its front: owns every component and offers
+// each thing a user can do once, for the window and the command line alike.
+// It reaches the user only through its SessionFront. Release (or the
+// destructor) stops every thread before the state they use goes.
+class Session {
+public:
+    // Renderers added to or removed from the list, by record number; called
+    // on a description worker or the SSDP receive thread.
+    struct DeviceEvents {
+        std::function<void(int number)> added;
+        std::function<void(int number)> removed;
+    };
+
+    explicit Session(SessionFront& front);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Start-up of the window: the firewall and system-service steps, the file
+    // server, then discovery; every step runs whatever the one before did,
+    // except that without a file server port no network service starts.
+    void Start(const StartupSteps& steps);
+    // Stops every thread and server; safe to call twice.
+    void Release();
+
+    // --- Discover
+    // Remembers the renderers listed in this run at `path`, and fetches
+    // those of earlier runs when searching.
+    void RememberRenderersAt(const std::string& path);
+    // Opens the SSDP socket, starts its receive thread and searches; fetches
+    // the remembered renderers beside it. False when the socket did not open.
+    bool Discover(DeviceEvents events = {});
+    // "N": empties the list, searches again; the list's new generation.
+    uint64_t Rediscover();
+    // The renderers found, in list order; this machine's own emulated
+    // renderers are never among them (pushing to one could loop).
+    std::vector<DeviceRecord> Renderers() const;
+    bool IsOwnRenderer(const DeviceRecord& record) const;
+    // The renderer with record number `number`, while listed.
+    std::optional<DeviceRecord> Device(int number) const;
+    // The first search round has settled: its answers are in and described.
+    bool SearchSettled();
+    // The renderers remembered from earlier runs are still being fetched.
+    bool FetchingRemembered();
+    // An earlier run listed the renderer `uuid`.
+    bool RememberedEarlier(const std::string& uuid);
+    DeviceRegistry& Devices() { return devices_; }
+
+    // --- Push
+    // Makes `renderer` play `address`; a renderer that played is remembered
+    // ahead of strangers.
+    PushResult Push(const DeviceRecord& renderer, const std::string& address,
+                    const std::string& title = {}, const std::atomic<bool>* cancel = nullptr);
+    // Serves the local file `path` (starting the file server when it is not
+    // running) and makes `renderer` play it; `servedAddress` gets its address.
+    PushResult PushFile(const DeviceRecord& renderer, const std::string& path,
+                        const std::atomic<bool>* cancel = nullptr,
+                        std::string* servedAddress = nullptr);
+    // The file server runs, or was started now.
+    bool ServeFiles();
+    FileServer& Files() { return fileServer_; }
+
+    // --- Watch and control playback
+    // Follows `renderer` (events when it offers them, else polling); none
+    // stops following. `changed` runs on a monitor thread.
+    void Watch(const std::optional<DeviceRecord>& renderer,
+               std::function<void(const PlaybackState&)> changed);
+    void StopWatching();
+    void AllowPolling(bool allowed) { playback_.SetPollingAllowed(allowed); }
+    void RefreshPlayback() { playback_.RefreshNow(); }
+    void RefreshPlaybackAfterSeek() { playback_.RefreshAfterSeek(); }
+    bool PlaybackUsesEvents() const { return playback_.UsesEvents(); }
+
+    // --- Sniff, captures and 转推
+    // Opens the capture history at `path`; false, and the captures are only
+    // kept in memory, when it cannot be used.
+    bool OpenCaptureHistory(const std::string& path);
+    CaptureHistory& History() { return captureHistory_; }
+    CaptureList& Captures() { return captures_; }
+    // Starts the emulated renderer; every cast goes to the capture list.
+    bool StartSniffing();
+    void StopSniffing();
+    bool IsSniffing() const { return renderer_.IsRunning(); }
+    int SniffingPort() const { return renderer_.Port(); }
+    const EmulatedRenderer& Renderer() const { return renderer_; }
+    // "转推": casts and the controllers' commands go to `target` from now
+    // on; false when it is this machine's own renderer.
+    bool StartForwarding(const DeviceRecord& target);
+    void StopForwarding();
+    std::optional<DeviceRecord> ForwardTarget() const { return forwarder_.Target(); }
+
+    // --- Diagnose
+    // The diagnosis of this run: its servers' ports are its own, and the
+    // search answers it hears go to the device list too.
+    DiagnosisOptions DiagnosisFor(std::chrono::milliseconds wait);
+
+    // The SSDP socket and engine, for start-up checks.
+    UdpMulticastSocket& SsdpSocket() { return ssdpSocket_; }
+    bool IsDiscovering() const { return ssdpEngine_.IsRunning(); }
+
+private:
+    SessionFront& front_;
+    const std::set<std::string> ownRendererUuids_;
+    std::chrono::steady_clock::time_point searchedAt_;
+
+    // Members go bottom-up: a component goes before those its threads use.
+    DeviceRegistry devices_;
+    RendererCache rendererCache_;
+    CaptureHistory captureHistory_;
+    CaptureList captures_;
+    CastForwarder forwarder_;
+    EmulatedRenderer renderer_;
+    PlaybackMonitor playback_;
+    SinkProtocolCache sinkProtocols_;
+    FileServer fileServer_;  // "/1" the published file, "/event" playback events
+    AnnouncementWorkers announcementWorkers_;
+    UdpMulticastSocket ssdpSocket_;
+    SsdpEngine ssdpEngine_{ssdpSocket_};
+};
+
+}  // namespace vantrel

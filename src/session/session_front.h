@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "captures/capture_record.h"
+
+namespace vantrel {
+
+// What the session needs of the front that shows it (the window or the
+// command line). Callable from any thread; a front carries what it shows
+// over to its own thread.
+class SessionFront {
+public:
+    virtual ~SessionFront() = default;
+
+    // Runs `task` on the front's thread later, in posting order; never waits.
+    virtual void PostToUi(std::function<void()> task) = 0;
+    // Runs `task` on the front's thread once `delay` has passed.
+    virtual void PostToUiAfter(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+
+    // Tells the user something: a failure, or what the session is doing.
+    virtual void ShowMessage(const std::string& text) = 0;
+
+    // A capture, numbered and kept: the address a controller cast (or that
+    // "主动获取" read), its title, the phone that sent it and when.
+    virtual void AppendCaptureRow(const CaptureRecord& record) = 0;
+    // How passing capture `number` on went ("完成", "推送失败：…").
+    virtual void SetCaptureOutcome(int64_t number, const std::string& outcome) = 0;
+};
+
+}  // namespace vantrel
