@@ -5,7 +5,8 @@
 #include "control/playback_state.h"
 #include "fuzz_input.h"
 #include "renderer/av_transport_service.h"
-#include "renderer/cast_metadata.h"
+#include "captures/didl_lite.h"
+#include "captures/display_text.h"
 #include "renderer/rendering_control_service.h"
 #include "renderer/soap_request.h"
 #include "support/soap_message.h"
@@ -16,13 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vantrel::ReadSoapMessage(body);
     vantrel::PlaybackState state;
     vantrel::ApplyEvent(state, body);
-    vantrel::TitleOfMetadata(body);
     // CurrentURIMetaData of a cast, and the title as the program shows it.
-    vantrel::DisplayableTitle(vantrel::ReadCastMetadata(body).title);
+    vantrel::DisplayableTitle(vantrel::ReadDidlLite(body).title);
     vantrel::DisplayableTitle(body);
     vantrel::RendererSession session;
     const vantrel::CaptureSink capture = [](const vantrel::CapturedCast& cast) {
-        vantrel::ReadCastMetadata(cast.metadata);
+        vantrel::ReadDidlLite(cast.metadata);
         return true;
     };
     const std::string controller = "10.0.0.7";

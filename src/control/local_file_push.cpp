@@ -1,6 +1,6 @@
 #include "control/local_file_push.h"
 
-#include "control/didl_lite.h"
+#include "captures/didl_lite.h"
 
 namespace vantrel {
 

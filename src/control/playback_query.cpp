@@ -1,5 +1,7 @@
 #include "control/playback_query.h"
 
+#include "captures/didl_lite.h"
+
 #include "control/av_transport_client.h"
 #include "control/rendering_control_client.h"
 
@@ -28,7 +30,7 @@ void QueryPlayback(const DeviceRecord& renderer, PlaybackQuery query, PlaybackSt
         state.position = KnownValue(position->relativeTime);
         state.duration = KnownValue(position->trackDuration);
         if (!position->trackUri.empty()) state.uri = position->trackUri;
-        const std::string title = TitleOfMetadata(position->trackMetaData);
+        const std::string title = ReadDidlLite(position->trackMetaData).title;
         if (!title.empty()) state.title = title;
     } else if (query == PlaybackQuery::Position && !Answered(position.Failure())) {
         state.reachable = false;
@@ -41,7 +43,7 @@ void QueryPlayback(const DeviceRecord& renderer, PlaybackQuery query, PlaybackSt
         const ActionResult<MediaInfo> media = transport.GetMediaInfo();
         if (media) {
             state.uri = media->currentUri;
-            state.title = TitleOfMetadata(media->currentUriMetaData);
+            state.title = ReadDidlLite(media->currentUriMetaData).title;
         }
     }
     if (!state.hasRenderingControl) return;

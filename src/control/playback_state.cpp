@@ -1,5 +1,7 @@
 #include "control/playback_state.h"
 
+#include "captures/didl_lite.h"
+
 #include <pugixml.hpp>
 
 #include <charconv>
@@ -24,7 +26,7 @@ void ApplyChange(PlaybackState& state, std::string_view name, const pugi::xml_no
     } else if (name == "AVTransportURI" || name == "CurrentTrackURI") {
         if (*value != '\0' || name == "AVTransportURI") state.uri = value;
     } else if (name == "AVTransportURIMetaData" || name == "CurrentTrackMetaData") {
-        const std::string title = TitleOfMetadata(value);
+        const std::string title = ReadDidlLite(value).title;
         if (!title.empty()) state.title = title;
     } else if (name == "CurrentTrackDuration" || name == "CurrentMediaDuration") {
         const std::string duration = KnownValue(value);
@@ -87,13 +89,6 @@ bool ApplyEvent(PlaybackState& state, std::string_view body) {
         }
     }
     return true;
-}
-
-std::string TitleOfMetadata(std::string_view didlLite) {
-    if (didlLite.empty()) return {};
-    pugi::xml_document document;
-    if (!Load(document, didlLite)) return {};
-    return FindDescendant(document, "title").text().get();
 }
 
 std::optional<int> ParseMediaTime(std::string_view text) {

@@ -38,8 +38,6 @@ std::string KnownValue(std::string_view value);
 // nothing for anything else, an out-of-range "99999999999" included.
 std::optional<int> ParseVolume(std::string_view text);
 
-// The dc:title of a DIDL-Lite document; empty when it has none or is no XML.
-std::string TitleOfMetadata(std::string_view didlLite);
 
 // "1:02:03" (or "01:02:03", "0:00:05.000") in seconds; nothing for text that
 // is no time, such as "NOT_IMPLEMENTED".

@@ -2,7 +2,7 @@
 
 #include "control/action_failure.h"
 #include "control/av_transport_client.h"
-#include "control/didl_lite.h"
+#include "captures/didl_lite.h"
 
 namespace vantrel {
 namespace {

@@ -8,24 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "captures/captured_cast.h"
 #include "renderer/renderer_session.h"
 #include "renderer/soap_request.h"
 #include "support/upnp_error.h"
 
 namespace vantrel {
-
-// One cast as a controller sent it with SetAVTransportURI.
-struct CapturedCast {
-    std::string mediaAddress;  // CurrentURI, entities decoded
-    std::string metadata;      // CurrentURIMetaData, entities decoded once
-    std::string controller;    // the controller's address
-    std::string userAgent;     // its User-Agent header
-};
-
-// Receives every cast, on a server thread, before the controller gets its
-// answer; false when the cast could not be kept, and the controller is told
-// the action failed (so that the app retries or tells its user).
-using CaptureSink = std::function<bool(const CapturedCast& cast)>;
 
 // What an action handler works with.
 struct ActionContext {

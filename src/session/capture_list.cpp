@@ -5,7 +5,8 @@
 #include "platform/limits.h"
 #include "platform/text_encoding.h"
 #include "platform/url_parts.h"
-#include "renderer/cast_metadata.h"
+#include "captures/didl_lite.h"
+#include "captures/display_text.h"
 #include "session/messages.h"
 
 namespace vantrel {
@@ -63,7 +64,7 @@ bool CaptureList::OnMediaCaptured(const CapturedCast& cast) {
     // itself, reachable at the phone's own address (Macast #148).
     record.url = WithHostForLoopback(cast.mediaAddress, cast.controller);
     if (record.url != cast.mediaAddress) record.original = cast.mediaAddress;
-    const CastMetadata metadata = ReadCastMetadata(cast.metadata);
+    const DidlLiteItem metadata = ReadDidlLite(cast.metadata);
     record.title = metadata.title;
     record.upnpClass = metadata.upnpClass;
     record.mimeType = metadata.mimeType;

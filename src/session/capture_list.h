@@ -8,7 +8,7 @@
 
 #include "captures/capture_history.h"
 #include "captures/capture_record.h"
-#include "renderer/service_actions.h"
+#include "captures/captured_cast.h"
 #include "session/session_front.h"
 
 namespace vantrel {

@@ -10,6 +10,7 @@
 #include "control/sink_protocols.h"
 #include "helpers/capture_server.h"
 #include "platform/html_escape.h"
+#include "platform/limits.h"
 
 namespace vantrel {
 namespace {
@@ -69,6 +70,31 @@ TEST(PlaybackStateTest, EventsChangeWhatTheyName) {
     for (const char* body : {"", "not xml", "<x/>", "<!DOCTYPE a [<!ENTITY b \"c\">]><a>&b;</a>"})
         EXPECT_FALSE(ApplyEvent(state, body)) << body;
     EXPECT_EQ(state, before);
+}
+
+// A renderer's metadata is read by the rules a phone's cast is read by: no
+// DOCTYPE, a title escaped twice read as meant, the title's length bounded.
+TEST(PlaybackStateTest, TrackMetadataIsReadAsACastsIs) {
+    const auto didl = [](const std::string& title) {
+        return "<DIDL-Lite xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><item><dc:title>" + title +
+               "</dc:title></item></DIDL-Lite>";
+    };
+    const struct {
+        std::string metadata;
+        std::string title;
+    } cases[] = {
+        {didl("Tom &amp;amp; Jerry"), "Tom & Jerry"},
+        {HtmlspecialcharsEncode(didl("新闻")), "新闻"},
+        {"<!DOCTYPE d [<!ENTITY x \"y\">]>" + didl("&x;"), ""},
+        {"<item><dc:title>no DIDL-Lite</dc:title></item>", ""},
+        {didl(std::string(600, 'x')), std::string(limits::kMaxCaptureTitleBytes, 'x')},
+    };
+    for (const auto& c : cases) {
+        PlaybackState state;
+        ApplyEvent(state, Event(Avt("<CurrentTrackMetaData val=\"" +
+                                    HtmlspecialcharsEncode(c.metadata) + "\"/>")));
+        EXPECT_EQ(state.title, c.title) << c.metadata;
+    }
 }
 
 TEST(PlaybackStateTest, MediaTimesReadAndWritten) {

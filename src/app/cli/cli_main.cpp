@@ -17,7 +17,7 @@
 #include "diagnosis/report_text.h"
 #include "platform/json_text.h"
 #include "platform/text_search.h"
-#include "renderer/cast_metadata.h"
+#include "captures/display_text.h"
 #include "renderer/renderer_identity.h"
 #include "session/messages.h"
 #include "session/program_diagnosis.h"

@@ -5,7 +5,7 @@
 
 #include "devices/device_order.h"
 #include "platform/text_search.h"
-#include "renderer/cast_metadata.h"
+#include "captures/display_text.h"
 
 namespace vantrel {
 namespace {

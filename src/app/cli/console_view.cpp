@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "platform/json_text.h"
-#include "renderer/cast_metadata.h"
+#include "captures/display_text.h"
 
 namespace vantrel {
 namespace {

@@ -6,7 +6,7 @@
 #include "control/playback_query.h"
 #include "control/rendering_control_client.h"
 #include "platform/json_text.h"
-#include "renderer/cast_metadata.h"
+#include "captures/display_text.h"
 #include "session/messages.h"
 #include "session/playback_view.h"
 

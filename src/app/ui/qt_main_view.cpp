@@ -20,7 +20,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/translation.h"
-#include "renderer/cast_metadata.h"
+#include "captures/display_text.h"
 #include "session/messages.h"
 
 namespace vantrel {

@@ -1,11 +1,16 @@
-#include "renderer/cast_metadata.h"
+#include "captures/didl_lite.h"
 
 #include <pugixml.hpp>
 
-#include <cstdio>
+#include <cctype>
+
+#include "captures/display_text.h"
 
 #include "platform/html_escape.h"
 #include "platform/limits.h"
+#include "platform/media_types.h"
+#include "platform/text_encoding.h"
+#include "platform/url_parts.h"
 #include "support/xml_local_names.h"
 
 namespace vantrel {
@@ -43,10 +48,64 @@ std::string MimeTypeOf(const char* protocolInfo) {
     return type == "*" ? std::string() : std::string(type);
 }
 
+
+// The path of the address without query or fragment.
+std::string PlainPath(const std::string& mediaAddress) {
+    const std::string path = UrlPath(mediaAddress);
+    return path.substr(0, path.find_first_of("?#"));
+}
+
+// "%E7%9B%B4%E6%92%AD.m3u8" as a person reads it; as written when decoding
+// gives no text.
+std::string ReadableSegment(const std::string& segment) {
+    std::string decoded;
+    for (size_t i = 0; i < segment.size(); ++i) {
+        if (segment[i] == '%' && i + 2 < segment.size() && std::isxdigit(static_cast<unsigned char>(segment[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(segment[i + 2]))) {
+            decoded += static_cast<char>(std::stoi(segment.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += segment[i];
+        }
+    }
+    const bool text = decoded.find('\0') == std::string::npos && ValidUtf8(decoded) == decoded;
+    return text ? decoded : segment;
+}
+
+std::string UpnpClassOf(const std::string& mimeType) {
+    if (mimeType.starts_with("audio/")) return "object.item.audioItem.musicTrack";
+    if (mimeType.starts_with("image/")) return "object.item.imageItem.photo";
+    return "object.item.videoItem";
+}
+
 }  // namespace
 
-CastMetadata ReadCastMetadata(std::string_view metadata) {
-    CastMetadata read;
+std::string MimeTypeOfPath(const std::string& path) {
+    const std::string type(ContentTypeForPath(path));
+    return type == "application/octet-stream" ? "*" : type.substr(0, type.find(';'));
+}
+
+std::string DidlLiteFor(const std::string& mediaAddress, const std::string& localPath,
+                        const std::string& givenTitle) {
+    const std::string path = localPath.empty() ? PlainPath(mediaAddress) : localPath;
+    std::string title =
+        givenTitle.empty() ? ReadableSegment(path.substr(path.rfind('/') + 1)) : givenTitle;
+    if (title.empty()) title = "Vantrel";
+    const std::string mimeType = MimeTypeOfPath(path);
+    return "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
+           "<item id=\"0\" parentID=\"-1\" restricted=\"1\">"
+           "<dc:title>" +
+           HtmlspecialcharsEncode(title) + "</dc:title><upnp:class>" + UpnpClassOf(mimeType) +
+           "</upnp:class><res protocolInfo=\"http-get:*:" + mimeType +
+           ":DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000\">" +
+           HtmlspecialcharsEncode(mediaAddress) + "</res></item></DIDL-Lite>";
+}
+
+
+DidlLiteItem ReadDidlLite(std::string_view metadata) {
+    DidlLiteItem read;
     if (metadata.empty() || metadata.size() > limits::kMaxCastMetadataBytes) return read;
     pugi::xml_document document;
     bool loaded = Load(document, metadata) && FindDescendant(document, "DIDL-Lite");
@@ -65,55 +124,6 @@ CastMetadata ReadCastMetadata(std::string_view metadata) {
     read.mimeType =
         CutAtCharacter(MimeTypeOf(FindDescendant(from, "res").attribute("protocolInfo").value()), 128);
     return read;
-}
-
-std::string CutAtCharacter(std::string_view text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return std::string(text);
-    size_t end = maxBytes;
-    // Back to the first byte of a character: continuation bytes are 10xxxxxx.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return std::string(text.substr(0, end));
-}
-
-std::string DisplayableTitle(std::string_view title) {
-    std::string shown;
-    shown.reserve(title.size());
-    for (size_t i = 0; i < title.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(title[i]);
-        char escaped[16];
-        if (byte < 0x20 || byte == 0x7F) {
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-            continue;
-        }
-        // U+0080..U+009F (C2 80..C2 9F), U+200E/U+200F and U+202A..U+202E
-        // (E2 80 8E/8F, AA..AE), U+2066..U+2069 (E2 81 A6..A9).
-        const std::string_view rest = title.substr(i);
-        unsigned codePoint = 0;
-        size_t length = 0;
-        if (rest.size() >= 2 && byte == 0xC2 && static_cast<unsigned char>(rest[1]) <= 0x9F) {
-            codePoint = static_cast<unsigned char>(rest[1]);
-            length = 2;
-        } else if (rest.size() >= 3 && byte == 0xE2) {
-            const auto second = static_cast<unsigned char>(rest[1]);
-            const auto third = static_cast<unsigned char>(rest[2]);
-            const unsigned candidate = 0x2000 + ((second & 0x3F) << 6) + (third & 0x3F);
-            if ((candidate >= 0x200E && candidate <= 0x200F) ||
-                (candidate >= 0x202A && candidate <= 0x202E) ||
-                (candidate >= 0x2066 && candidate <= 0x2069)) {
-                codePoint = candidate;
-                length = 3;
-            }
-        }
-        if (length == 0) {
-            shown += title[i];
-            continue;
-        }
-        std::snprintf(escaped, sizeof escaped, "\\u%04X", codePoint);
-        shown += escaped;
-        i += length - 1;
-    }
-    return shown;
 }
 
 }  // namespace vantrel

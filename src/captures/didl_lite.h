@@ -1,8 +1,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vantrel {
+
+// What a DIDL-Lite document (a controller's CurrentURIMetaData, a renderer's
+// CurrentTrackMetaData) says of its item; members it does not say stay empty.
+struct DidlLiteItem {
+    std::string title;      // dc:title, at most limits::kMaxCaptureTitleBytes
+    std::string upnpClass;  // "object.item.videoItem"
+    std::string mimeType;   // from the res element's protocolInfo: "video/mp4"
+};
+
+// Reads the metadata as the SOAP request carried it, entities decoded once.
+// Apps that escape the document twice, or the title's entities twice, are
+// read as meant. Metadata that is no XML, longer than
+// limits::kMaxCastMetadataBytes, or declares entities gives nothing.
+DidlLiteItem ReadDidlLite(std::string_view metadata);
 
 // A DIDL-Lite document describing `mediaAddress` as one item: a title, a
 // upnp:class and a res element whose protocolInfo names the MIME type ("*"

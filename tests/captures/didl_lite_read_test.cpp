@@ -2,7 +2,8 @@
 
 #include "platform/html_escape.h"
 #include "platform/limits.h"
-#include "renderer/cast_metadata.h"
+#include "captures/didl_lite.h"
+#include "captures/display_text.h"
 
 namespace vantrel {
 namespace {
@@ -46,15 +47,15 @@ TEST(CastMetadataTest, TitlesClassesAndTypesAsAppsSendThem) {
         {Didl(std::string(limits::kMaxCastMetadataBytes, 'x')), "", "", ""},
     };
     for (const auto& c : cases) {
-        const CastMetadata read = ReadCastMetadata(c.metadata);
+        const DidlLiteItem read = ReadDidlLite(c.metadata);
         EXPECT_EQ(read.title, c.title) << c.metadata.substr(0, 200);
         EXPECT_EQ(read.upnpClass, c.upnpClass) << c.metadata.substr(0, 200);
         EXPECT_EQ(read.mimeType, c.type) << c.metadata.substr(0, 200);
     }
 
-    const std::string longTitle = ReadCastMetadata(Didl(std::string(600, 'x') + "中")).title;
+    const std::string longTitle = ReadDidlLite(Didl(std::string(600, 'x') + "中")).title;
     EXPECT_EQ(longTitle.size(), limits::kMaxCaptureTitleBytes);
-    const std::string cjk = ReadCastMetadata(Didl(std::string(511, 'x') + "中")).title;
+    const std::string cjk = ReadDidlLite(Didl(std::string(511, 'x') + "中")).title;
     EXPECT_EQ(cjk, std::string(511, 'x'));  // never half a character
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/didl_lite.h"
+#include "captures/didl_lite.h"
 
 namespace vantrel {
 namespace {
