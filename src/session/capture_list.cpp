@@ -2,11 +2,11 @@
 
 #include <chrono>
 
+#include "captures/didl_lite.h"
+#include "captures/display_text.h"
 #include "platform/limits.h"
 #include "platform/text_encoding.h"
 #include "platform/url_parts.h"
-#include "captures/didl_lite.h"
-#include "captures/display_text.h"
 #include "session/messages.h"
 
 namespace vantrel {

@@ -164,6 +164,18 @@ void Session::StopWatching() {
     playback_.Stop();
 }
 
+ActionOutcome Session::Control(const DeviceRecord& renderer, const PlaybackCommand& command,
+                               const std::atomic<bool>* cancel) {
+    const ActionOutcome outcome = RunPlaybackCommand(renderer, command, cancel);
+    if (command.kind == PlaybackCommand::Kind::SeekTo ||
+        command.kind == PlaybackCommand::Kind::SeekBy) {
+        playback_.RefreshAfterSeek();
+    } else {
+        playback_.RefreshNow();
+    }
+    return outcome;
+}
+
 bool Session::OpenCaptureHistory(const std::string& path) {
     return captureHistory_.Open(path);
 }

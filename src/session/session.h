@@ -11,6 +11,7 @@
 
 #include "captures/capture_history.h"
 #include "control/file_server.h"
+#include "control/playback_command.h"
 #include "control/playback_monitor.h"
 #include "control/push.h"
 #include "control/sink_protocols.h"
@@ -96,9 +97,12 @@ public:
     void Watch(const std::optional<DeviceRecord>& renderer,
                std::function<void(const PlaybackState&)> changed);
     void StopWatching();
+    // Sends `command` to `renderer`, then has the watched state asked anew
+    // (after a seek, once the renderer has had time to get there).
+    ActionOutcome Control(const DeviceRecord& renderer, const PlaybackCommand& command,
+                          const std::atomic<bool>* cancel = nullptr);
     void AllowPolling(bool allowed) { playback_.SetPollingAllowed(allowed); }
     void RefreshPlayback() { playback_.RefreshNow(); }
-    void RefreshPlaybackAfterSeek() { playback_.RefreshAfterSeek(); }
     bool PlaybackUsesEvents() const { return playback_.UsesEvents(); }
 
     // --- Sniff, captures and 转推

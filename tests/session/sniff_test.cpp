@@ -27,9 +27,7 @@ using testing::Request;
 // renderer takes its fixed ports from 18889 there.
 class SniffTest : public ::testing::Test {
 protected:
-    ~SniffTest() override {
-        session_.Release();
-    }
+    ~SniffTest() override { session_.Release(); }
 
     testing::RawResponse Soap(const std::string& path, const std::string& body) {
         return Exchange(session_.SniffingPort(),
@@ -81,9 +79,9 @@ TEST_F(SniffTest, CapturesEveryCastAndAnswersFromTheFixedDocuments) {
          "</InstanceID></u:SetAVTransportURI></s:Body></s:Envelope>");
     // One without a CurrentURI clears the transport and is no capture.
     ASSERT_TRUE(view_.RunPostedUntil(2));
-    EXPECT_EQ(view_.Events(), (std::vector<std::string>{
-                                  "row 1 http://192.168.1.9/live.m3u8?a=1&b=2",
-                                  "row 2 http://cdn/视频.mp4"}));
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"row 1 http://192.168.1.9/live.m3u8?a=1&b=2",
+                                        "row 2 http://cdn/视频.mp4"}));
 
     const struct {
         std::string method;

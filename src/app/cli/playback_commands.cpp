@@ -109,7 +109,7 @@ int PlaybackControl(const CommandLine& command) {
         session.FindRenderer(command.device, command.waitSeconds, status);
     if (!renderer) return status;
     if (command.printVolume) return PrintVolume(*renderer);
-    const ActionOutcome outcome = RunPlaybackCommand(*renderer, command.playback);
+    const ActionOutcome outcome = session.Core().Control(*renderer, command.playback);
     if (!outcome.ok) {
         PrintLine(stderr, std::string(messages::kControlFailedPrefix) + outcome.reason);
         return kExitFailed;

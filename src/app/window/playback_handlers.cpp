@@ -36,17 +36,11 @@ void PlaybackHandlers::Send(PlaybackCommand command) {
     const std::optional<DeviceRecord> renderer = SelectedRenderer();
     if (!renderer) return;
     worker_.Run(
-        [renderer = *renderer, command](const std::atomic<bool>& cancel) {
-            const ActionOutcome outcome = RunPlaybackCommand(renderer, command, &cancel);
+        [this, renderer = *renderer, command](const std::atomic<bool>& cancel) {
+            const ActionOutcome outcome = session_.Control(renderer, command, &cancel);
             return outcome.ok ? std::string() : outcome.reason;
         },
-        [this, command](const std::string& reason) {
-            if (command.kind == PlaybackCommand::Kind::SeekTo ||
-                command.kind == PlaybackCommand::Kind::SeekBy) {
-                session_.RefreshPlaybackAfterSeek();
-            } else {
-                session_.RefreshPlayback();
-            }
+        [this](const std::string& reason) {
             if (!reason.empty())
                 view_.ShowMessage(std::string(messages::kControlFailedPrefix) + reason);
         });
