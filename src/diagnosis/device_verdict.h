@@ -28,6 +28,7 @@ void JudgeDescription(DeviceFinding& device, const DeviceDescription& descriptio
                       const std::set<std::string>& ownUuids);
 
 // ReadDescription, then JudgeDescription.
-void JudgeDevice(DeviceFinding& device, std::string_view body, const std::set<std::string>& ownUuids);
+void JudgeDevice(DeviceFinding& device, std::string_view body,
+                 const std::set<std::string>& ownUuids);
 
 }  // namespace vantrel

@@ -2,7 +2,6 @@
 
 #include "diagnosis/diagnosis_hints.h"
 #include "diagnosis/network_probe.h"
-#include "ssdp/ssdp_messages.h"
 
 namespace vantrel {
 
@@ -11,15 +10,12 @@ DiagnosisReport RunDiagnosis(const DiagnosisOptions& options, const std::atomic<
     MachineFinding& machine = report.machine;
     machine.interfaces = InspectInterfaces();
 
-    // Bound to the group's address, the listener hears announcements but
-    // never takes the unicast answers meant for a program on port 1900 (the
-    // window's own discovery, while it runs).
-    UdpMulticastSocket listener;
-    listener.SetErrorReporter([&machine](const std::string& text) { machine.ssdpPortError = text; });
-    const std::string group(ssdp::kMulticastGroup);
-    machine.ssdpPortBound = listener.Open(group, ssdp::kPort, true, group);
-    if (!machine.ssdpPortBound && machine.ssdpPortError.empty())
-        machine.ssdpPortError = "无法创建套接字";
+    // UDP 1900 and the group are discovery's: what its socket could do is
+    // what the program can.
+    machine.ssdpPortBound = options.discovery && options.discovery->IsRunning();
+    if (!machine.ssdpPortBound)
+        machine.ssdpPortError =
+            options.discoveryError.empty() ? "无法创建套接字" : options.discoveryError;
 
     machine.ports = InspectPorts(options.servers, options.ownPorts);
     std::vector<std::string> interfaceNames;
@@ -30,10 +26,8 @@ DiagnosisReport RunDiagnosis(const DiagnosisOptions& options, const std::atomic<
     ProbeOptions probe;
     probe.wait = options.wait;
     probe.ownUuids = options.ownRendererUuids;
-    probe.onSearchAnswer = options.onSearchAnswer;
     report.waitSeconds = std::chrono::duration<double>(options.wait).count();
-    report.devices = ProbeNetwork(machine.interfaces, machine.ssdpPortBound ? &listener : nullptr,
-                                  probe, cancel);
+    report.devices = ProbeNetwork(machine.interfaces, options.discovery, probe, cancel);
     report.hints = HintsFor(report, options.firewallRuleName);
     return report;
 }

@@ -14,12 +14,15 @@ namespace vantrel {
 
 // What the diagnosis needs to know of the program it diagnoses.
 struct DiagnosisOptions {
-    std::chrono::milliseconds wait{5000};  // searching and listening
-    std::vector<ServerPorts> servers;      // the program's servers and their first ports
-    std::set<int> ownPorts;                // ports this process holds itself
-    std::string firewallRuleName;          // the rules AddFirewallRule adds
+    std::chrono::milliseconds wait{5000};    // searching and listening
+    std::vector<ServerPorts> servers;        // the program's servers and their first ports
+    std::set<int> ownPorts;                  // ports this process holds itself
+    std::string firewallRuleName;            // the rules AddFirewallRule adds
     std::set<std::string> ownRendererUuids;  // this machine's emulated renderers, without "uuid:"
-    SearchAnswerHook onSearchAnswer;       // see ProbeOptions
+    // The program's discovery, which searches for the diagnosis and lets it
+    // hear what it hears; while it does not run, why its socket failed.
+    SsdpEngine* discovery = nullptr;
+    std::string discoveryError;
 };
 
 // "Why is my TV missing?": this machine (interfaces, routes, the SSDP port,

@@ -15,8 +15,9 @@ void MachineHints(const DiagnosisReport& report, const std::string& ruleName,
                   std::vector<Hint>& hints) {
     const MachineFinding& machine = report.machine;
     const bool homeNetwork = std::any_of(
-        machine.interfaces.begin(), machine.interfaces.end(),
-        [](const InterfaceFinding& finding) { return CanSearchFrom(finding.interface) && !finding.tunnel; });
+        machine.interfaces.begin(), machine.interfaces.end(), [](const InterfaceFinding& finding) {
+            return CanSearchFrom(finding.interface) && !finding.tunnel;
+        });
     if (!homeNetwork) {
         hints.push_back({"no-network",
                          "本机没有连接到可以组播的局域网（只有回环接口、VPN 或未启用的接口）："
@@ -47,8 +48,9 @@ void MachineHints(const DiagnosisReport& report, const std::string& ruleName,
         for (const FirewallInspection::Zone& zone : firewall.zones)
             if (!zone.hasRules) zones.push_back(zone.interfaceName + " 属于区域 " + zone.zone);
         if (!zones.empty()) text += "，" + Joined(zones) + " 而该区域没有服务 " + ruleName;
-        text += "：设备的应答、通告以及它们对本程序的请求可能被拦截。以管理员身份启动一次 "
-                "vantrel 会添加规则，或手动运行：";
+        text +=
+            "：设备的应答、通告以及它们对本程序的请求可能被拦截。以管理员身份启动一次 "
+            "vantrel 会添加规则，或手动运行：";
         std::vector<std::string> commands = FirewallAddCommands(firewall.kind, ruleName, "in");
         // The program's rules go to firewalld's default zone; an interface
         // in another zone needs the service there too, before the reload.
@@ -69,21 +71,21 @@ void MachineHints(const DiagnosisReport& report, const std::string& ruleName,
     }
     for (const PortRangeFinding& ports : machine.ports) {
         if (ports.firstFree >= 0 || !ports.own.empty()) continue;
-        hints.push_back({"ports-taken", ServerName(ports.role) + "的端口 " + std::to_string(ports.first) + "-" +
-                                            std::to_string(ports.last) +
-                                            " 都被其他程序占用：" +
-                                            (ports.role == "fileServer"
-                                                 ? "无法推送本地文件。"
-                                                 : "无法启动模拟渲染器。")});
+        hints.push_back(
+            {"ports-taken",
+             ServerName(ports.role) + "的端口 " + std::to_string(ports.first) + "-" +
+                 std::to_string(ports.last) + " 都被其他程序占用：" +
+                 (ports.role == "fileServer" ? "无法推送本地文件。" : "无法启动模拟渲染器。")});
     }
 }
 
 void DeviceHints(const DiagnosisReport& report, std::vector<Hint>& hints) {
     if (report.devices.empty()) {
-        hints.push_back({"no-answer",
-                         "没有任何设备应答搜索或发出通告：请确认电视已开机，并与本机连在同一网络"
-                         "（同一路由器，不是访客网络）；路由器或无线接入点可能拦截了组播"
-                         "（检查“AP 隔离”“IGMP 侦听”等设置）；本机或路由器的防火墙也可能拦截了应答。"});
+        hints.push_back(
+            {"no-answer",
+             "没有任何设备应答搜索或发出通告：请确认电视已开机，并与本机连在同一网络"
+             "（同一路由器，不是访客网络）；路由器或无线接入点可能拦截了组播"
+             "（检查“AP 隔离”“IGMP 侦听”等设置）；本机或路由器的防火墙也可能拦截了应答。"});
         return;
     }
     std::vector<std::string> tunnels;
@@ -92,22 +94,25 @@ void DeviceHints(const DiagnosisReport& report, std::vector<Hint>& hints) {
     const auto onTunnel = [&tunnels](const std::string& name) {
         return std::find(tunnels.begin(), tunnels.end(), name) != tunnels.end();
     };
-    const bool onlyTunnels = std::all_of(
-        report.devices.begin(), report.devices.end(), [&](const DeviceFinding& device) {
+    const bool onlyTunnels =
+        std::all_of(report.devices.begin(), report.devices.end(), [&](const DeviceFinding& device) {
             return !device.interfaces.empty() &&
                    std::all_of(device.interfaces.begin(), device.interfaces.end(), onTunnel);
         });
     if (onlyTunnels) {
-        hints.push_back({"vpn-only", "只有 VPN 接口上有设备应答，家庭网络上没有：请断开 VPN，"
-                                     "或在 VPN 设置中允许访问局域网后再试。"});
+        hints.push_back({"vpn-only",
+                         "只有 VPN 接口上有设备应答，家庭网络上没有：请断开 VPN，"
+                         "或在 VPN 设置中允许访问局域网后再试。"});
     }
 
-    const bool anyAnswer = std::any_of(report.devices.begin(), report.devices.end(),
-                                       [](const DeviceFinding& device) { return device.answeredSearch; });
+    const bool anyAnswer =
+        std::any_of(report.devices.begin(), report.devices.end(),
+                    [](const DeviceFinding& device) { return device.answeredSearch; });
     if (!anyAnswer) {
-        hints.push_back({"announcements-only",
-                         "设备发出了通告，但没有一个应答搜索：本机的防火墙可能拦截了发往 UDP 1900 "
-                         "的应答，或路由器只转发组播通告；通告每隔几分钟才有一次，设备会出现得很慢。"});
+        hints.push_back(
+            {"announcements-only",
+             "设备发出了通告，但没有一个应答搜索：本机的防火墙可能拦截了发往 UDP 1900 "
+             "的应答，或路由器只转发组播通告；通告每隔几分钟才有一次，设备会出现得很慢。"});
     }
 
     std::vector<std::string> notRenderers;
@@ -116,7 +121,8 @@ void DeviceHints(const DiagnosisReport& report, std::vector<Hint>& hints) {
         switch (device.verdict) {
             case Verdict::DescriptionUnreachable:
                 hints.push_back({"description-unreachable",
-                                 who + "应答了，但无法获取它的设备描述（" + FetchText(device.fetch) +
+                                 who + "应答了，但无法获取它的设备描述（" +
+                                     FetchText(device.fetch) +
                                      "）：设备可能还在启动，或它的网页服务被防火墙拦截；"
                                      "稍后按“N”重新搜索。"});
                 break;
@@ -126,9 +132,10 @@ void DeviceHints(const DiagnosisReport& report, std::vector<Hint>& hints) {
                                      "）：它不是可以推送的渲染器，或者它的软件有问题。"});
                 break;
             case Verdict::LocationNotLocal:
-                hints.push_back({"location-not-local",
-                                 who + "给出的设备描述地址 " + device.location +
-                                     " 不在本机所在的网络中：它可能在另一个网段，请把本机和它连到同一网络。"});
+                hints.push_back(
+                    {"location-not-local",
+                     who + "给出的设备描述地址 " + device.location +
+                         " 不在本机所在的网络中：它可能在另一个网段，请把本机和它连到同一网络。"});
                 break;
             case Verdict::NoAvTransport:
                 notRenderers.push_back(who);
@@ -138,9 +145,10 @@ void DeviceHints(const DiagnosisReport& report, std::vector<Hint>& hints) {
         }
     }
     if (!notRenderers.empty()) {
-        hints.push_back({"not-renderer", Joined(notRenderers) +
-                                             "不是渲染器（没有 AVTransport 服务，例如媒体服务器或路由器），"
-                                             "不能向它推送，所以不在设备列表中。"});
+        hints.push_back(
+            {"not-renderer", Joined(notRenderers) +
+                                 "不是渲染器（没有 AVTransport 服务，例如媒体服务器或路由器），"
+                                 "不能向它推送，所以不在设备列表中。"});
     }
 }
 

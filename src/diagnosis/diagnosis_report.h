@@ -81,7 +81,7 @@ struct DeviceFinding {
     std::string server;                   // SERVER header
     std::string location;                 // LOCATION as written
     std::string fetchedLocation;          // where the description was fetched
-    bool locationRewritten = false;  // a loopback LOCATION stood for the sender
+    bool locationRewritten = false;       // a loopback LOCATION stood for the sender
     bool answeredSearch = false;
     bool announced = false;
     std::vector<std::string> uuids;  // the uuids the datagrams named

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/port_search.h"
 #include "platform/local_addresses.h"
+#include "platform/port_search.h"
 #include "ssdp/ssdp_messages.h"
 
 namespace vantrel {

@@ -12,10 +12,10 @@
 #include "diagnosis/device_verdict.h"
 #include "platform/http_client.h"
 #include "platform/limits.h"
-#include "platform/url_parts.h"
-#include "ssdp/header_map.h"
 #include "platform/local_addresses.h"
 #include "platform/network_interfaces.h"
+#include "platform/url_parts.h"
+#include "ssdp/header_map.h"
 #include "ssdp/ssdp_messages.h"
 
 namespace vantrel {
@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kSearchRounds[] = {
     std::chrono::milliseconds(0), std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)};
 constexpr std::string_view kSearchTargets[] = {"ssdp:all", ssdp::kRootDevice};
-// Interfaces searched from at most: each has a socket and a thread.
+// Interfaces named per finding at most.
 constexpr size_t kMaxSearchInterfaces = 16;
 // Locations reported at most: a flood of made-up devices cannot grow the
 // report without end.
@@ -44,12 +44,6 @@ void AddUnique(std::vector<std::string>& values, const std::string& value, size_
     if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
 }
 
-// One interface's search socket and the name it is reported under.
-struct SearchSocket {
-    std::string interfaceName;
-    UdpMulticastSocket socket;
-};
-
 // The findings as the datagrams come in, and the description fetches they
 // start: at most limits::kDescriptionFetchers at once.
 class Collector {
@@ -60,18 +54,17 @@ public:
     Collector(const Collector&) = delete;
     Collector& operator=(const Collector&) = delete;
 
-    // One datagram from `sender`: a search answer (`interfaceName` is where
-    // the search went out) or, from the listener, an announcement.
-    void Take(std::string_view text, const std::string& sender, std::string interfaceName) {
+    // One datagram from `sender`: a search answer or an announcement.
+    void Take(std::string_view text, const std::string& sender) {
         text = text.substr(0, text.find('\0'));
         const bool answer = text.starts_with("HTTP/");
         HeaderMap headers;
         headers.Parse(text);
         if (!answer && !(text.starts_with("NOTIFY") && headers.Get("NTS") == "ssdp:alive"))
             return;  // searches (ours included), byebyes
-        // An announcement: the interface whose network holds the sender,
-        // else the one the route to it leaves from.
-        if (interfaceName.empty()) interfaceName = InterfaceFor(interfaces_, sender, {});
+        // The interface whose network holds the sender, else the one the
+        // route to it leaves from.
+        std::string interfaceName = InterfaceFor(interfaces_, sender, {});
         if (interfaceName.empty())
             interfaceName = InterfaceFor(interfaces_, sender, RouteSourceAddress(sender));
         const std::string location = headers.Get("LOCATION");
@@ -226,68 +219,27 @@ bool IsOnLocalNetwork(const std::vector<InterfaceFinding>& interfaces, const std
 }
 
 std::vector<DeviceFinding> ProbeNetwork(const std::vector<InterfaceFinding>& interfaces,
-                                        UdpMulticastSocket* listener, const ProbeOptions& options,
+                                        SsdpEngine* discovery, const ProbeOptions& options,
                                         const std::atomic<bool>* cancel) {
     const auto start = Clock::now();
     const auto deadline = start + options.wait;
-
-    std::vector<std::unique_ptr<SearchSocket>> sockets;
-    for (const InterfaceFinding& finding : interfaces) {
-        const NetworkInterface& interface = finding.interface;
-        if (!CanSearchFrom(interface)) continue;
-        if (sockets.size() >= kMaxSearchInterfaces) break;
-        auto socket = std::make_unique<SearchSocket>();
-        socket->interfaceName = interface.name;
-        // From port 1900, as discovery searches: a firewall that lets SSDP
-        // in on 1900 (the program's own rules) drops answers sent to any
-        // other port. Bound to the interface's address, the socket takes the
-        // answers before a program bound to any address on 1900 does, and
-        // no multicast at all. Another port only when 1900 cannot be had.
-        if ((socket->socket.Open(interface.address, ssdp::kPort) ||
-             socket->socket.Open(interface.address)) &&
-            socket->socket.SetMulticastInterface(interface.address))
-            sockets.push_back(std::move(socket));
-    }
-    if (sockets.empty()) {
-        // No interface that can multicast: the default one, as discovery does.
-        auto socket = std::make_unique<SearchSocket>();
-        for (const InterfaceFinding& finding : interfaces)
-            if (finding.multicastRoute) socket->interfaceName = finding.interface.name;
-        if (socket->socket.Open()) sockets.push_back(std::move(socket));
-    }
-
     Collector collector(interfaces, options);
-    std::vector<std::thread> receivers;
-    auto receive = [&collector, &options](UdpMulticastSocket& socket,
-                                          const std::string& interfaceName, bool searches) {
-        for (;;) {
-            const UdpMulticastSocket::Datagram datagram =
-                socket.Receive(UdpMulticastSocket::kNoTimeout);
-            if (datagram.status == UdpMulticastSocket::Datagram::Status::Closed) return;
-            if (datagram.status != UdpMulticastSocket::Datagram::Status::Received) continue;
-            collector.Take(datagram.data, datagram.senderAddress, interfaceName);
-            if (searches && options.onSearchAnswer && datagram.data.starts_with("HTTP/"))
-                options.onSearchAnswer(datagram.data, datagram.senderAddress);
-        }
-    };
-    for (auto& socket : sockets)
-        receivers.emplace_back(receive, std::ref(socket->socket), socket->interfaceName, true);
-    if (listener && listener->IsOpen())
-        receivers.emplace_back(receive, std::ref(*listener), std::string(), false);
-
-    const std::string group(ssdp::kMulticastGroup);
+    // Discovery's own socket hears the answers and the announcements: the
+    // diagnosis opens none of its own, so that it never takes an answer
+    // discovery waits for, and it judges what discovery itself hears.
+    const bool listening = discovery && discovery->IsRunning();
+    const int observer =
+        listening
+            ? discovery->Observe([&collector](const std::string& text, const std::string& sender) {
+                  collector.Take(text, sender);
+              })
+            : 0;
     for (const auto round : kSearchRounds) {
-        if (start + round >= deadline || !WaitUntil(start + round, cancel)) break;
-        for (auto& socket : sockets) {
-            for (const std::string_view target : kSearchTargets)
-                socket->socket.SendTo(ssdp::FollowUpSearch(target), group, ssdp::kPort);
-        }
+        if (!listening || start + round >= deadline || !WaitUntil(start + round, cancel)) break;
+        for (const std::string_view target : kSearchTargets) discovery->SendSearchFor(target);
     }
     WaitUntil(deadline, cancel);
-
-    for (auto& socket : sockets) socket->socket.Close();
-    if (listener) listener->Close();
-    for (std::thread& receiver : receivers) receiver.join();
+    if (listening) discovery->StopObserving(observer);
     // A description named late gets the HTTP client's time-out, no more.
     collector.FinishFetches(
         Clock::now() + std::chrono::milliseconds(limits::kHttpRequestTimeoutMs + 1000), cancel);

@@ -11,29 +11,46 @@ using Verdict = DeviceFinding::Verdict;
 
 const char* OutcomeCode(Outcome outcome) {
     switch (outcome) {
-        case Outcome::NotFetched: return "not-fetched";
-        case Outcome::Ok: return "ok";
-        case Outcome::HttpError: return "http-error";
-        case Outcome::Refused: return "refused";
-        case Outcome::Unreachable: return "unreachable";
-        case Outcome::TimedOut: return "timed-out";
-        case Outcome::TooLarge: return "too-large";
-        case Outcome::NotXml: return "not-xml";
-        case Outcome::NotDescription: return "not-description";
-        case Outcome::Cancelled: return "cancelled";
+        case Outcome::NotFetched:
+            return "not-fetched";
+        case Outcome::Ok:
+            return "ok";
+        case Outcome::HttpError:
+            return "http-error";
+        case Outcome::Refused:
+            return "refused";
+        case Outcome::Unreachable:
+            return "unreachable";
+        case Outcome::TimedOut:
+            return "timed-out";
+        case Outcome::TooLarge:
+            return "too-large";
+        case Outcome::NotXml:
+            return "not-xml";
+        case Outcome::NotDescription:
+            return "not-description";
+        case Outcome::Cancelled:
+            return "cancelled";
     }
     return "";
 }
 
 const char* VerdictCode(Verdict verdict) {
     switch (verdict) {
-        case Verdict::Listed: return "listed";
-        case Verdict::OwnRenderer: return "own-renderer";
-        case Verdict::NoAvTransport: return "no-avtransport";
-        case Verdict::DescriptionUnreachable: return "description-unreachable";
-        case Verdict::DescriptionInvalid: return "description-invalid";
-        case Verdict::LocationNotLocal: return "location-not-local";
-        case Verdict::NoLocation: return "no-location";
+        case Verdict::Listed:
+            return "listed";
+        case Verdict::OwnRenderer:
+            return "own-renderer";
+        case Verdict::NoAvTransport:
+            return "no-avtransport";
+        case Verdict::DescriptionUnreachable:
+            return "description-unreachable";
+        case Verdict::DescriptionInvalid:
+            return "description-invalid";
+        case Verdict::LocationNotLocal:
+            return "location-not-local";
+        case Verdict::NoLocation:
+            return "no-location";
     }
     return "";
 }
@@ -41,18 +58,24 @@ const char* VerdictCode(Verdict verdict) {
 const char* RulesCode(const FirewallInspection& firewall) {
     if (!firewall.active) return "not-checked";
     switch (firewall.rules) {
-        case FirewallInspection::Rules::Present: return "present";
-        case FirewallInspection::Rules::Missing: return "missing";
-        case FirewallInspection::Rules::Unknown: return "unknown";
+        case FirewallInspection::Rules::Present:
+            return "present";
+        case FirewallInspection::Rules::Missing:
+            return "missing";
+        case FirewallInspection::Rules::Unknown:
+            return "unknown";
     }
     return "";
 }
 
 const char* FrontEndCode(FirewallKind kind) {
     switch (kind) {
-        case FirewallKind::Ufw: return "ufw";
-        case FirewallKind::Firewalld: return "firewalld";
-        case FirewallKind::None: break;
+        case FirewallKind::Ufw:
+            return "ufw";
+        case FirewallKind::Firewalld:
+            return "firewalld";
+        case FirewallKind::None:
+            break;
     }
     return "none";
 }
@@ -88,14 +111,15 @@ Json MachineJson(const MachineFinding& machine) {
             {{"interface", zone.interfaceName}, {"zone", zone.zone}, {"rules", zone.hasRules}});
     }
     return {{"interfaces", interfaces},
-            {"ssdp", {{"port", 1900}, {"bound", machine.ssdpPortBound},
-                      {"error", machine.ssdpPortError}}},
+            {"ssdp",
+             {{"port", 1900}, {"bound", machine.ssdpPortBound}, {"error", machine.ssdpPortError}}},
             {"ports", ports},
-            {"firewall", {{"frontEnd", FrontEndCode(firewall.kind)},
-                          {"active", firewall.active},
-                          {"rules", RulesCode(firewall)},
-                          {"missingPorts", firewall.missingPorts},
-                          {"zones", zones}}}};
+            {"firewall",
+             {{"frontEnd", FrontEndCode(firewall.kind)},
+              {"active", firewall.active},
+              {"rules", RulesCode(firewall)},
+              {"missingPorts", firewall.missingPorts},
+              {"zones", zones}}}};
 }
 
 Json DeviceJson(const DeviceFinding& device) {
@@ -117,10 +141,11 @@ Json DeviceJson(const DeviceFinding& device) {
             {"answeredSearch", device.answeredSearch},
             {"announced", device.announced},
             {"uuids", device.uuids},
-            {"description", {{"outcome", OutcomeCode(fetch.outcome)},
-                             {"status", fetch.status},
-                             {"milliseconds", fetch.milliseconds},
-                             {"error", fetch.error}}},
+            {"description",
+             {{"outcome", OutcomeCode(fetch.outcome)},
+              {"status", fetch.status},
+              {"milliseconds", fetch.milliseconds},
+              {"error", fetch.error}}},
             {"friendlyName", device.devices.empty() ? "" : device.devices.front().friendlyName},
             {"deviceType", device.devices.empty() ? "" : device.devices.front().deviceType},
             {"devices", described},
@@ -134,7 +159,8 @@ std::string ReportJson(const DiagnosisReport& report, bool pretty) {
     Json devices = Json::array();
     for (const DeviceFinding& device : report.devices) devices.push_back(DeviceJson(device));
     Json hints = Json::array();
-    for (const Hint& hint : report.hints) hints.push_back({{"code", hint.code}, {"text", hint.text}});
+    for (const Hint& hint : report.hints)
+        hints.push_back({{"code", hint.code}, {"text", hint.text}});
     const Json json = {{"machine", MachineJson(report.machine)},
                        {"network", {{"waitSeconds", report.waitSeconds}, {"devices", devices}}},
                        {"hints", hints},

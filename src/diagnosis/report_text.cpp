@@ -96,9 +96,10 @@ std::string DeviceLines(const DeviceFinding& device) {
     for (size_t i = 0; i < device.devices.size(); ++i) {
         const DescribedDeviceFinding& described = device.devices[i];
         std::vector<std::string> services;
-        for (const std::string& service : described.services) services.push_back(ShortType(service));
-        text += std::string(i == 0 ? "    设备：" : "    内嵌设备：") + described.friendlyName + "（" +
-                ShortType(described.deviceType) + "）\n";
+        for (const std::string& service : described.services)
+            services.push_back(ShortType(service));
+        text += std::string(i == 0 ? "    设备：" : "    内嵌设备：") + described.friendlyName +
+                "（" + ShortType(described.deviceType) + "）\n";
         text += "      服务：" + (services.empty() ? "无" : Joined(services, "、")) + "\n";
     }
     text += "    结论：" + VerdictText(device) + "\n";
@@ -175,13 +176,14 @@ std::string ReportText(const DiagnosisReport& report) {
     const MachineFinding& machine = report.machine;
     std::string text = "本机\n";
     for (const InterfaceFinding& finding : machine.interfaces) text += InterfaceLine(finding);
-    text += machine.ssdpPortBound ? "  UDP 1900：可以绑定并加入组播组 239.255.255.250\n"
-                                  : "  UDP 1900：无法绑定或加入组播组：" + machine.ssdpPortError + "\n";
+    text += machine.ssdpPortBound
+                ? "  UDP 1900：可以绑定并加入组播组 239.255.255.250\n"
+                : "  UDP 1900：无法绑定或加入组播组：" + machine.ssdpPortError + "\n";
     for (const PortRangeFinding& ports : machine.ports) text += PortLine(ports);
     text += FirewallLines(machine.firewall);
 
-    text += "\n网络（搜索 ssdp:all 与 upnp:rootdevice，" + SecondsText(report.waitSeconds) +
-            " 秒）\n";
+    text +=
+        "\n网络（搜索 ssdp:all 与 upnp:rootdevice，" + SecondsText(report.waitSeconds) + " 秒）\n";
     if (report.devices.empty()) text += "  没有设备应答或发出通告\n";
     for (const DeviceFinding& device : report.devices) text += DeviceLines(device);
 

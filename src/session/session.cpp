@@ -23,7 +23,13 @@ Session::Session(SessionFront& front)
     : front_(front),
       ownRendererUuids_(ThisMachinesRendererUuids()),
       captures_(front, &captureHistory_) {
-    ssdpSocket_.SetErrorReporter([this](const std::string& text) { front_.ShowMessage(text); });
+    ssdpSocket_.SetErrorReporter([this](const std::string& text) {
+        {
+            std::lock_guard lock(socketErrorMutex_);
+            socketError_ = text;
+        }
+        front_.ShowMessage(text);
+    });
     // Playback events come to the file server's "/event"; a renderer that
     // stopped answering is looked for in the list under its uuid.
     fileServer_.SetEventHandler([this](const ServerRequest& request, ServerResponse& response) {
@@ -215,11 +221,10 @@ DiagnosisOptions Session::DiagnosisFor(std::chrono::milliseconds wait) {
     for (const int port : {fileServer_.Port(), renderer_.Port()})
         if (port > 0) ownPorts.insert(port);
     DiagnosisOptions options = ProgramDiagnosisOptions(wait, std::move(ownPorts));
-    // The session outlives the dialog whose diagnosis calls this; once
-    // released, the workers take nothing more.
-    options.onSearchAnswer = [this](const std::string& datagram, const std::string& sender) {
-        announcementWorkers_.Submit(datagram, sender);
-    };
+    // The session outlives the dialog whose diagnosis uses its discovery.
+    options.discovery = &ssdpEngine_;
+    std::lock_guard lock(socketErrorMutex_);
+    options.discoveryError = socketError_;
     return options;
 }
 

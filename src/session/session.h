@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -124,8 +125,8 @@ public:
     std::optional<DeviceRecord> ForwardTarget() const { return forwarder_.Target(); }
 
     // --- Diagnose
-    // The diagnosis of this run: its servers' ports are its own, and the
-    // search answers it hears go to the device list too.
+    // The diagnosis of this run: its servers' ports are its own, and it
+    // searches and listens through discovery (which must be started first).
     DiagnosisOptions DiagnosisFor(std::chrono::milliseconds wait);
 
     // The SSDP socket and engine, for start-up checks.
@@ -136,6 +137,8 @@ private:
     SessionFront& front_;
     const std::set<std::string> ownRendererUuids_;
     std::chrono::steady_clock::time_point searchedAt_;
+    std::mutex socketErrorMutex_;
+    std::string socketError_;  // guarded by socketErrorMutex_: the SSDP socket's last failure
 
     // Members go bottom-up: a component goes before those its threads use.
     DeviceRegistry devices_;

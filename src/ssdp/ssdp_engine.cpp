@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "platform/limits.h"
-#include "ssdp/header_map.h"
 #include "platform/local_addresses.h"
+#include "ssdp/header_map.h"
 #include "ssdp/ssdp_messages.h"
 
 namespace vantrel {
@@ -33,6 +33,21 @@ bool SsdpEngine::Start(Hooks hooks) {
     }
     searcher_ = std::thread([this] { SearchLoop(); });
     return true;
+}
+
+bool SsdpEngine::SendSearchFor(std::string_view target) {
+    return Multicast({ssdp::FollowUpSearch(target)});
+}
+
+int SsdpEngine::Observe(Observer observer) {
+    std::lock_guard lock(observersMutex_);
+    observers_.emplace(++nextObserver_, std::move(observer));
+    return nextObserver_;
+}
+
+void SsdpEngine::StopObserving(int key) {
+    std::lock_guard lock(observersMutex_);  // waits for a call under way
+    observers_.erase(key);
 }
 
 bool SsdpEngine::Multicast(const std::vector<std::string>& datagrams) {
@@ -105,8 +120,8 @@ std::chrono::milliseconds SsdpEngine::AnswerDelay(std::string_view mx, std::mt19
     // (some controllers leave it out), never at once.
     int seconds = 0;
     const auto [end, error] = std::from_chars(mx.data(), mx.data() + mx.size(), seconds);
-    const auto cap = std::chrono::duration_cast<std::chrono::milliseconds>(
-        limits::kMaxSearchAnswerDelay);
+    const auto cap =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limits::kMaxSearchAnswerDelay);
     auto window = std::chrono::milliseconds(100);
     if (!mx.empty() && error == std::errc() && end == mx.data() + mx.size() && seconds > 0)
         window = std::min<std::chrono::milliseconds>(std::chrono::seconds(seconds), cap);
@@ -153,6 +168,8 @@ void SsdpEngine::ReceiveLoop() {
             continue;
         }
         if (hooks_.onDatagram) hooks_.onDatagram(text, datagram.senderAddress);
+        std::lock_guard lock(observersMutex_);
+        for (const auto& [key, observer] : observers_) observer(text, datagram.senderAddress);
     }
 }
 

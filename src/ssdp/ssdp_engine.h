@@ -3,13 +3,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <random>
-#include <string_view>
-#include <vector>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,8 +53,19 @@ public:
     // then the follow-ups (MX 1) twice within the next second. False when
     // the first search could not be sent anywhere.
     bool SendSearch();
+    // Multicasts one search for `target` (MX 1) out of every interface, as
+    // the follow-ups go; false when it could not be sent anywhere.
+    bool SendSearchFor(std::string_view target);
     void Stop();
     bool IsRunning() const { return thread_.joinable(); }
+
+    // Someone else who wants to hear what the engine hears (the diagnosis):
+    // every datagram the hooks get, on the receive thread. Observe returns
+    // its key; once StopObserving(key) returns, the observer is never called
+    // again.
+    using Observer = std::function<void(const std::string& text, const std::string& sender)>;
+    int Observe(Observer observer);
+    void StopObserving(int key);
 
     // The targets of `device` that answer a search for `target`: every one
     // for ssdp:all, else the one it names; upnp:rootdevice for a target that
@@ -98,9 +109,13 @@ private:
     std::condition_variable searchWake_;
     bool searching_ = false;  // guarded by searchMutex_: the search thread runs
     std::deque<std::chrono::steady_clock::time_point> followUps_;  // guarded by searchMutex_
-    std::vector<PendingAnswer> pendingAnswers_;                     // guarded by searchMutex_
-    std::mt19937 random_{std::random_device{}()};                   // guarded by searchMutex_
+    std::vector<PendingAnswer> pendingAnswers_;                    // guarded by searchMutex_
+    std::mt19937 random_{std::random_device{}()};                  // guarded by searchMutex_
     std::thread searcher_;
+
+    std::mutex observersMutex_;          // held while observers run
+    std::map<int, Observer> observers_;  // guarded by observersMutex_
+    int nextObserver_ = 0;               // guarded by observersMutex_
 };
 
 }  // namespace vantrel

@@ -95,17 +95,15 @@ TEST_F(LanDiscoveryTest, ARendererOnTheOtherHostIsListedInTheWindow) {
     EXPECT_EQ(devices_->itemText(0), QStringLiteral("客厅电视"));
 }
 
-// The diagnosis searches from port 1900 on the interface's own address, so
-// while it runs it takes the answers to the window's searches too: those
-// reach the window's list through it, and "N" pressed meanwhile still lists
-// the renderer.
+// The diagnosis searches and listens through discovery itself: "N" pressed
+// while it runs still lists the renderer.
 TEST_F(LanDiscoveryTest, SearchingAgainWhileTheDiagnosisRunsStillListsTheRenderer) {
     StartUp();
     ASSERT_TRUE(ListedWithin(5000));
 
     Click("按钮10");
     ASSERT_NE(window_.Diagnosis(), nullptr);
-    // Its machine checks done, the diagnosis has bound its search sockets.
+    // Its machine checks done, the diagnosis searches.
     ProcessEventsUntil([] { return false; }, 1500);
     Click("按钮3");
     EXPECT_EQ(devices_->count(), 0);

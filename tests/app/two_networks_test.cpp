@@ -77,8 +77,11 @@ TEST(TwoNetworksTest, DoctorFindsTheRendererBehindTheOtherInterface) {
     }
 
     const testing::StandIns noFirewall(std::map<std::string, std::string>{});
+    testing::FakeView view;
+    Session session(view);
+    ASSERT_TRUE(session.Discover());
     const DiagnosisReport report =
-        RunDiagnosis(ProgramDiagnosisOptions(std::chrono::milliseconds(1500)));
+        RunDiagnosis(session.DiagnosisFor(std::chrono::milliseconds(1500)));
     std::map<std::string, const InterfaceFinding*> interfaces;
     for (const InterfaceFinding& finding : report.machine.interfaces)
         interfaces[finding.interface.name] = &finding;

@@ -53,17 +53,19 @@ int ClosedPort() {
     return ntohs(local.sin_port);
 }
 
-UdpMulticastSocket& GroupListener(UdpMulticastSocket& socket) {
-    const std::string group(ssdp::kMulticastGroup);
-    EXPECT_TRUE(socket.Open(group, ssdp::kPort, true, group));
-    return socket;
-}
+// The program's discovery as the diagnosis uses it: the SSDP engine on
+// UDP 1900, which searches for the diagnosis and lets it hear what it hears.
+struct Discovery {
+    UdpMulticastSocket socket;
+    SsdpEngine engine{socket};
+    Discovery() { EXPECT_TRUE(engine.Start({})); }
+};
 
 TEST(NetworkProbeTest, NoAnswerEndsWithTheWait) {
-    UdpMulticastSocket listener;
+    Discovery discovery;
     const auto started = Clock::now();
-    const std::vector<DeviceFinding> findings = ProbeNetwork(
-        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), {}, {}});
+    const std::vector<DeviceFinding> findings =
+        ProbeNetwork(InspectInterfaces(), &discovery.engine, {std::chrono::milliseconds(800), {}});
     const auto took = Clock::now() - started;
     EXPECT_TRUE(findings.empty());
     EXPECT_GE(took, std::chrono::milliseconds(800));
@@ -90,9 +92,9 @@ TEST(NetworkProbeTest, TellsARendererFromAMediaServerAndHearsAnnouncements) {
         quiet.Announce("127.0.0.1");
     });
 
-    UdpMulticastSocket listener;
-    const std::vector<DeviceFinding> findings = ProbeNetwork(
-        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(1200), {}, {}});
+    Discovery discovery;
+    const std::vector<DeviceFinding> findings =
+        ProbeNetwork(InspectInterfaces(), &discovery.engine, {std::chrono::milliseconds(1200), {}});
     announcer.join();
     ASSERT_EQ(findings.size(), 3u);
 
@@ -146,9 +148,9 @@ TEST(NetworkProbeTest, ADeviceNamedOnlyByALaterDatagramIsJudgedByIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the fetch is done by now
         notify("uuid:fake-renderer-1::upnp:rootdevice");
     });
-    UdpMulticastSocket listener;
-    const std::vector<DeviceFinding> findings = ProbeNetwork(
-        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), {}, {}});
+    Discovery discovery;
+    const std::vector<DeviceFinding> findings =
+        ProbeNetwork(InspectInterfaces(), &discovery.engine, {std::chrono::milliseconds(800), {}});
     announcer.join();
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].uuids, std::vector<std::string>{"fake-renderer-1"});
@@ -172,10 +174,10 @@ TEST(NetworkProbeTest, SaysHowEachDescriptionFetchFailed) {
     // A location on no network of this machine is never fetched.
     const auto far = Responder("far", "http://203.0.113.9/d.xml");
 
-    UdpMulticastSocket listener;
+    Discovery discovery;
     const auto started = Clock::now();
-    const std::vector<DeviceFinding> findings = ProbeNetwork(
-        InspectInterfaces(), &GroupListener(listener), {std::chrono::milliseconds(800), {}, {}});
+    const std::vector<DeviceFinding> findings =
+        ProbeNetwork(InspectInterfaces(), &discovery.engine, {std::chrono::milliseconds(800), {}});
     const auto took = Clock::now() - started;
     EXPECT_LT(took, std::chrono::milliseconds(800 + limits::kHttpRequestTimeoutMs + 1500));
 
@@ -210,9 +212,10 @@ TEST(NetworkProbeTest, CancelEndsTheProbeAndItsFetches) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         cancel = true;
     });
+    Discovery discovery;
     const auto started = Clock::now();
-    const std::vector<DeviceFinding> findings =
-        ProbeNetwork(InspectInterfaces(), nullptr, {std::chrono::seconds(30), {}, {}}, &cancel);
+    const std::vector<DeviceFinding> findings = ProbeNetwork(
+        InspectInterfaces(), &discovery.engine, {std::chrono::seconds(30), {}}, &cancel);
     canceller.join();
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
     ASSERT_EQ(findings.size(), 1u);
@@ -222,8 +225,7 @@ TEST(NetworkProbeTest, CancelEndsTheProbeAndItsFetches) {
 // A host announcing endless made-up devices: the report stops growing at its
 // bound and the probe still ends with its wait.
 TEST(NetworkProbeTest, AFloodOfAnnouncementsIsBounded) {
-    UdpMulticastSocket listener;
-    GroupListener(listener);
+    Discovery discovery;
     std::thread flood([] {
         UdpMulticastSocket sender;
         ASSERT_TRUE(sender.Open());
@@ -242,13 +244,60 @@ TEST(NetworkProbeTest, AFloodOfAnnouncementsIsBounded) {
     });
     const auto started = Clock::now();
     const std::vector<DeviceFinding> findings =
-        ProbeNetwork(InspectInterfaces(), &listener, {std::chrono::milliseconds(1500), {}, {}});
+        ProbeNetwork(InspectInterfaces(), &discovery.engine, {std::chrono::milliseconds(1500), {}});
     flood.join();
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(3000));
     EXPECT_GT(findings.size(), 100u);  // most of the flood arrived
     EXPECT_LE(findings.size(), 256u);
     for (const DeviceFinding& finding : findings)
         EXPECT_EQ(finding.fetch.outcome, Outcome::Refused) << finding.location;
+}
+
+// An answer only discovery's socket can take (unicast to UDP 1900, as to a
+// search discovery sent, "N" pressed during the diagnosis) is in the report:
+// the diagnosis has no socket of its own that could miss it or take it.
+TEST(NetworkProbeTest, WhatDiscoveryHearsIsJudged) {
+    FakeRenderer::Options options;
+    options.name = "Heard TV";
+    options.uuidPrefix = "heard";
+    options.lostSearches = 1000;  // answers no search itself
+    FakeRenderer tv(options);
+    ASSERT_TRUE(tv.Ready());
+    std::thread answer([&tv] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        UdpMulticastSocket sender;
+        ASSERT_TRUE(sender.Open());
+        sender.SendTo(
+            "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nLOCATION: "
+            "http://127.0.0.1:" +
+                std::to_string(tv.HttpPort()) +
+                "/dev/1/description.xml\r\nST: upnp:rootdevice\r\nUSN: "
+                "uuid:heard-1::upnp:rootdevice\r\n\r\n",
+            "127.0.0.1", ssdp::kPort);
+    });
+    Discovery discovery;
+    const std::vector<DeviceFinding> findings =
+        ProbeNetwork(InspectInterfaces(), &discovery.engine, {std::chrono::milliseconds(1000), {}});
+    answer.join();
+    const DeviceFinding* heard = Find(findings, "heard-1");
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(heard->answeredSearch);
+    EXPECT_EQ(heard->verdict, Verdict::Listed);
+}
+
+// Without discovery (its socket could not bind) nothing is searched or heard,
+// and the report says why.
+TEST(RunDiagnosisTest, WithoutDiscoveryTheSsdpPortIsReported) {
+    DiagnosisOptions options;
+    options.wait = std::chrono::milliseconds(300);
+    options.discoveryError = "Address already in use";
+    const DiagnosisReport report = RunDiagnosis(options);
+    EXPECT_FALSE(report.machine.ssdpPortBound);
+    EXPECT_EQ(report.machine.ssdpPortError, "Address already in use");
+    EXPECT_TRUE(report.devices.empty());
+    std::vector<std::string> codes;
+    for (const Hint& hint : report.hints) codes.push_back(hint.code);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "ssdp-port"), codes.end());
 }
 
 // The whole diagnosis: this machine first, with stand-ins for the firewall.
@@ -259,6 +308,8 @@ TEST(RunDiagnosisTest, ReportsTheMachineTheFirewallAndTheHints) {
     options.servers = {{"fileServer", 16789}, {"renderer", 18889}};
     options.ownPorts = {18889};
     options.firewallRuleName = "kmtz";
+    Discovery discovery;
+    options.discovery = &discovery.engine;
     const DiagnosisReport report = RunDiagnosis(options);
 
     ASSERT_EQ(report.machine.interfaces.size(), 1u);

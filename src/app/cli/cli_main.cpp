@@ -11,13 +11,13 @@
 #include "app/cli/console_view.h"
 #include "app/cli/playback_commands.h"
 #include "captures/capture_export.h"
+#include "captures/display_text.h"
 #include "control/media_query.h"
 #include "devices/device_order.h"
 #include "diagnosis/report_json.h"
 #include "diagnosis/report_text.h"
 #include "platform/json_text.h"
 #include "platform/text_search.h"
-#include "captures/display_text.h"
 #include "renderer/renderer_identity.h"
 #include "session/messages.h"
 #include "session/program_diagnosis.h"
@@ -202,7 +202,10 @@ int Captures(const CommandLine& command) {
 // doctor: the diagnosis on its own thread, so that Ctrl-C ends it at once.
 int Doctor(const CommandLine& command) {
     const auto wait = std::chrono::milliseconds(static_cast<long long>(command.waitSeconds * 1000));
-    const DiagnosisOptions options = ProgramDiagnosisOptions(wait);
+    // The diagnosis searches and listens through discovery, as the window's does.
+    CliSession session(false);
+    session.Discover();
+    const DiagnosisOptions options = session.Core().DiagnosisFor(wait);
     PrintLine(stderr, "正在诊断：搜索 " + SecondsText(command.waitSeconds) + " 秒……");
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
@@ -211,8 +214,8 @@ int Doctor(const CommandLine& command) {
         report = RunDiagnosis(options, &cancel);
         finished = true;
     });
-    ConsoleView view(false);
-    const bool stopped = view.Wait(std::chrono::hours(1), [&finished] { return finished.load(); });
+    const bool stopped =
+        session.View().Wait(std::chrono::hours(1), [&finished] { return finished.load(); });
     cancel = stopped;
     diagnosis.join();
     if (stopped) return kExitFailed;

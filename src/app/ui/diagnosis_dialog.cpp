@@ -1,6 +1,7 @@
 #include "app/ui/diagnosis_dialog.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -53,6 +54,11 @@ DiagnosisDialog::~DiagnosisDialog() {
     Stop();
 }
 
+void DiagnosisDialog::closeEvent(QCloseEvent* event) {
+    Stop();
+    QDialog::closeEvent(event);
+}
+
 void DiagnosisDialog::Start() {
     if (running_) return;
     Stop();  // joins a worker that has finished
@@ -66,7 +72,8 @@ void DiagnosisDialog::Start() {
         const DiagnosisReport report = RunDiagnosis(options_, &cancel_);
         const QString text = QString::fromStdString(ReportText(report));
         // Carried over to the window's thread; dropped if the dialog is gone.
-        QMetaObject::invokeMethod(this, [this, text] { Show(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { Show(text); }, Qt::QueuedConnection);
     });
 }
 
@@ -80,6 +87,7 @@ void DiagnosisDialog::Show(const QString& text) {
 void DiagnosisDialog::Stop() {
     cancel_ = true;
     if (worker_.joinable()) worker_.join();
+    running_ = false;
 }
 
 }  // namespace vantrel

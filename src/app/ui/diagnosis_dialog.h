@@ -26,10 +26,15 @@ public:
     bool IsRunning() const { return running_; }
     QPlainTextEdit* Report() const { return report_; }
     QPushButton* CopyButton() const { return copyButton_; }
+    // Ends a diagnosis that runs and waits for it: it searches through the
+    // session's discovery, which must outlive it.
+    void Stop();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Show(const QString& text);
-    void Stop();
 
     DiagnosisOptions options_;
     QPlainTextEdit* report_;

@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     memory.SaveGeometry();
     handlers.CancelWork();
     playback.Stop();  // cancels the subscriptions while the network is up
+    if (window.Diagnosis()) window.Diagnosis()->Stop();  // it searches through the session
     dropTarget.Disable();
     session.Release();
     return status;
