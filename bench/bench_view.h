@@ -40,6 +40,9 @@ public:
     void ShowMessage(const std::string& text) override {
         std::fprintf(stderr, "%s\n", text.c_str());
     }
+    void ShowFailure(const vantrel::Failure& failure, vantrel::FailedTask task) override {
+        ShowMessage(vantrel::FailureText(failure, vantrel::Language::Chinese, task));
+    }
     bool Confirm(const std::string&) override { return true; }
     void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
     void PostToUi(std::function<void()> task) override {

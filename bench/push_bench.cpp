@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/push.h"
+#include "session/failure_text.h"
 #include "devices/device_registry.h"
 #include "helpers/capture_server.h"
 
@@ -38,7 +39,8 @@ int main() {
             vantrel::PushToRecord(registry.Copy(1).value_or(vantrel::DeviceRecord{}),
                                   "http://10.0.0.9/live/" + std::to_string(i) + ".m3u8");
         if (!result.ok) {
-            std::fprintf(stderr, "push %d failed: %s\n", i, result.reason.c_str());
+            std::fprintf(stderr, "push %d failed: %s\n", i,
+                         vantrel::FailureText(result.failure, vantrel::Language::English).c_str());
             return 1;
         }
         const auto received = Clock::time_point(Clock::duration(playReceived.load()));

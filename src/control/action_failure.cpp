@@ -2,29 +2,38 @@
 
 namespace vantrel {
 
-std::string FailureReason(const std::string& action, const ActionFailure& failure) {
-    const std::string prefix = action + "：";
+Failure FailureOf(const std::string& action, const ActionFailure& failure) {
+    Failure value;
+    value.action = action;
     using Ended = HttpOutcome::Failure;
     switch (failure.ended) {
         case Ended::None:
             break;
         case Ended::TimedOut:
-            return prefix + "设备未在规定时间内应答";
+            value.kind = Failure::Kind::TimedOut;
+            return value;
         case Ended::Cancelled:
-            return prefix + "已取消";
+            value.kind = Failure::Kind::Cancelled;
+            return value;
         case Ended::TooLarge:
-            return prefix + "设备的应答过大";
+            value.kind = Failure::Kind::AnswerTooLarge;
+            return value;
         case Ended::Unreachable:
         case Ended::Other:
-            return prefix + "无法连接设备";
+            value.kind = Failure::Kind::Unreachable;
+            return value;
     }
-    if (!failure.unreadable.empty()) return prefix + failure.unreadable;
-    if (failure.fault) {
-        std::string reason = prefix + "UPnP错误 " + std::to_string(failure.fault->code);
-        if (!failure.fault->description.empty()) reason += " " + failure.fault->description;
-        return reason;
+    if (failure.volumeOutOfRange) {
+        value.kind = Failure::Kind::VolumeOutOfRange;
+    } else if (failure.fault) {
+        value.kind = Failure::Kind::Refused;
+        value.code = failure.fault->code;
+        value.text = failure.fault->description;
+    } else {
+        value.kind = Failure::Kind::HttpStatus;
+        value.code = failure.httpStatus;
     }
-    return prefix + "HTTP " + std::to_string(failure.httpStatus);
+    return value;
 }
 
 }  // namespace vantrel

@@ -3,20 +3,17 @@
 #include <string>
 
 #include "control/service_client.h"
+#include "support/failure.h"
 
 namespace vantrel {
 
-// What became of a request to a renderer; `reason` says why it failed, in
-// the user's words, naming the action ("SetAVTransportURI：HTTP 500").
+// What became of a request to a renderer.
 struct ActionOutcome {
     bool ok = false;
-    std::string reason;
-    int error = 0;  // the renderer's UPnP error code, when it refused with one
+    Failure failure;  // why not, when not ok
 };
 
-// Why `action` failed, in the user's words and naming the action:
-// "SetAVTransportURI：HTTP 500", "Play：UPnP错误 701 Transition not available",
-// "Stop：设备未在规定时间内应答".
-std::string FailureReason(const std::string& action, const ActionFailure& failure);
+// `failure` of `action` as a value naming the action.
+Failure FailureOf(const std::string& action, const ActionFailure& failure);
 
 }  // namespace vantrel

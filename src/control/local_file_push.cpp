@@ -13,7 +13,7 @@ PushResult PushLocalFile(const DeviceRecord& renderer, const std::string& path,
     PushResult result = PushToRecord(renderer, mediaAddress, cancel, path);
     const std::string mimeType = MimeTypeOfPath(path);
     if (!result.ok && sink && !SinkAccepts(*sink, mimeType))
-        result.reason += "（渲染器支持的格式中没有 " + mimeType + "）";
+        result.failure.typeNotListed = mimeType;
     return result;
 }
 

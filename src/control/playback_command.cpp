@@ -11,8 +11,7 @@ namespace {
 
 ActionOutcome Outcome(const char* action, const ActionResult<ActionDone>& result) {
     if (result) return {true, {}};
-    const ActionFailure& failure = result.Failure();
-    return {false, FailureReason(action, failure), failure.fault ? failure.fault->code : 0};
+    return {false, FailureOf(action, result.Failure())};
 }
 
 // Seeks to `target` seconds from the start. A target past the duration the
@@ -23,17 +22,17 @@ ActionOutcome SeekTo(const AvTransportClient& transport, int target,
     if (position) {
         if (const std::optional<int> duration = ParseMediaTime(position->trackDuration);
             duration && *duration > 0 && target > *duration)
-            return {false, "Seek：" + FormatMediaTime(target) + " 超出了时长 " +
-                               FormatMediaTime(*duration)};
+            return {false, {Failure::Kind::SeekPastEnd, "Seek", 0, FormatMediaTime(target),
+                            FormatMediaTime(*duration)}};
     }
     return Outcome("Seek", transport.Seek("REL_TIME", FormatMediaTime(target)));
 }
 
 ActionOutcome SeekBy(const AvTransportClient& transport, int seconds) {
     const ActionResult<PositionInfo> position = transport.GetPositionInfo();
-    if (!position) return {false, FailureReason("GetPositionInfo", position.Failure())};
+    if (!position) return {false, FailureOf("GetPositionInfo", position.Failure())};
     const std::optional<int> now = ParseMediaTime(position->relativeTime);
-    if (!now) return {false, "GetPositionInfo：设备未给出当前位置"};
+    if (!now) return {false, {Failure::Kind::NoPosition, "GetPositionInfo"}};
     return SeekTo(transport, std::max(0, *now + seconds), position);
 }
 
@@ -61,7 +60,7 @@ ActionOutcome RunPlaybackCommand(const DeviceRecord& renderer, const PlaybackCom
     }
     const char* action = command.kind == Kind::SetVolume ? "SetVolume" : "SetMute";
     if (!FindService(renderer, kRenderingControlType).found)
-        return {false, std::string(action) + "：设备没有音量控制（RenderingControl）"};
+        return {false, {Failure::Kind::NoVolumeControl, action}};
     const RenderingControlClient rendering(renderer, cancel);
     if (command.kind == Kind::SetVolume)
         return Outcome(action, rendering.SetVolume(std::clamp(command.value, 0, 100)));

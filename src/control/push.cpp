@@ -44,10 +44,10 @@ PushResult PushToRecord(const DeviceRecord& renderer, const std::string& mediaAd
     }
     if (!set && ShouldRetryWithoutMetadata(set.Failure()))
         set = transport.SetAVTransportURI(mediaAddress, {});
-    if (!set) return {false, FailureReason("SetAVTransportURI", set.Failure())};
+    if (!set) return {false, FailureOf("SetAVTransportURI", set.Failure())};
     const ActionResult<ActionDone> play = transport.Play();
     if (play || PlaysAlready(transport, play.Failure())) return {true, {}};
-    return {false, FailureReason("Play", play.Failure())};
+    return {false, FailureOf("Play", play.Failure())};
 }
 
 }  // namespace vantrel

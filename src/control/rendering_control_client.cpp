@@ -27,7 +27,7 @@ ActionResult<int> RenderingControlClient::GetVolume() const {
     if (!volume) {
         ActionFailure failure = Unreadable();
         if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
-            failure.unreadable = "音量超出范围";  // "99999999999" is no volume
+            failure.volumeOutOfRange = true;  // "99999999999" is no volume
         return failure;
     }
     return *volume;

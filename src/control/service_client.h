@@ -19,8 +19,8 @@ struct ActionFailure {
     HttpOutcome::Failure ended = HttpOutcome::Failure::None;
     int httpStatus = 0;
     std::optional<SoapFault> fault;  // the UPnP error code and text
-    // An answer that came but could not be used, in the user's words.
-    std::string unreadable;
+    // The answer came, but its volume is none a renderer can have.
+    bool volumeOutOfRange = false;
 
     bool Is(UpnpError error) const { return fault && fault->code == static_cast<int>(error); }
 };

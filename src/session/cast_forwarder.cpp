@@ -11,6 +11,7 @@
 #include "renderer/renderer_identity.h"
 #include "renderer/renderer_udn.h"
 #include "renderer/transport_answers.h"
+#include "session/failure_text.h"
 #include "session/messages.h"
 #include "support/upnp_error.h"
 
@@ -140,8 +141,9 @@ void CastForwarder::RunJobs() {
                 PushToRecord(target, job.cast->url, &cancel_, {}, job.cast->title);
             if (!cancel_ && outcome) {
                 outcome(job.cast->number,
+                        // Kept with the capture as the program's own words.
                         result.ok ? std::string(messages::kDone)
-                                  : std::string(messages::kPushFailedPrefix) + result.reason);
+                                  : FailureText(result.failure, Language::Chinese, FailedTask::Push));
             }
         } else {
             commandResult = Command(target, job.command);
@@ -167,7 +169,8 @@ Forwarded CastForwarder::Command(const DeviceRecord& target, const PlaybackComma
         if (info && info->state == "PLAYING") return {Forwarded::Kind::Done, 0, {}};
     }
     return {Forwarded::Kind::Refused,
-            done.error != 0 ? done.error : static_cast<int>(UpnpError::ActionFailed),
+            done.failure.kind == Failure::Kind::Refused ? done.failure.code
+                                                        : static_cast<int>(UpnpError::ActionFailed),
             {}};
 }
 

@@ -149,7 +149,7 @@ bool Session::ServeFiles() {
 
 PushResult Session::PushFile(const DeviceRecord& renderer, const std::string& path,
                              const std::atomic<bool>* cancel, std::string* servedAddress) {
-    if (!ServeFiles()) return {false, std::string(messages::kFileServerFailed)};
+    if (!ServeFiles()) return {false, {Failure::Kind::FileServerFailed}};
     const PushResult result =
         PushLocalFile(renderer, path, fileServer_, sinkProtocols_, cancel, servedAddress);
     if (result.ok) rendererCache_.Chose(renderer.uuid, renderer.location);

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "captures/capture_record.h"
+#include "session/failure_text.h"
+#include "support/failure.h"
 
 namespace vantrel {
 
@@ -21,8 +23,11 @@ public:
     // Runs `task` on the front's thread once `delay` has passed.
     virtual void PostToUiAfter(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 
-    // Tells the user something: a failure, or what the session is doing.
+    // Tells the user something the session says (messages.h).
     virtual void ShowMessage(const std::string& text) = 0;
+    // Tells the user that `task` failed and why, in the front's language
+    // (FailureText).
+    virtual void ShowFailure(const Failure& failure, FailedTask task) = 0;
 
     // A capture, numbered and kept: the address a controller cast (or that
     // "主动获取" read), its title, the phone that sent it and when.

@@ -76,6 +76,9 @@ public:
         Record("caption " + caption);
     }
     void ShowMessage(const std::string& text) override { Record("message " + text); }
+    void ShowFailure(const Failure& failure, FailedTask task) override {
+        Record("message " + FailureText(failure, Language::Chinese, task));
+    }
     bool Confirm(const std::string& question) override {
         Record("confirm " + question);
         return confirmAnswer;

@@ -9,6 +9,7 @@
 #include "control/playback_state.h"
 #include "control/sink_protocols.h"
 #include "helpers/capture_server.h"
+#include "helpers/failure_value.h"
 #include "platform/html_escape.h"
 #include "platform/limits.h"
 
@@ -185,7 +186,7 @@ TEST(PlaybackCommandTest, EachCommandSendsItsActionAndRefusalsGiveTheirReason) {
     answer = position;
     for (const auto& c : cases) {
         const ActionOutcome outcome = RunPlaybackCommand(Renderer(base, true), c.command);
-        EXPECT_TRUE(outcome.ok) << c.sent << ": " << outcome.reason;
+        EXPECT_TRUE(outcome.ok) << c.sent << ": " ;
         const std::string request = renderer.Requests().back();
         const std::string action = SoapActionOf(request);
         std::string sent = action + " ";
@@ -200,27 +201,27 @@ TEST(PlaybackCommandTest, EachCommandSendsItsActionAndRefusalsGiveTheirReason) {
     const struct {
         PlaybackCommand command;
         std::function<std::optional<std::string>(const std::string&)> answer;
-        std::string reason;
+        Failure failure;
     } refusals[] = {
         {{Kind::Pause, 0}, [](const std::string&) { return Fault(701, "Transition not available"); },
-         "Pause：UPnP错误 701 Transition not available"},
+         Failure{Failure::Kind::Refused, "Pause", 701, "Transition not available"}},
         {{Kind::SeekTo, 10}, [](const std::string&) { return Fault(710, "Seek mode not supported"); },
-         "Seek：UPnP错误 710 Seek mode not supported"},
+         Failure{Failure::Kind::Refused, "Seek", 710, "Seek mode not supported"}},
         {{Kind::Play, 0}, [](const std::string&) { return Fault(402, "Invalid Args"); },
-         "Play：UPnP错误 402 Invalid Args"},
+         Failure{Failure::Kind::Refused, "Play", 402, "Invalid Args"}},
         {{Kind::SeekBy, 10},
          [](const std::string&) { return Ok("GetPositionInfoResponse", "<RelTime>NOT_IMPLEMENTED</RelTime>"); },
-         "GetPositionInfo：设备未给出当前位置"},
+         Failure{Failure::Kind::NoPosition, "GetPositionInfo"}},
         // Past the end of the one-minute track: refused before any Seek.
-        {{Kind::SeekTo, 90}, position, "Seek：0:01:30 超出了时长 0:01:00"},
-        {{Kind::SeekBy, 30}, position, "Seek：0:01:20 超出了时长 0:01:00"},
+        {{Kind::SeekTo, 90}, position, Failure{Failure::Kind::SeekPastEnd, "Seek", 0, "0:01:30", "0:01:00"}},
+        {{Kind::SeekBy, 30}, position, Failure{Failure::Kind::SeekPastEnd, "Seek", 0, "0:01:20", "0:01:00"}},
     };
     for (const auto& c : refusals) {
         answer = c.answer;
         const ActionOutcome outcome = RunPlaybackCommand(Renderer(base, true), c.command);
         EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.reason, c.reason);
-        if (c.reason.find("超出了时长") != std::string::npos) {
+        EXPECT_EQ(outcome.failure, c.failure);
+        if (c.failure.kind == Failure::Kind::SeekPastEnd) {
             EXPECT_EQ(SoapActionOf(renderer.Requests().back()), "GetPositionInfo");
         }
     }
@@ -230,7 +231,7 @@ TEST(PlaybackCommandTest, EachCommandSendsItsActionAndRefusalsGiveTheirReason) {
     const ActionOutcome volume =
         RunPlaybackCommand(Renderer(base, false), {Kind::SetVolume, 30});
     EXPECT_FALSE(volume.ok);
-    EXPECT_EQ(volume.reason, "SetVolume：设备没有音量控制（RenderingControl）");
+    EXPECT_EQ(volume.failure, (Failure{Failure::Kind::NoVolumeControl, "SetVolume"}));
     EXPECT_EQ(renderer.Requests().size(), sent);
 }
 
@@ -269,14 +270,14 @@ TEST(SinkProtocolsTest, AFailedPushOfAnUnlistedTypeSaysSo) {
     std::string address;
     const PushResult mkv = PushLocalFile(tv, file, server, sinks, nullptr, &address);
     EXPECT_FALSE(mkv.ok);
-    EXPECT_EQ(mkv.reason,
-              "SetAVTransportURI：UPnP错误 714 Illegal MIME-type（渲染器支持的格式中没有 "
-              "video/x-matroska）");
+    Failure notListed{Failure::Kind::Refused, "SetAVTransportURI", 714, "Illegal MIME-type"};
+    notListed.typeNotListed = "video/x-matroska";
+    EXPECT_EQ(mkv.failure, notListed);
     EXPECT_EQ(server.PublishedPath(), file);
     EXPECT_NE(address.find("/1?"), std::string::npos);
 
     const PushResult mp4 = PushLocalFile(tv, ::testing::TempDir() + "clip.mp4", server, sinks);
-    EXPECT_EQ(mp4.reason, "SetAVTransportURI：UPnP错误 714 Illegal MIME-type");
+    EXPECT_EQ(mp4.failure, (Failure{Failure::Kind::Refused, "SetAVTransportURI", 714, "Illegal MIME-type"}));
     const auto requests = renderer.Requests();
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                             [](const std::string& r) { return SoapActionOf(r) == "GetProtocolInfo"; }),

@@ -5,6 +5,7 @@
 
 #include "control/push.h"
 #include "helpers/capture_server.h"
+#include "helpers/failure_value.h"
 
 namespace vantrel {
 namespace {
@@ -63,7 +64,7 @@ TEST(PushTest, SendsSetAVTransportURIThenPlayToTheAvTransportService) {
                       Service("urn:schemas-upnp-org:service:avtransport:1", "/lower"),
                       Service(kAvTransport, "/avt/control")});
     const PushResult result = PushToRecord(record, "http://例子.cn/直播 1.m3u8?a=1&b='2'");
-    EXPECT_TRUE(result.ok) << result.reason;
+    EXPECT_TRUE(result.ok) ;
 
     const auto requests = renderer.Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -124,20 +125,20 @@ TEST(PushTest, FailuresAreReportedWithTheirReason) {
         const char* label;
         std::function<std::string(const std::string& action)> answer;  // "" never answers
         bool ok;
-        const char* reason;
+        Failure failure;
         std::vector<std::string> actions;
     } cases[] = {
         {"HTTP 500 without a fault",
          [](const std::string&) { return CaptureServer::Answer(500, "oops"); },
          false,
-         "SetAVTransportURI：HTTP 500",
+         Failure{Failure::Kind::HttpStatus, "SetAVTransportURI", 500},
          {"SetAVTransportURI", "SetAVTransportURI"}},
         {"fault 716",
          [](const std::string&) {
              return CaptureServer::Answer(500, Fault(716, "Resource not found"));
          },
          false,
-         "SetAVTransportURI：UPnP错误 716 Resource not found",
+         Failure{Failure::Kind::Refused, "SetAVTransportURI", 716, "Resource not found"},
          {"SetAVTransportURI", "SetAVTransportURI"}},
         {"Play refused",
          [](const std::string& action) {
@@ -145,7 +146,7 @@ TEST(PushTest, FailuresAreReportedWithTheirReason) {
                                      : Ok();
          },
          false,
-         "Play：UPnP错误 704 Playing failed",
+         Failure{Failure::Kind::Refused, "Play", 704, "Playing failed"},
          {"SetAVTransportURI", "Play"}},
         // Rygel switches on SetAVTransportURI while playing and refuses Play with 701.
         {"701 while playing",
@@ -162,7 +163,7 @@ TEST(PushTest, FailuresAreReportedWithTheirReason) {
              return Ok();
          },
          true,
-         "",
+         Failure{},
          {"SetAVTransportURI", "Play", "GetTransportInfo"}},
         {"701 while stopped",
          [](const std::string& action) {
@@ -176,24 +177,24 @@ TEST(PushTest, FailuresAreReportedWithTheirReason) {
              return Ok();
          },
          false,
-         "Play：UPnP错误 701 Transition not available",
+         Failure{Failure::Kind::Refused, "Play", 701, "Transition not available"},
          {"SetAVTransportURI", "Play", "GetTransportInfo"}},
         {"closed mid-answer",
          [](const std::string&) {
              return std::string("HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n<s:Envelope");
          },
          false,
-         "SetAVTransportURI：无法连接设备",
+         Failure{Failure::Kind::Unreachable, "SetAVTransportURI"},
          {"SetAVTransportURI"}},
         {"garbage instead of HTTP",
          [](const std::string&) { return std::string("\x16\x03\x01\0\xff garbage\r\n\r\n", 17); },
          false,
-         "SetAVTransportURI：无法连接设备",
+         Failure{Failure::Kind::Unreachable, "SetAVTransportURI"},
          {"SetAVTransportURI"}},
         {"200 with a fault body",
          [](const std::string&) { return CaptureServer::Answer(200, Fault(714, "Illegal MIME")); },
          false,
-         "SetAVTransportURI：UPnP错误 714 Illegal MIME",
+         Failure{Failure::Kind::Refused, "SetAVTransportURI", 714, "Illegal MIME"},
          {"SetAVTransportURI", "SetAVTransportURI"}},
     };
     for (const auto& c : cases) {
@@ -203,7 +204,7 @@ TEST(PushTest, FailuresAreReportedWithTheirReason) {
         const PushResult result =
             PushToRecord(Record(base, {Service(kAvTransport, "/ctl")}), "http://x/a.m3u8");
         EXPECT_EQ(result.ok, c.ok) << c.label;
-        EXPECT_EQ(result.reason, c.reason) << c.label;
+        EXPECT_EQ(result.failure, c.failure) << c.label;
         std::vector<std::string> actions;
         for (const std::string& request : renderer.Requests()) actions.push_back(ActionOf(request));
         EXPECT_EQ(actions, c.actions) << c.label;
@@ -222,7 +223,7 @@ TEST(PushTest, RefusalsThatOneRetryResolves) {
         bool untilStopped; // the fault ends once Stop was sent
         bool ok;
         std::vector<std::string> actions;
-        const char* reason;
+        Failure failure;
     } cases[] = {
         {"714 until bare",
          714,
@@ -230,28 +231,28 @@ TEST(PushTest, RefusalsThatOneRetryResolves) {
          false,
          true,
          {"SetAVTransportURI", "SetAVTransportURI", "Play"},
-         ""},
+         Failure{}},
         {"402 always",
          402,
          false,
          false,
          false,
          {"SetAVTransportURI", "SetAVTransportURI"},
-         "SetAVTransportURI：UPnP错误 402 Refused"},
+         Failure{Failure::Kind::Refused, "SetAVTransportURI", 402, "Refused"}},
         {"705 until stopped",
          705,
          false,
          true,
          true,
          {"SetAVTransportURI", "Stop", "SetAVTransportURI", "Play"},
-         ""},
+         Failure{}},
         {"701 always",
          701,
          false,
          false,
          false,
          {"SetAVTransportURI", "Stop", "SetAVTransportURI", "SetAVTransportURI"},
-         "SetAVTransportURI：UPnP错误 701 Refused"},
+         Failure{Failure::Kind::Refused, "SetAVTransportURI", 701, "Refused"}},
     };
     for (const auto& c : cases) {
         std::atomic<bool> stopped{false};
@@ -273,7 +274,7 @@ TEST(PushTest, RefusalsThatOneRetryResolves) {
         const PushResult result = PushToRecord(Record(base, {Service(kAvTransport, "/ctl")}),
                                                "http://cdn/live/a.m3u8?x=1&y=2");
         EXPECT_EQ(result.ok, c.ok) << c.label;
-        EXPECT_EQ(result.reason, c.reason) << c.label;
+        EXPECT_EQ(result.failure, c.failure) << c.label;
         std::vector<std::string> actions;
         for (const std::string& request : renderer.Requests()) actions.push_back(ActionOf(request));
         EXPECT_EQ(actions, c.actions) << c.label;
@@ -301,7 +302,7 @@ TEST(PushTest, UnreachableAndSilentRenderersAreNamedAsSuch) {
         Record("http://127.0.0.1:" + std::to_string(closedPort), {Service(kAvTransport, "/ctl")}),
         "x");
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.reason, "SetAVTransportURI：无法连接设备");
+    EXPECT_EQ(refused.failure, (Failure{Failure::Kind::Unreachable, "SetAVTransportURI"}));
 
     CaptureServer silent([](const std::string&) { return std::nullopt; });
     const PushResult timedOut =
@@ -309,7 +310,7 @@ TEST(PushTest, UnreachableAndSilentRenderersAreNamedAsSuch) {
                             {Service(kAvTransport, "/ctl")}),
                      "x");
     EXPECT_FALSE(timedOut.ok);
-    EXPECT_EQ(timedOut.reason, "SetAVTransportURI：设备未在规定时间内应答");
+    EXPECT_EQ(timedOut.failure, (Failure{Failure::Kind::TimedOut, "SetAVTransportURI"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "control/connection_manager_client.h"
 #include "control/rendering_control_client.h"
 #include "helpers/capture_server.h"
+#include "helpers/failure_value.h"
 
 namespace vantrel {
 namespace {
@@ -208,21 +209,21 @@ TEST(ServiceClientsTest, FailuresSayHowTheActionEnded) {
     const struct {
         const char* label;
         std::string answer;
-        const char* reason;
+        Failure failure;
     } told[] = {
         {"out of range", Ok("GetVolumeResponse", "<CurrentVolume>99999999999</CurrentVolume>"),
-         "GetVolume：音量超出范围"},
+         Failure{Failure::Kind::VolumeOutOfRange, "GetVolume"}},
         {"too large",
          Ok("GetVolumeResponse", "<CurrentVolume>1</CurrentVolume>" +
                                      std::string(5 * 1024 * 1024, ' ')),
-         "GetVolume：设备的应答过大"},
+         Failure{Failure::Kind::AnswerTooLarge, "GetVolume"}},
     };
     for (const auto& c : told) {
         CaptureServer renderer([&c](const std::string&) { return c.answer; });
         const DeviceRecord tv = Renderer("http://127.0.0.1:" + std::to_string(renderer.Port()));
         const ActionResult<int> volume = RenderingControlClient(tv).GetVolume();
         ASSERT_FALSE(volume) << c.label;
-        EXPECT_EQ(FailureReason("GetVolume", volume.Failure()), c.reason) << c.label;
+        EXPECT_EQ(FailureOf("GetVolume", volume.Failure()), c.failure) << c.label;
     }
 
     // A control URL that redirects, even to its own host, is not followed.

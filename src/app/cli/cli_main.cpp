@@ -120,7 +120,7 @@ int Push(const CommandLine& command) {
         isFile ? session.Core().PushFile(*record, input.value, nullptr, &mediaAddress)
                : session.Core().Push(*record, mediaAddress);
     if (!result.ok) {
-        session.View().ShowMessage(std::string(messages::kPushFailedPrefix) + result.reason);
+        session.View().ShowFailure(result.failure, FailedTask::Push);
         return kExitFailed;
     }
     session.View().ShowMessage(std::string(messages::kDone));

@@ -17,7 +17,8 @@ namespace vantrel {
 // blocked in every thread (BlockStopSignals) before any thread starts.
 class ConsoleView : public SessionFront {
 public:
-    explicit ConsoleView(bool json) : json_(json) {}
+    explicit ConsoleView(bool json, Language language = LocaleLanguage())
+        : json_(json), language_(language) {}
 
     // Runs posted tasks until `done` is true, `timeout` passes, or SIGINT or
     // SIGTERM arrives; true when a signal ended the wait.
@@ -30,9 +31,14 @@ public:
     void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
     void PostToUi(std::function<void()> task) override;
     void ShowMessage(const std::string& text) override;
+    void ShowFailure(const Failure& failure, FailedTask task) override {
+        ShowMessage(FailureText(failure, language_, task));
+    }
+    Language Speaks() const { return language_; }
 
 private:
     bool json_;
+    Language language_;
     std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> tasks_;

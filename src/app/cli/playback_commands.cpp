@@ -58,15 +58,15 @@ int FollowStatus(CliSession& session, const DeviceRecord& renderer, bool json) {
     return kExitDone;
 }
 
-int PrintVolume(const DeviceRecord& renderer) {
+int PrintVolume(const DeviceRecord& renderer, ConsoleView& view) {
     if (!FindService(renderer, kRenderingControlType).found) {
-        PrintLine(stderr, "GetVolume：设备没有音量控制（RenderingControl）");
+        view.ShowFailure({Failure::Kind::NoVolumeControl, "GetVolume"}, FailedTask::None);
         return kExitFailed;
     }
     const RenderingControlClient rendering(renderer);
     const ActionResult<int> volume = rendering.GetVolume();
     if (!volume) {
-        PrintLine(stderr, FailureReason("GetVolume", volume.Failure()));
+        view.ShowFailure(FailureOf("GetVolume", volume.Failure()), FailedTask::None);
         return kExitFailed;
     }
     const ActionResult<bool> mute = rendering.GetMute();
@@ -86,14 +86,16 @@ int PlaybackStatus(const CommandLine& command) {
     PlaybackState state;
     QueryPlayback(*renderer, PlaybackQuery::Everything, state);
     if (!state.reachable) {
-        PrintLine(stderr, "GetTransportInfo：无法连接设备");
+        session.View().ShowFailure({Failure::Kind::Unreachable, "GetTransportInfo"},
+                                   FailedTask::None);
         return kExitFailed;
     }
     if (state.transportState.empty()) {
         // It answered, but refused (716 and the like): there is no state to show.
         const ActionResult<TransportInfo> info = AvTransportClient(*renderer).GetTransportInfo();
         if (!info) {
-            PrintLine(stderr, FailureReason("GetTransportInfo", info.Failure()));
+            session.View().ShowFailure(FailureOf("GetTransportInfo", info.Failure()),
+                                       FailedTask::None);
             return kExitFailed;
         }
         state.transportState = info->state;
@@ -108,10 +110,10 @@ int PlaybackControl(const CommandLine& command) {
     const std::optional<DeviceRecord> renderer =
         session.FindRenderer(command.device, command.waitSeconds, status);
     if (!renderer) return status;
-    if (command.printVolume) return PrintVolume(*renderer);
+    if (command.printVolume) return PrintVolume(*renderer, session.View());
     const ActionOutcome outcome = session.Core().Control(*renderer, command.playback);
     if (!outcome.ok) {
-        PrintLine(stderr, std::string(messages::kControlFailedPrefix) + outcome.reason);
+        session.View().ShowFailure(outcome.failure, FailedTask::Control);
         return kExitFailed;
     }
     return kExitDone;

@@ -25,11 +25,20 @@
 
 namespace vantrel {
 
-void ShowMessageBox(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, TrMessage(std::string(messages::kCaption)),
-                    TrMessage(text), QMessageBox::Ok);
+namespace {
+
+// The message box with text already in the window's language.
+void ShowTextBox(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, TrMessage(std::string(messages::kCaption)), text,
+                    QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+}  // namespace
+
+void ShowMessageBox(const std::string& text) {
+    ShowTextBox(TrMessage(text));
 }
 
 void QtMainView::OnWindowThread(std::function<void()> action) {
@@ -237,6 +246,14 @@ void QtMainView::PostToUiAfter(std::chrono::milliseconds delay, std::function<vo
 
 void QtMainView::ShowMessage(const std::string& text) {
     OnWindowThread([text] { ShowMessageBox(text); });
+}
+
+void QtMainView::ShowFailure(const Failure& failure, FailedTask task) {
+    // Already in the window's language: a device's own words are never
+    // looked up as a translation.
+    const std::string text =
+        FailureText(failure, WantsEnglish() ? Language::English : Language::Chinese, task);
+    OnWindowThread([text] { ShowTextBox(QString::fromStdString(text)); });
 }
 
 bool QtMainView::Confirm(const std::string& question) {

@@ -36,6 +36,7 @@ public:
     std::string StartStopCaption() const override;
     void SetStartStopCaption(const std::string& caption) override;
     void ShowMessage(const std::string& text) override;
+    void ShowFailure(const Failure& failure, FailedTask task) override;
     bool Confirm(const std::string& question) override;
     void SetSearchStatus(const std::string& text) override;
     void ShowPlayback(const PlaybackView& playback) override;

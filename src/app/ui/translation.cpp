@@ -4,6 +4,8 @@
 #include <QTranslator>
 #include <cstdlib>
 
+#include "session/failure_text.h"
+
 namespace vantrel {
 namespace {
 
@@ -36,11 +38,7 @@ QString TrMessage(const std::string& text) {
 }
 
 bool WantsEnglish() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return std::string(value).rfind("en", 0) == 0;
-    }
-    return false;
+    return LocaleLanguage() == Language::English;  // the command line's rule too
 }
 
 QTranslator* InstallTranslation(QCoreApplication& application) {

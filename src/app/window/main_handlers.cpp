@@ -1,6 +1,7 @@
 #include "app/window/main_handlers.h"
 
 #include <fstream>
+#include <memory>
 
 #include "captures/capture_export.h"
 #include "control/media_query.h"
@@ -63,23 +64,27 @@ void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& can
     pushing_ = true;
     cancelRequested_ = false;
     // A newer push replaces the one under way, whose answer nobody waits for.
+    auto result = std::make_shared<PushResult>();
     worker_.Run(
-        [push = std::move(push)](const std::atomic<bool>& cancel) {
-            const PushResult result = push(cancel);
-            return result.ok ? std::string(messages::kDone)
-                             : std::string(messages::kPushFailedPrefix) + result.reason;
+        [push = std::move(push), result](const std::atomic<bool>& cancel) {
+            *result = push(cancel);
+            return std::string();
         },
-        [this, remembered = std::move(remembered)](const std::string& result) {
-            const std::string message =
-                cancelRequested_ ? std::string(messages::kPushCancelled) : result;
+        [this, remembered = std::move(remembered), result](const std::string&) {
+            const bool cancelled = cancelRequested_;
             pushing_ = false;
             cancelRequested_ = false;
             view_.SetPushControlsEnabled(true);
             session_.RefreshPlayback();  // the playback area shows the new media at once
-            // Only what played is offered again among the recent addresses.
-            if (message == messages::kDone && onAddressPushed && !remembered.empty())
-                onAddressPushed(remembered);
-            view_.ShowMessage(message);
+            if (cancelled) {
+                view_.ShowMessage(std::string(messages::kPushCancelled));
+            } else if (!result->ok) {
+                view_.ShowFailure(result->failure, FailedTask::Push);
+            } else {
+                // Only what played is offered again among the recent addresses.
+                if (onAddressPushed && !remembered.empty()) onAddressPushed(remembered);
+                view_.ShowMessage(std::string(messages::kDone));
+            }
         },
         BackgroundWorker::Kind::Replaces);
 }

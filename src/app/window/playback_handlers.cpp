@@ -1,5 +1,7 @@
 #include "app/window/playback_handlers.h"
 
+#include <memory>
+
 #include "control/rendering_control_client.h"
 #include "session/messages.h"
 
@@ -35,14 +37,14 @@ void PlaybackHandlers::OnPageShown(bool pushPage) {
 void PlaybackHandlers::Send(PlaybackCommand command) {
     const std::optional<DeviceRecord> renderer = SelectedRenderer();
     if (!renderer) return;
+    auto outcome = std::make_shared<ActionOutcome>();
     worker_.Run(
-        [this, renderer = *renderer, command](const std::atomic<bool>& cancel) {
-            const ActionOutcome outcome = session_.Control(renderer, command, &cancel);
-            return outcome.ok ? std::string() : outcome.reason;
+        [this, renderer = *renderer, command, outcome](const std::atomic<bool>& cancel) {
+            *outcome = session_.Control(renderer, command, &cancel);
+            return std::string();
         },
-        [this](const std::string& reason) {
-            if (!reason.empty())
-                view_.ShowMessage(std::string(messages::kControlFailedPrefix) + reason);
+        [this, outcome](const std::string&) {
+            if (!outcome->ok) view_.ShowFailure(outcome->failure, FailedTask::Control);
         });
 }
 
