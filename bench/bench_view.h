@@ -37,6 +37,10 @@ public:
     void SetStartStopCaption(const std::string&) override {}
     void SetSearchStatus(const std::string&) override {}
     void ShowPlayback(const PlaybackView&) override {}
+    using vantrel::SessionFront::Tell;
+    void Tell(const vantrel::Words& message, const std::string& detail) override {
+        ShowMessage(message.With(detail, vantrel::Language::Chinese));
+    }
     void ShowMessage(const std::string& text) override {
         std::fprintf(stderr, "%s\n", text.c_str());
     }

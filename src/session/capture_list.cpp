@@ -135,9 +135,9 @@ void CaptureList::ReportUnavailableLocked() {
     ReportProblemLocked(messages::kHistoryUnavailable);
 }
 
-void CaptureList::ReportProblemLocked(std::string_view prefix) {
-    const std::string message = std::string(prefix) + history_->Problem();
-    view_.PostToUi([this, message] { view_.ShowMessage(message); });
+void CaptureList::ReportProblemLocked(const Words& problem) {
+    const std::string reason = history_->Problem();
+    view_.PostToUi([this, problem, reason] { view_.Tell(problem, reason); });
 }
 
 void CaptureList::Clear() {

@@ -50,8 +50,8 @@ private:
     bool Arrive(CaptureRecord record, bool cast);
     // User-interface thread: appends the row unless "清空" came after it arrived.
     void Show(uint64_t arrival, const CaptureRecord& record);
-    // Tells the user `prefix` and why the history failed.
-    void ReportProblemLocked(std::string_view prefix);
+    // Tells the user `problem` and why the history failed.
+    void ReportProblemLocked(const Words& problem);
     // Says once per run why the history is not used.
     void ReportUnavailableLocked();
 

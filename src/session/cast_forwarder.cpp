@@ -142,8 +142,9 @@ void CastForwarder::RunJobs() {
             if (!cancel_ && outcome) {
                 outcome(job.cast->number,
                         // Kept with the capture as the program's own words.
-                        result.ok ? std::string(messages::kDone)
-                                  : FailureText(result.failure, Language::Chinese, FailedTask::Push));
+                        result.ok
+                            ? std::string(messages::kDone.chinese)
+                            : FailureText(result.failure, Language::Chinese, FailedTask::Push));
             }
         } else {
             commandResult = Command(target, job.command);

@@ -1,18 +1,12 @@
 #include "session/failure_text.h"
 
-#include <cstdlib>
 #include <string_view>
 
 namespace vantrel {
 namespace {
 
-struct Words {
-    std::string_view chinese;
-    std::string_view english;
-};
-
 std::string_view In(Language language, const Words& words) {
-    return language == Language::English ? words.english : words.chinese;
+    return words.In(language);
 }
 
 constexpr Words kJoin{"：", ": "};
@@ -70,16 +64,6 @@ std::string WhatFailed(const Failure& failure, Language language) {
 }
 
 }  // namespace
-
-Language LocaleLanguage() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return std::string_view(value).starts_with("en") ? Language::English
-                                                              : Language::Chinese;
-    }
-    return Language::Chinese;
-}
 
 std::string FailureText(const Failure& failure, Language language, FailedTask task) {
     std::string text;

@@ -2,16 +2,10 @@
 
 #include <string>
 
+#include "session/words.h"
 #include "support/failure.h"
 
 namespace vantrel {
-
-// One language per run: Chinese, the program's own, unless the locale asks
-// for English.
-enum class Language { Chinese, English };
-
-// English when LC_ALL, else LC_MESSAGES, else LANG starts with "en".
-Language LocaleLanguage();
 
 // What the user was doing when it failed: its sentence starts with it.
 enum class FailedTask {

@@ -5,7 +5,7 @@
 namespace vantrel {
 
 std::string TransportStateText(const PlaybackState& state) {
-    if (!state.reachable) return std::string(messages::kUnreachable);
+    if (!state.reachable) return std::string(messages::kUnreachable.chinese);
     const std::string& s = state.transportState;
     if (s == "PLAYING") return "播放中";
     if (s == "PAUSED_PLAYBACK" || s == "PAUSED_RECORDING") return "已暂停";

@@ -23,8 +23,8 @@ std::string WithHomeExpanded(const std::string& path) {
     return path;
 }
 
-PushInput Refused(std::string_view message, const std::string& detail = {}) {
-    return {PushInput::Kind::Refused, std::string(message) + (detail.empty() ? "" : "：" + detail)};
+PushInput Refused(const Words& why, const std::string& what = {}) {
+    return {PushInput::Kind::Refused, what, why};
 }
 
 // "10.91.0.1:8000/tone.wav", "tv:8000", "example.com/live.m3u8": a host
@@ -38,26 +38,22 @@ bool LooksLikeHostAndPath(const std::string& text) {
 
 }  // namespace
 
-std::string LocalFileRefusal(const std::string& path) {
+PushInput LocalFileInput(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-        return Refused(messages::kFolderNotFile, path).value;
-    if (!IsReadableFile(path)) return Refused(messages::kFileUnreadable, path).value;
-    return {};
+        return Refused(messages::kFolderNotFile, path);
+    if (!IsReadableFile(path)) return Refused(messages::kFileUnreadable, path);
+    return {PushInput::Kind::File, path, {}};
 }
 
 PushInput ReadPushInput(const std::string& text) {
     std::string input = Trimmed(text);
     if (input.empty()) return Refused(messages::kEnterAddress);
     if (input.starts_with("file://")) input = input.substr(7);
-    if (input.find("://") != std::string::npos) return {PushInput::Kind::Address, input};
+    if (input.find("://") != std::string::npos) return {PushInput::Kind::Address, input, {}};
     const std::string path = WithHomeExpanded(input);
-    if (struct stat status{}; ::stat(path.c_str(), &status) == 0) {
-        if (std::string refusal = LocalFileRefusal(path); !refusal.empty())
-            return {PushInput::Kind::Refused, std::move(refusal)};
-        return {PushInput::Kind::File, path};
-    }
-    if (LooksLikeHostAndPath(input)) return {PushInput::Kind::Address, "http://" + input};
+    if (struct stat status{}; ::stat(path.c_str(), &status) == 0) return LocalFileInput(path);
+    if (LooksLikeHostAndPath(input)) return {PushInput::Kind::Address, "http://" + input, {}};
     if (input.starts_with("/") || input.starts_with("~") || input.starts_with("."))
         return Refused(messages::kFileUnreadable, path);
     return Refused(messages::kNotAnAddress, input);

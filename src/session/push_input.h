@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "session/words.h"
+
 namespace vantrel {
 
 // What the user gave to push, read the same in the window's address box and
@@ -10,10 +12,12 @@ struct PushInput {
     enum class Kind {
         Address,  // `value` is an address the renderer fetches itself
         File,     // `value` is a local file, published by our file server
-        Refused,  // `value` is why, to show before anything is sent
+        Refused,  // `refusal` says why, before anything is sent; `value` is what
+                  // was refused (a path, the text), when there is something to name
     };
     Kind kind = Kind::Refused;
     std::string value;
+    Words refusal;
 };
 
 // Reads `text` (surrounding blanks ignored): an address with a scheme is
@@ -23,8 +27,8 @@ struct PushInput {
 // anything else the renderer cannot fetch are refused with their reason.
 PushInput ReadPushInput(const std::string& text);
 
-// Why the local file at `path` cannot be published (a folder, missing,
-// unreadable), naming it; empty when it can.
-std::string LocalFileRefusal(const std::string& path);
+// The local file at `path` as a push takes it: File, or Refused when it
+// cannot be published (a folder, missing, unreadable).
+PushInput LocalFileInput(const std::string& path);
 
 }  // namespace vantrel

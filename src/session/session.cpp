@@ -43,12 +43,10 @@ Session::~Session() {
 }
 
 void Session::Start(const StartupSteps& steps) {
-    if (steps.addFirewallRule && !steps.addFirewallRule())
-        front_.ShowMessage(std::string(messages::kFirewallFailed));
-    if (steps.stopSsdpService && !steps.stopSsdpService())
-        front_.ShowMessage(std::string(messages::kSsdpStopFailed));
+    if (steps.addFirewallRule && !steps.addFirewallRule()) front_.Tell(messages::kFirewallFailed);
+    if (steps.stopSsdpService && !steps.stopSsdpService()) front_.Tell(messages::kSsdpStopFailed);
     if (!fileServer_.Start()) {
-        front_.ShowMessage(std::string(messages::kFileServerFailed));
+        front_.Tell(messages::kFileServerFailed);
         return;
     }
     if (steps.startDiscovery) steps.startDiscovery();
@@ -91,7 +89,7 @@ bool Session::Discover(DeviceEvents events) {
         announcementWorkers_.Stop();
         return false;
     }
-    if (!ssdpEngine_.SendSearch()) front_.ShowMessage(std::string(messages::kSendFailed));
+    if (!ssdpEngine_.SendSearch()) front_.Tell(messages::kSendFailed);
     announcementWorkers_.FetchRemembered();
     return true;
 }

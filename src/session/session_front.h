@@ -7,6 +7,7 @@
 
 #include "captures/capture_record.h"
 #include "session/failure_text.h"
+#include "session/words.h"
 #include "support/failure.h"
 
 namespace vantrel {
@@ -23,7 +24,11 @@ public:
     // Runs `task` on the front's thread once `delay` has passed.
     virtual void PostToUiAfter(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 
-    // Tells the user something the session says (messages.h).
+    // Tells the user something the program says (messages.h) in the front's
+    // language, followed by `detail` (a path, the system's reason) when given.
+    virtual void Tell(const Words& message, const std::string& detail) = 0;
+    void Tell(const Words& message) { Tell(message, {}); }
+    // Tells the user a text already in words (the system's own, a composed line).
     virtual void ShowMessage(const std::string& text) = 0;
     // Tells the user that `task` failed and why, in the front's language
     // (FailureText).

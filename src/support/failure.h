@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace vantrel {
 
@@ -21,6 +22,12 @@ struct Failure {
         SeekPastEnd,       // `text`: the target, `detail`: the duration it reports
         FileServerFailed,  // our file server could not start
     };
+    Failure() = default;
+    Failure(Kind kind, std::string action = {}, int code = 0, std::string text = {},
+            std::string detail = {})
+        : kind(kind), action(std::move(action)), code(code), text(std::move(text)),
+          detail(std::move(detail)) {}
+
     Kind kind = Kind::None;
     std::string action;  // the UPnP action that failed, when one did
     int code = 0;        // the UPnP error code (Refused) or HTTP status (HttpStatus)

@@ -18,10 +18,29 @@ for name in ("main_window.cpp", "qt_main_view.cpp", "diagnosis_dialog.cpp"):
     code = open(source + "/src/app/ui/" + name, encoding="utf-8").read()
     wanted |= set(re.findall(r'\bTr\("((?:[^"\\]|\\.)*)"\)', code))
     wanted |= set(re.findall(r'\{\w+_, "([^"]+)"\}', code))  # accessible names
+# The program's messages carry their English in messages.h; those the
+# window still passes through Qt's translation (status line, labels, the
+# question before clearing) must say the same there.
 messages = open(source + "/src/session/messages.h", encoding="utf-8").read()
-for name, text in re.findall(r'(k\w+) =\s*"([^"]*)"', messages):
-    if name not in ("kFoundPrefix", "kFoundSuffix"):
-        wanted.add(text)
+english = dict(re.findall(r'Words k\w+\{\s*"([^"]*)",\s*"((?:[^"\\]|\\.)*)"\}', messages))
+if len(english) != messages.count("Words k") or any(not text for text in english.values()):
+    print("a message of messages.h has no English")
+    sys.exit(1)
+pairs = dict((unescape(a), unescape(b)) for a, b in
+             re.findall(r"<source>(.*?)</source>\s*<translation>(.*?)</translation>", ts, re.S))
+window = ""
+for folder in ("src/app/window", "src/app/ui", "src/session"):
+    import glob
+    for name in glob.glob(source + "/" + folder + "/*.cpp"):
+        window += open(name, encoding="utf-8").read()
+for name in set(re.findall(r"messages::(k\w+)\.chinese", window)):
+    text = re.search(name + r'\{\s*"([^"]*)"', messages).group(1)
+    if name in ("kFoundPrefix", "kFoundSuffix"):
+        continue  # translated as one sentence by the window
+    wanted.add(text)
+    if text in pairs and pairs[text] != english[text]:
+        print("the window says %r for %r, messages.h %r" % (pairs[text], text, english[text]))
+        sys.exit(1)
 view = open(source + "/src/session/playback_view.cpp", encoding="utf-8").read()
 wanted |= set(re.findall(r'return "([^"]+)";', view))
 missing = sorted(text for text in wanted if text not in translated)

@@ -129,8 +129,8 @@ TEST_F(DeviceComboTest, RenderersStandInListOrderWithAddressesForSharedNames) {
 // The status line says a search runs, then what it found; a later change
 // of the list updates the count, and a newer search speaks for itself.
 TEST_F(DeviceComboTest, TheStatusLineFollowsTheSearch) {
-    const std::string searching(messages::kSearching);
-    const std::string none(messages::kNoneAnswered);
+    const std::string searching(messages::kSearching.chinese);
+    const std::string none(messages::kNoneAnswered.chinese);
     combo_.OnSearchStarted();
     view_.RunDelayed();
     EXPECT_EQ(view_.Statuses(), (std::vector<std::string>{searching, none}));

@@ -75,6 +75,10 @@ public:
         }
         Record("caption " + caption);
     }
+    using SessionFront::Tell;
+    void Tell(const Words& message, const std::string& detail) override {
+        Record("message " + message.With(detail, Language::Chinese));
+    }
     void ShowMessage(const std::string& text) override { Record("message " + text); }
     void ShowFailure(const Failure& failure, FailedTask task) override {
         Record("message " + FailureText(failure, Language::Chinese, task));

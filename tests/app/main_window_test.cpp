@@ -593,10 +593,10 @@ TEST(TranslationTest, EveryCaptionShowsWhole) {
             MainWindow window(drop);
             QtMainView view(window);
             window.show();
-            view.SetSearchStatus(std::string(messages::kNoneAnswered));
+            view.SetSearchStatus(std::string(messages::kNoneAnswered.chinese));
             // The longest state word, and a name two renderers share.
             PlaybackView unreachable;
-            unreachable.stateText = std::string(messages::kUnreachable);
+            unreachable.stateText = std::string(messages::kUnreachable.chinese);
             window.ShowPlayback(unreachable);
             view.InsertDeviceItem(0, "gmr-test (127.0.0.1:49494)", 1);
             QCoreApplication::processEvents();

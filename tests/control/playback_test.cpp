@@ -27,7 +27,8 @@ std::string Event(const std::string& lastChange) {
 }
 
 std::string Avt(const std::string& changes, const char* instance = "0") {
-    return std::string("<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\"><InstanceID val=\"") +
+    return std::string(
+               "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\"><InstanceID val=\"") +
            instance + "\">" + changes + "</InstanceID></Event>";
 }
 
@@ -36,10 +37,11 @@ TEST(PlaybackStateTest, EventsChangeWhatTheyName) {
         "<DIDL-Lite xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><item><dc:title>晚间新闻 &amp; "
         "天气</dc:title></item></DIDL-Lite>";
     PlaybackState state;
-    ASSERT_TRUE(ApplyEvent(state, Event(Avt(
-        "<TransportState val=\"PLAYING\"/><AVTransportURI val=\"http://cdn/a.m3u8\"/>"
-        "<CurrentTrackDuration val=\"0:45:00\"/><AVTransportURIMetaData val=\"" +
-        HtmlspecialcharsEncode(didl) + "\"/>"))));
+    ASSERT_TRUE(ApplyEvent(
+        state,
+        Event(Avt("<TransportState val=\"PLAYING\"/><AVTransportURI val=\"http://cdn/a.m3u8\"/>"
+                  "<CurrentTrackDuration val=\"0:45:00\"/><AVTransportURIMetaData val=\"" +
+                  HtmlspecialcharsEncode(didl) + "\"/>"))));
     EXPECT_EQ(state.transportState, "PLAYING");
     EXPECT_EQ(state.uri, "http://cdn/a.m3u8");
     EXPECT_EQ(state.title, "晚间新闻 & 天气");
@@ -61,7 +63,8 @@ TEST(PlaybackStateTest, EventsChangeWhatTheyName) {
     // Some Samsung TVs escape LastChange twice.
     const std::string twice =
         "<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\"><e:property><LastChange>" +
-        HtmlspecialcharsEncode(HtmlspecialcharsEncode(Avt("<TransportState val=\"PAUSED_PLAYBACK\"/>"))) +
+        HtmlspecialcharsEncode(
+            HtmlspecialcharsEncode(Avt("<TransportState val=\"PAUSED_PLAYBACK\"/>"))) +
         "</LastChange></e:property></e:propertyset>";
     ASSERT_TRUE(ApplyEvent(state, twice));
     EXPECT_EQ(state.transportState, "PAUSED_PLAYBACK");
@@ -103,10 +106,10 @@ TEST(PlaybackStateTest, MediaTimesReadAndWritten) {
         const char* text;
         std::optional<int> seconds;
     } cases[] = {
-        {"0:00:00", 0},          {"1:02:03", 3723},  {"01:02:03", 3723}, {"0:00:05.000", 5},
-        {"12:00:00", 43200},     {"NOT_IMPLEMENTED", std::nullopt},     {"", std::nullopt},
-        {"1:02", std::nullopt},  {"0:60:00", std::nullopt},             {"a:b:c", std::nullopt},
-        {"1:2:3:4", std::nullopt}, {"-1:00:00", std::nullopt},
+        {"0:00:00", 0},          {"1:02:03", 3723},         {"01:02:03", 3723},
+        {"0:00:05.000", 5},      {"12:00:00", 43200},       {"NOT_IMPLEMENTED", std::nullopt},
+        {"", std::nullopt},      {"1:02", std::nullopt},    {"0:60:00", std::nullopt},
+        {"a:b:c", std::nullopt}, {"1:2:3:4", std::nullopt}, {"-1:00:00", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseMediaTime(c.text), c.seconds) << c.text;
     EXPECT_EQ(FormatMediaTime(0), "0:00:00");
@@ -120,11 +123,12 @@ std::string Ok(const std::string& element, const std::string& values = {}) {
 
 std::string Fault(int code, const std::string& description) {
     return CaptureServer::Answer(
-        500, "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-             "<s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring>"
-             "<detail><UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>" +
-                 std::to_string(code) + "</errorCode><errorDescription>" + description +
-                 "</errorDescription></UPnPError></detail></s:Fault></s:Body></s:Envelope>");
+        500,
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+        "<s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring>"
+        "<detail><UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>" +
+            std::to_string(code) + "</errorCode><errorDescription>" + description +
+            "</errorDescription></UPnPError></detail></s:Fault></s:Body></s:Envelope>");
 }
 
 std::string SoapActionOf(const std::string& request) {
@@ -149,8 +153,8 @@ DeviceRecord Renderer(const std::string& base, bool renderingControl) {
         {"urn:schemas-upnp-org:service:AVTransport:1", "avt", "/avt", "/avt/e", "/avt.xml"},
         {"urn:schemas-upnp-org:service:ConnectionManager:1", "cm", "/cm", "/cm/e", "/cm.xml"}};
     if (renderingControl) {
-        record.services.push_back({"urn:schemas-upnp-org:service:RenderingControl:1", "rc",
-                                   "/rc", "/rc/e", "/rc.xml"});
+        record.services.push_back(
+            {"urn:schemas-upnp-org:service:RenderingControl:1", "rc", "/rc", "/rc/e", "/rc.xml"});
     }
     return record;
 }
@@ -186,7 +190,7 @@ TEST(PlaybackCommandTest, EachCommandSendsItsActionAndRefusalsGiveTheirReason) {
     answer = position;
     for (const auto& c : cases) {
         const ActionOutcome outcome = RunPlaybackCommand(Renderer(base, true), c.command);
-        EXPECT_TRUE(outcome.ok) << c.sent << ": " ;
+        EXPECT_TRUE(outcome.ok) << c.sent << ": ";
         const std::string request = renderer.Requests().back();
         const std::string action = SoapActionOf(request);
         std::string sent = action + " ";
@@ -203,18 +207,27 @@ TEST(PlaybackCommandTest, EachCommandSendsItsActionAndRefusalsGiveTheirReason) {
         std::function<std::optional<std::string>(const std::string&)> answer;
         Failure failure;
     } refusals[] = {
-        {{Kind::Pause, 0}, [](const std::string&) { return Fault(701, "Transition not available"); },
+        {{Kind::Pause, 0},
+         [](const std::string&) { return Fault(701, "Transition not available"); },
          Failure{Failure::Kind::Refused, "Pause", 701, "Transition not available"}},
-        {{Kind::SeekTo, 10}, [](const std::string&) { return Fault(710, "Seek mode not supported"); },
+        {{Kind::SeekTo, 10},
+         [](const std::string&) { return Fault(710, "Seek mode not supported"); },
          Failure{Failure::Kind::Refused, "Seek", 710, "Seek mode not supported"}},
-        {{Kind::Play, 0}, [](const std::string&) { return Fault(402, "Invalid Args"); },
+        {{Kind::Play, 0},
+         [](const std::string&) { return Fault(402, "Invalid Args"); },
          Failure{Failure::Kind::Refused, "Play", 402, "Invalid Args"}},
         {{Kind::SeekBy, 10},
-         [](const std::string&) { return Ok("GetPositionInfoResponse", "<RelTime>NOT_IMPLEMENTED</RelTime>"); },
+         [](const std::string&) {
+             return Ok("GetPositionInfoResponse", "<RelTime>NOT_IMPLEMENTED</RelTime>");
+         },
          Failure{Failure::Kind::NoPosition, "GetPositionInfo"}},
         // Past the end of the one-minute track: refused before any Seek.
-        {{Kind::SeekTo, 90}, position, Failure{Failure::Kind::SeekPastEnd, "Seek", 0, "0:01:30", "0:01:00"}},
-        {{Kind::SeekBy, 30}, position, Failure{Failure::Kind::SeekPastEnd, "Seek", 0, "0:01:20", "0:01:00"}},
+        {{Kind::SeekTo, 90},
+         position,
+         Failure{Failure::Kind::SeekPastEnd, "Seek", 0, "0:01:30", "0:01:00"}},
+        {{Kind::SeekBy, 30},
+         position,
+         Failure{Failure::Kind::SeekPastEnd, "Seek", 0, "0:01:20", "0:01:00"}},
     };
     for (const auto& c : refusals) {
         answer = c.answer;
@@ -228,26 +241,26 @@ TEST(PlaybackCommandTest, EachCommandSendsItsActionAndRefusalsGiveTheirReason) {
 
     // Without RenderingControl nothing is sent for volume and mute.
     const size_t sent = renderer.Requests().size();
-    const ActionOutcome volume =
-        RunPlaybackCommand(Renderer(base, false), {Kind::SetVolume, 30});
+    const ActionOutcome volume = RunPlaybackCommand(Renderer(base, false), {Kind::SetVolume, 30});
     EXPECT_FALSE(volume.ok);
     EXPECT_EQ(volume.failure, (Failure{Failure::Kind::NoVolumeControl, "SetVolume"}));
     EXPECT_EQ(renderer.Requests().size(), sent);
 }
 
 TEST(SinkProtocolsTest, ATypeIsAcceptedByItsEntryOrAWildcard) {
-    const std::vector<std::string> sink = {"http-get:*:video/mp4:DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520",
-                                           "http-get:*:Audio/MPEG:*", "rtsp-rtp-udp:*:video/x-matroska:*"};
+    const std::vector<std::string> sink = {
+        "http-get:*:video/mp4:DLNA.ORG_PN=AVC_MP4_BL_CIF15_AAC_520", "http-get:*:Audio/MPEG:*",
+        "rtsp-rtp-udp:*:video/x-matroska:*"};
     const struct {
         std::vector<std::string> sink;
         const char* type;
         bool accepted;
     } cases[] = {
         {sink, "video/mp4", true},
-        {sink, "audio/mpeg", true},           // types compare in any case
-        {sink, "video/x-matroska", false},    // not over HTTP
+        {sink, "audio/mpeg", true},         // types compare in any case
+        {sink, "video/x-matroska", false},  // not over HTTP
         {sink, "image/png", false},
-        {sink, "*", true},                     // unknown type: never judged missing
+        {sink, "*", true},  // unknown type: never judged missing
         {{"http-get:*:*:*"}, "video/x-msvideo", true},
         {{"garbage", ""}, "video/mp4", false},
     };
@@ -259,8 +272,9 @@ TEST(SinkProtocolsTest, ATypeIsAcceptedByItsEntryOrAWildcard) {
 TEST(SinkProtocolsTest, AFailedPushOfAnUnlistedTypeSaysSo) {
     CaptureServer renderer([](const std::string& request) -> std::optional<std::string> {
         if (SoapActionOf(request) == "GetProtocolInfo")
-            return Ok("GetProtocolInfoResponse",
-                      "<Source></Source><Sink>http-get:*:video/mp4:*,http-get:*:audio/mpeg:*</Sink>");
+            return Ok(
+                "GetProtocolInfoResponse",
+                "<Source></Source><Sink>http-get:*:video/mp4:*,http-get:*:audio/mpeg:*</Sink>");
         return Fault(714, "Illegal MIME-type");
     });
     const DeviceRecord tv = Renderer("http://127.0.0.1:" + std::to_string(renderer.Port()), false);
@@ -277,11 +291,13 @@ TEST(SinkProtocolsTest, AFailedPushOfAnUnlistedTypeSaysSo) {
     EXPECT_NE(address.find("/1?"), std::string::npos);
 
     const PushResult mp4 = PushLocalFile(tv, ::testing::TempDir() + "clip.mp4", server, sinks);
-    EXPECT_EQ(mp4.failure, (Failure{Failure::Kind::Refused, "SetAVTransportURI", 714, "Illegal MIME-type"}));
+    EXPECT_EQ(mp4.failure,
+              (Failure{Failure::Kind::Refused, "SetAVTransportURI", 714, "Illegal MIME-type"}));
     const auto requests = renderer.Requests();
-    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
-                            [](const std::string& r) { return SoapActionOf(r) == "GetProtocolInfo"; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(requests.begin(), requests.end(),
+                      [](const std::string& r) { return SoapActionOf(r) == "GetProtocolInfo"; }),
+        1);
 }
 
 // A renderer that wants metadata (402) is told the local file's own name and

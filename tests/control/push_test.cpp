@@ -64,7 +64,7 @@ TEST(PushTest, SendsSetAVTransportURIThenPlayToTheAvTransportService) {
                       Service("urn:schemas-upnp-org:service:avtransport:1", "/lower"),
                       Service(kAvTransport, "/avt/control")});
     const PushResult result = PushToRecord(record, "http://例子.cn/直播 1.m3u8?a=1&b='2'");
-    EXPECT_TRUE(result.ok) ;
+    EXPECT_TRUE(result.ok);
 
     const auto requests = renderer.Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -218,9 +218,9 @@ TEST(PushTest, RefusalsThatOneRetryResolves) {
     const std::string kEmptyMetadata = "<CurrentURIMetaData></CurrentURIMetaData>";
     const struct {
         const char* label;
-        int setFault;      // SetAVTransportURI's fault while the condition holds
-        bool untilBare;    // the fault ends once no metadata is sent
-        bool untilStopped; // the fault ends once Stop was sent
+        int setFault;       // SetAVTransportURI's fault while the condition holds
+        bool untilBare;     // the fault ends once no metadata is sent
+        bool untilStopped;  // the fault ends once Stop was sent
         bool ok;
         std::vector<std::string> actions;
         Failure failure;

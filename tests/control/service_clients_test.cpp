@@ -109,9 +109,10 @@ TEST(ServiceClientsTest, AnswersAreReadIntoTypedResults) {
     CaptureServer renderer([&answer](const std::string&) { return answer; });
     const DeviceRecord tv = Renderer("http://127.0.0.1:" + std::to_string(renderer.Port()));
 
-    answer = Ok("GetTransportInfoResponse",
-                "<CurrentTransportState>PAUSED_PLAYBACK</CurrentTransportState>"
-                "<CurrentTransportStatus>OK</CurrentTransportStatus><CurrentSpeed>1</CurrentSpeed>");
+    answer =
+        Ok("GetTransportInfoResponse",
+           "<CurrentTransportState>PAUSED_PLAYBACK</CurrentTransportState>"
+           "<CurrentTransportStatus>OK</CurrentTransportStatus><CurrentSpeed>1</CurrentSpeed>");
     const ActionResult<TransportInfo> transport = AvTransportClient(tv).GetTransportInfo();
     ASSERT_TRUE(transport);
     EXPECT_EQ(transport->state, "PAUSED_PLAYBACK");
@@ -159,9 +160,9 @@ TEST(ServiceClientsTest, AnswersAreReadIntoTypedResults) {
     const ActionResult<ProtocolInfo> protocols = ConnectionManagerClient(tv).GetProtocolInfo();
     ASSERT_TRUE(protocols);
     EXPECT_TRUE(protocols->source.empty());
-    EXPECT_EQ(protocols->sink, (std::vector<std::string>{"http-get:*:video/mp4:*",
-                                                         "http-get:*:audio/mpeg:*",
-                                                         "http-get:*:image/png:*"}));
+    EXPECT_EQ(protocols->sink,
+              (std::vector<std::string>{"http-get:*:video/mp4:*", "http-get:*:audio/mpeg:*",
+                                        "http-get:*:image/png:*"}));
 }
 
 std::string Fault(int code, const std::string& description) {
@@ -187,8 +188,7 @@ TEST(ServiceClientsTest, FailuresSayHowTheActionEnded) {
         {"500 without a fault", CaptureServer::Answer(500, "oops"), 500, -1, ""},
         {"404", CaptureServer::Answer(404, ""), 404, -1, ""},
         // An answer that is no volume fails like a 200 without a fault.
-        {"no number", Ok("GetVolumeResponse", "<CurrentVolume>loud</CurrentVolume>"), 200, -1,
-         ""},
+        {"no number", Ok("GetVolumeResponse", "<CurrentVolume>loud</CurrentVolume>"), 200, -1, ""},
     };
     for (const auto& c : cases) {
         CaptureServer renderer([&c](const std::string&) { return c.answer; });
@@ -214,8 +214,8 @@ TEST(ServiceClientsTest, FailuresSayHowTheActionEnded) {
         {"out of range", Ok("GetVolumeResponse", "<CurrentVolume>99999999999</CurrentVolume>"),
          Failure{Failure::Kind::VolumeOutOfRange, "GetVolume"}},
         {"too large",
-         Ok("GetVolumeResponse", "<CurrentVolume>1</CurrentVolume>" +
-                                     std::string(5 * 1024 * 1024, ' ')),
+         Ok("GetVolumeResponse",
+            "<CurrentVolume>1</CurrentVolume>" + std::string(5 * 1024 * 1024, ' ')),
          Failure{Failure::Kind::AnswerTooLarge, "GetVolume"}},
     };
     for (const auto& c : told) {
@@ -232,7 +232,8 @@ TEST(ServiceClientsTest, FailuresSayHowTheActionEnded) {
         return CaptureServer::Answer(307, "", "Location: " + elsewhere.Url("/control") + "\r\n");
     });
     const ActionResult<ActionDone> redirected =
-        AvTransportClient(Renderer("http://127.0.0.1:" + std::to_string(redirecting.Port()))).Play();
+        AvTransportClient(Renderer("http://127.0.0.1:" + std::to_string(redirecting.Port())))
+            .Play();
     ASSERT_FALSE(redirected);
     EXPECT_EQ(redirected.Failure().httpStatus, 307);
     EXPECT_TRUE(elsewhere.Requests().empty());

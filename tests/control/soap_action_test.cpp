@@ -78,8 +78,7 @@ TEST(SoapActionTest, EnvelopeKeepsArgumentOrderAndValuesAsGiven) {
         const size_t to = envelope.find("    </u:Play>\r\n");
         ASSERT_NE(from, std::string::npos);
         ASSERT_NE(to, std::string::npos);
-        EXPECT_EQ(envelope.substr(from + open.size(), to - from - open.size()), c.line5)
-            << c.line5;
+        EXPECT_EQ(envelope.substr(from + open.size(), to - from - open.size()), c.line5) << c.line5;
         EXPECT_TRUE(envelope.ends_with("  </s:Body>\r\n</s:Envelope>"));
     }
     // With no arguments the envelope is the template filled in: 281 characters
@@ -108,8 +107,7 @@ TEST(SoapActionTest, ControlPathIsJoinedToTheBaseAsWritten) {
     };
     for (const auto& c : cases) {
         // A SOAP fault comes back as the body, for the caller to read.
-        EXPECT_EQ(InvokeAction(c.base, c.path, kAvTransport, "Play", {}),
-                  "<s:Fault>701</s:Fault>");
+        EXPECT_EQ(InvokeAction(c.base, c.path, kAvTransport, "Play", {}), "<s:Fault>701</s:Fault>");
         const std::string wire = renderer.Requests().back();
         EXPECT_EQ(wire.substr(0, wire.find("\r\n")), c.requestLine) << c.path;
     }

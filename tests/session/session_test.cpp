@@ -101,14 +101,14 @@ TEST_F(SessionTest, PushAnAddressAndAFileAndRememberTheRenderer) {
     ASSERT_TRUE(renderer);
 
     const PushResult pushed = session_.Push(*renderer, "http://cdn.example/live.m3u8");
-    EXPECT_TRUE(pushed.ok) ;
+    EXPECT_TRUE(pushed.ok);
     EXPECT_EQ(tv.CurrentUri(1), "http://cdn.example/live.m3u8");
 
     const std::filesystem::path file = directory_ / "film.mp4";
     std::ofstream(file) << "media bytes";
     std::string served;
     const PushResult filePushed = session_.PushFile(*renderer, file.string(), nullptr, &served);
-    ASSERT_TRUE(filePushed.ok) ;
+    ASSERT_TRUE(filePushed.ok);
     EXPECT_EQ(tv.CurrentUri(1), served);
     const auto fetched =
         testing::Exchange(session_.Files().Port(), testing::Request("GET", UrlPath(served)));
@@ -143,9 +143,9 @@ TEST_F(SessionTest, WatchFollowsTheRendererAndControlReachesIt) {
         return !states.empty() && states.back().transportState == "PLAYING";
     }));
     const ActionOutcome paused = session_.Control(*renderer, {PlaybackCommand::Kind::Pause, 0});
-    EXPECT_TRUE(paused.ok) ;
+    EXPECT_TRUE(paused.ok);
     const ActionOutcome sought = session_.Control(*renderer, {PlaybackCommand::Kind::SeekTo, 90});
-    EXPECT_TRUE(sought.ok) ;
+    EXPECT_TRUE(sought.ok);
     const ActionOutcome tooFar = session_.Control(*renderer, {PlaybackCommand::Kind::SeekTo, 999});
     EXPECT_FALSE(tooFar.ok);
     const std::vector<std::string> actions = tv.Actions();

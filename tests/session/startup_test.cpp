@@ -46,7 +46,8 @@ TEST_F(StartupTest, AllTenPortsTakenStopsBeforeTheNetworkServices) {
     for (int port = 16789; port <= 16798; ++port) Occupy(port);
     session_.Start(steps_);
 
-    EXPECT_EQ(view_.Events(), std::vector<std::string>{Message(messages::kFileServerFailed)});
+    EXPECT_EQ(view_.Events(),
+              std::vector<std::string>{Message(messages::kFileServerFailed.chinese)});
     EXPECT_FALSE(session_.Files().IsRunning());
     EXPECT_EQ(session_.Files().Port(), 0);
     EXPECT_EQ(discoveryStarts_, 0);
@@ -88,9 +89,11 @@ TEST_F(StartupTest, SystemStepFailuresAreShownAndStartupGoesOn) {
         std::vector<std::string> messages;
     } cases[] = {
         {true, true, {}},
-        {false, true, {Message(messages::kFirewallFailed)}},
-        {true, false, {Message(messages::kSsdpStopFailed)}},
-        {false, false, {Message(messages::kFirewallFailed), Message(messages::kSsdpStopFailed)}},
+        {false, true, {Message(messages::kFirewallFailed.chinese)}},
+        {true, false, {Message(messages::kSsdpStopFailed.chinese)}},
+        {false,
+         false,
+         {Message(messages::kFirewallFailed.chinese), Message(messages::kSsdpStopFailed.chinese)}},
     };
     for (const auto& c : cases) {
         FakeView view;
@@ -121,7 +124,7 @@ TEST_F(StartupTest, SystemStepsReportRefusalsOfTheRealTools) {
           {"UFW_UNIT", "active"},
           {"SSDP_STATE", "running"},
           {"SYSTEMCTL_STOP", "refuse"}},
-         {Message(messages::kFirewallFailed), Message(messages::kSsdpStopFailed)}},
+         {Message(messages::kFirewallFailed.chinese), Message(messages::kSsdpStopFailed.chinese)}},
     };
     for (const auto& c : cases) {
         testing::StandIns standIns(c.modes);

@@ -102,7 +102,7 @@ int Push(const CommandLine& command) {
     CliSession session(false);
     const PushInput input = ReadPushInput(command.address);
     if (input.kind == PushInput::Kind::Refused) {
-        session.View().ShowMessage(input.value);
+        session.View().Tell(input.refusal, input.value);
         return kExitFailed;
     }
     const bool isFile = input.kind == PushInput::Kind::File;
@@ -113,7 +113,7 @@ int Push(const CommandLine& command) {
 
     std::string mediaAddress = input.value;
     if (isFile && !session.Core().ServeFiles()) {
-        session.View().ShowMessage(std::string(messages::kFileServerFailed));
+        session.View().Tell(messages::kFileServerFailed);
         return kExitFailed;
     }
     const PushResult result =
@@ -123,7 +123,7 @@ int Push(const CommandLine& command) {
         session.View().ShowFailure(result.failure, FailedTask::Push);
         return kExitFailed;
     }
-    session.View().ShowMessage(std::string(messages::kDone));
+    session.View().Tell(messages::kDone);
     if (isFile) {
         session.View().ShowMessage("正在提供文件 " + mediaAddress + "，按 Ctrl-C 结束");
         session.View().Wait(std::chrono::hours(24 * 365));
@@ -160,11 +160,10 @@ int Sniff(const CommandLine& command) {
         targetName = DistinctName(*target, session.Renderers());
     }
     if (!core.OpenCaptureHistory(DefaultCaptureHistoryPath())) {
-        session.View().ShowMessage(std::string(messages::kHistoryUnavailable) +
-                                   core.History().Problem());
+        session.View().Tell(messages::kHistoryUnavailable, core.History().Problem());
     }
     if (!core.StartSniffing()) {
-        session.View().ShowMessage(std::string(messages::kFileServerFailed));
+        session.View().Tell(messages::kFileServerFailed);
         return kExitFailed;
     }
     if (target) {
@@ -184,7 +183,7 @@ int Sniff(const CommandLine& command) {
 int Captures(const CommandLine& command) {
     CaptureHistory history;
     if (!history.Open(DefaultCaptureHistoryPath())) {
-        PrintLine(stderr, std::string(messages::kHistoryUnavailable) + history.Problem());
+        PrintLine(stderr, messages::kHistoryUnavailable.With(history.Problem(), LocaleLanguage()));
         return kExitFailed;
     }
     for (const CaptureRecord& record : history.Load(command.limit)) {

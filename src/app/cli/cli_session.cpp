@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "captures/display_text.h"
 #include "devices/device_order.h"
 #include "platform/text_search.h"
-#include "captures/display_text.h"
 
 namespace vantrel {
 namespace {

@@ -11,8 +11,20 @@ namespace vantrel {
 // One invocation of the command-line mode, as parsed from the arguments.
 struct CommandLine {
     enum class Command {
-        Help, Version, Devices, Push, NowPlaying, Sniff,
-        Status, Play, Pause, Stop, Seek, Volume, Captures, Doctor,
+        Help,
+        Version,
+        Devices,
+        Push,
+        NowPlaying,
+        Sniff,
+        Status,
+        Play,
+        Pause,
+        Stop,
+        Seek,
+        Volume,
+        Captures,
+        Doctor,
     };
     Command command = Command::Help;
     // devices, push, now-playing: how long to listen for answers; push and

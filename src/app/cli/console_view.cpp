@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "platform/json_text.h"
 #include "captures/display_text.h"
+#include "platform/json_text.h"
 
 namespace vantrel {
 namespace {

@@ -30,6 +30,10 @@ public:
     // Nothing on the command line waits for time to pass: not called there.
     void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
     void PostToUi(std::function<void()> task) override;
+    using SessionFront::Tell;
+    void Tell(const Words& message, const std::string& detail) override {
+        ShowMessage(message.With(detail, language_));
+    }
     void ShowMessage(const std::string& text) override;
     void ShowFailure(const Failure& failure, FailedTask task) override {
         ShowMessage(FailureText(failure, language_, task));

@@ -1,12 +1,12 @@
 #include "app/cli/playback_commands.h"
 
 #include "app/cli/cli_session.h"
+#include "captures/display_text.h"
 #include "control/action_failure.h"
 #include "control/av_transport_client.h"
 #include "control/playback_query.h"
 #include "control/rendering_control_client.h"
 #include "platform/json_text.h"
-#include "captures/display_text.h"
 #include "session/messages.h"
 #include "session/playback_view.h"
 

@@ -29,7 +29,7 @@ namespace {
 
 // The message box with text already in the window's language.
 void ShowTextBox(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, TrMessage(std::string(messages::kCaption)), text,
+    QMessageBox box(QMessageBox::NoIcon, TrMessage(std::string(messages::kCaption.chinese)), text,
                     QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -248,6 +248,12 @@ void QtMainView::ShowMessage(const std::string& text) {
     OnWindowThread([text] { ShowMessageBox(text); });
 }
 
+void QtMainView::Tell(const Words& message, const std::string& detail) {
+    const std::string text =
+        message.With(detail, WantsEnglish() ? Language::English : Language::Chinese);
+    OnWindowThread([text] { ShowTextBox(QString::fromStdString(text)); });
+}
+
 void QtMainView::ShowFailure(const Failure& failure, FailedTask task) {
     // Already in the window's language: a device's own words are never
     // looked up as a translation.
@@ -257,7 +263,7 @@ void QtMainView::ShowFailure(const Failure& failure, FailedTask task) {
 }
 
 bool QtMainView::Confirm(const std::string& question) {
-    QMessageBox box(QMessageBox::Question, TrMessage(std::string(messages::kCaption)),
+    QMessageBox box(QMessageBox::Question, TrMessage(std::string(messages::kCaption.chinese)),
                     TrMessage(question), QMessageBox::Yes | QMessageBox::No, &window_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

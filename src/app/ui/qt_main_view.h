@@ -35,6 +35,8 @@ public:
     void CopyToClipboard(const std::string& text) override;
     std::string StartStopCaption() const override;
     void SetStartStopCaption(const std::string& caption) override;
+    using SessionFront::Tell;
+    void Tell(const Words& message, const std::string& detail) override;
     void ShowMessage(const std::string& text) override;
     void ShowFailure(const Failure& failure, FailedTask task) override;
     bool Confirm(const std::string& question) override;

@@ -158,52 +158,12 @@
         <translation>: </translation>
     </message>
     <message>
-        <source>防火墙添加失败，请手动允许</source>
-        <translation>Could not add the firewall rule; please allow Vantrel by hand</translation>
-    </message>
-    <message>
-        <source>ssdp关闭失败</source>
-        <translation>Could not stop the system SSDP service</translation>
-    </message>
-    <message>
-        <source>本地服务器创建失败</source>
-        <translation>Could not start the local server</translation>
-    </message>
-    <message>
         <source>完成</source>
         <translation>Done</translation>
     </message>
     <message>
-        <source>请只拖入一个文件</source>
-        <translation>Please drop one file only</translation>
-    </message>
-    <message>
-        <source>已复制</source>
-        <translation>Copied</translation>
-    </message>
-    <message>
-        <source>发送失败</source>
-        <translation>Sending failed</translation>
-    </message>
-    <message>
         <source>推送失败：</source>
         <translation>Push failed: </translation>
-    </message>
-    <message>
-        <source>文件不存在或无法读取</source>
-        <translation>The file does not exist or cannot be read</translation>
-    </message>
-    <message>
-        <source>请输入要推送的地址，或打开本地文件</source>
-        <translation>Type an address to push, or open a local file</translation>
-    </message>
-    <message>
-        <source>这是文件夹，不是文件</source>
-        <translation>This is a folder, not a file</translation>
-    </message>
-    <message>
-        <source>电视无法打开这个地址（需要 http:// 开头，或本机文件）</source>
-        <translation>The TV cannot open this address (it needs http://, or a file on this computer)</translation>
     </message>
     <message>
         <source>转推到：</source>
@@ -230,10 +190,6 @@
         <translation>Sent as</translation>
     </message>
     <message>
-        <source>已取消推送</source>
-        <translation>Push cancelled</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -244,10 +200,6 @@
     <message>
         <source>（空地址）</source>
         <translation>(no address)</translation>
-    </message>
-    <message>
-        <source>请先选择设备</source>
-        <translation>Choose a renderer first</translation>
     </message>
     <message>
         <source>正在搜索渲染器…</source>
@@ -264,30 +216,6 @@
     <message>
         <source>操作失败：</source>
         <translation>Failed: </translation>
-    </message>
-    <message>
-        <source>捕获未能保存，已请发送方重试：</source>
-        <translation>A cast could not be saved and the sender was asked to retry: </translation>
-    </message>
-    <message>
-        <source>捕获历史不可用，捕获只保存在内存中：</source>
-        <translation>The capture history is unavailable; captures are kept in memory only: </translation>
-    </message>
-    <message>
-        <source>请先在推送页选择设备</source>
-        <translation>Choose a renderer on the push page first</translation>
-    </message>
-    <message>
-        <source>不能转推到本程序自己的渲染器</source>
-        <translation>Cannot forward to this program's own renderer</translation>
-    </message>
-    <message>
-        <source>已导出</source>
-        <translation>Exported</translation>
-    </message>
-    <message>
-        <source>导出失败</source>
-        <translation>Export failed</translation>
     </message>
     <message>
         <source>清空全部捕获，包括保存的历史？</source>

@@ -37,7 +37,7 @@ void DeviceCombo::OnEmptied(uint64_t generation) {
 void DeviceCombo::OnSearchStarted() {
     const uint64_t search = ++searches_;
     searching_ = true;
-    view_.SetSearchStatus(std::string(messages::kSearching));
+    view_.SetSearchStatus(std::string(messages::kSearching.chinese));
     view_.PostToUiAfter(kSearchWindow, [this, search] {
         if (search != searches_) return;  // a newer search speaks for itself
         searching_ = false;
@@ -47,10 +47,10 @@ void DeviceCombo::OnSearchStarted() {
 
 void DeviceCombo::ShowCount() {
     if (searching_) return;
-    view_.SetSearchStatus(shown_.empty() ? std::string(messages::kNoneAnswered)
-                                         : std::string(messages::kFoundPrefix) +
+    view_.SetSearchStatus(shown_.empty() ? std::string(messages::kNoneAnswered.chinese)
+                                         : std::string(messages::kFoundPrefix.chinese) +
                                                std::to_string(shown_.size()) +
-                                               std::string(messages::kFoundSuffix));
+                                               std::string(messages::kFoundSuffix.chinese));
 }
 
 std::vector<DeviceRecord> DeviceCombo::Records() const {

@@ -31,14 +31,14 @@ void MainHandlers::OnPushClicked() {
         return;
     }
     if (view_.SelectedDeviceValue() < 0) {
-        view_.ShowMessage(std::string(messages::kChooseRenderer));
+        view_.Tell(messages::kChooseRenderer);
         return;
     }
     // Read as the command line reads it: nothing the renderer cannot fetch
     // is sent (an empty address would wipe what it plays).
     const PushInput input = ReadPushInput(view_.AddressText());
     if (input.kind == PushInput::Kind::Refused) {
-        view_.ShowMessage(input.value);
+        view_.Tell(input.refusal, input.value);
         return;
     }
     if (input.kind == PushInput::Kind::File) {
@@ -77,13 +77,13 @@ void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& can
             view_.SetPushControlsEnabled(true);
             session_.RefreshPlayback();  // the playback area shows the new media at once
             if (cancelled) {
-                view_.ShowMessage(std::string(messages::kPushCancelled));
+                view_.Tell(messages::kPushCancelled);
             } else if (!result->ok) {
                 view_.ShowFailure(result->failure, FailedTask::Push);
             } else {
                 // Only what played is offered again among the recent addresses.
                 if (onAddressPushed && !remembered.empty()) onAddressPushed(remembered);
-                view_.ShowMessage(std::string(messages::kDone));
+                view_.Tell(messages::kDone);
             }
         },
         BackgroundWorker::Kind::Replaces);
@@ -95,7 +95,7 @@ void MainHandlers::OnOpenFileClicked() {
 
 void MainHandlers::OnFileDropped(const std::string& paths) {
     if (paths.find("\r\n") != std::string::npos) {
-        view_.ShowMessage(std::string(messages::kOneFileOnly));
+        view_.Tell(messages::kOneFileOnly);
         return;
     }
     PublishLocalFile(paths);
@@ -103,15 +103,15 @@ void MainHandlers::OnFileDropped(const std::string& paths) {
 
 void MainHandlers::PublishLocalFile(const std::string& path, bool remember) {
     if (view_.SelectedDeviceValue() < 0) {
-        view_.ShowMessage(std::string(messages::kChooseRenderer));
+        view_.Tell(messages::kChooseRenderer);
         return;
     }
-    if (const std::string refusal = LocalFileRefusal(path); !refusal.empty()) {
-        view_.ShowMessage(refusal);
+    if (const PushInput file = LocalFileInput(path); file.kind == PushInput::Kind::Refused) {
+        view_.Tell(file.refusal, file.value);
         return;
     }
     if (!session_.Files().IsRunning()) {
-        view_.ShowMessage(std::string(messages::kFileServerFailed));
+        view_.Tell(messages::kFileServerFailed);
         return;
     }
     const DeviceRecord renderer = SelectedRenderer().value_or(DeviceRecord{});
@@ -138,7 +138,7 @@ void MainHandlers::OnStartStopClicked() {
         return;
     }
     if (!session_.StartSniffing()) {
-        view_.ShowMessage(std::string(messages::kFileServerFailed));
+        view_.Tell(messages::kFileServerFailed);
         return;
     }
     view_.SetStartStopCaption(std::string(kStopCaption));
@@ -160,7 +160,7 @@ void MainHandlers::OnFetchCurrentClicked() {
 }
 
 void MainHandlers::OnClearClicked() {
-    if (!view_.Confirm(std::string(messages::kConfirmClear))) return;
+    if (!view_.Confirm(std::string(messages::kConfirmClear.chinese))) return;
     session_.Captures().Clear();
     view_.ClearCaptureList();
 }
@@ -169,7 +169,7 @@ void MainHandlers::OnCaptureListDoubleClicked() {
     const std::optional<std::string> url = view_.SelectedCaptureUrl();
     if (!url) return;
     view_.CopyToClipboard(*url);
-    view_.ShowMessage(std::string(messages::kCopied));
+    view_.Tell(messages::kCopied);
 }
 
 void MainHandlers::OnCopyAllCapturesClicked() {
@@ -177,14 +177,14 @@ void MainHandlers::OnCopyAllCapturesClicked() {
     for (const CaptureRecord& record : Captures().Rows()) addresses += record.url + "\n";
     if (addresses.empty()) return;
     view_.CopyToClipboard(addresses);
-    view_.ShowMessage(std::string(messages::kCopied));
+    view_.Tell(messages::kCopied);
 }
 
 void MainHandlers::OnPushCaptureClicked() {
     const std::optional<std::string> url = view_.SelectedCaptureUrl();
     if (!url) return;
     if (view_.SelectedDeviceValue() < 0) {
-        view_.ShowMessage(std::string(messages::kChooseRendererFirst));
+        view_.Tell(messages::kChooseRendererFirst);
         return;
     }
     // The phone app's own title goes with it, as when it is passed on.
@@ -202,25 +202,26 @@ void MainHandlers::OnForwardToggled(bool on) {
         return;
     }
     const std::optional<DeviceRecord> target = SelectedRenderer();
-    std::string_view refusal;
+    std::optional<Words> refusal;
     if (!target) {
         refusal = messages::kChooseRendererFirst;
     } else if (!session_.StartForwarding(*target)) {
         refusal = messages::kNotToOurselves;
     }
-    if (refusal.empty()) {
+    if (!refusal) {
         forwarding_ = true;
         view_.SetForwardTarget(ForwardTargetName(*target));
         return;
     }
     view_.SetForwardChecked(false);
-    view_.ShowMessage(std::string(refusal));
+    view_.Tell(*refusal);
 }
 
 std::string MainHandlers::ForwardTargetName(const DeviceRecord& target) const {
     // Named as the device box names it: with its address beside a name
     // another renderer there shares.
-    return std::string(messages::kForwardingTo) + DistinctName(target, session_.Renderers());
+    return std::string(messages::kForwardingTo.chinese) +
+           DistinctName(target, session_.Renderers());
 }
 
 void MainHandlers::OnRendererSelected() {
@@ -236,7 +237,7 @@ void MainHandlers::ForwardToSelected() {
     // listed; the next renderer chosen gets the casts from then on.
     if (!target || !session_.StartForwarding(*target)) {
         session_.StopForwarding();
-        view_.SetForwardTarget(std::string(messages::kForwardingToNone));
+        view_.SetForwardTarget(std::string(messages::kForwardingToNone.chinese));
         return;
     }
     view_.SetForwardTarget(ForwardTargetName(*target));
@@ -249,7 +250,7 @@ void MainHandlers::OnExportCaptures(const std::string& path) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
     file.close();
-    view_.ShowMessage(std::string(file ? messages::kExported : messages::kExportFailed));
+    view_.Tell(file ? messages::kExported : messages::kExportFailed);
 }
 
 }  // namespace vantrel
