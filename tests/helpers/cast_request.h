@@ -20,4 +20,34 @@ inline std::string CastRequest(const std::string& url) {
         "SOAPACTION: \"urn:schemas-upnp-org:service:AVTransport:1#SetAVTransportURI\"\r\n", body);
 }
 
+// A SetAVTransportURI body casting `uri`, with empty metadata.
+inline std::string SetUriBody(const std::string& uri) {
+    return "<?xml version=\"1.0\"?><s:Envelope "
+           "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+           "<s:Body><u:SetAVTransportURI "
+           "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
+           "<InstanceID>0</InstanceID><CurrentURI>" +
+           uri +
+           "</CurrentURI><CurrentURIMetaData>"
+           "</CurrentURIMetaData></u:SetAVTransportURI></s:Body></s:Envelope>";
+}
+
+// The body of an AVTransport action that takes nothing but InstanceID 0.
+inline std::string ActionBody(const std::string& action) {
+    return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:" +
+           action +
+           " xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><InstanceID>0</"
+           "InstanceID></u:" +
+           action + "></s:Body></s:Envelope>";
+}
+
+// A SOAP request with `body` to `path` of the server on `port`.
+inline RawResponse Soap(int port, const std::string& path, const std::string& body) {
+    return Exchange(port,
+                    Request("POST", path,
+                            "Content-Type: text/xml; charset=\"utf-8\"\r\n"
+                            "SOAPACTION: \"urn:schemas-upnp-org:service:AVTransport:1#X\"\r\n",
+                            body));
+}
+
 }  // namespace vantrel::testing

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/fake_view.h"
+#include "helpers/cast_request.h"
 #include "helpers/fake_renderer.h"
 #include "helpers/raw_http.h"
 #include "platform/url_parts.h"
@@ -161,15 +162,7 @@ TEST_F(SessionTest, CapturesAreKeptAcrossRuns) {
     ASSERT_TRUE(session_.OpenCaptureHistory(history));
     ASSERT_TRUE(session_.StartSniffing());
     const auto cast = [](int port, const std::string& address) {
-        return testing::Exchange(
-            port,
-            testing::Request(
-                "POST", std::string(renderer::kAvTransportControlPath),
-                "SOAPACTION: \"urn:schemas-upnp-org:service:AVTransport:1#SetAVTransportURI\"\r\n",
-                "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-                "<u:SetAVTransportURI xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
-                "<InstanceID>0</InstanceID><CurrentURI>" +
-                    address + "</CurrentURI></u:SetAVTransportURI></s:Body></s:Envelope>"));
+        return testing::Exchange(port, testing::CastRequest(address));
     };
     EXPECT_EQ(cast(session_.SniffingPort(), "http://cdn/1.m3u8").status, 200);
     ASSERT_EQ(session_.History().Load(10).size(), 1u);

@@ -7,6 +7,7 @@
 
 #include "app/fake_view.h"
 #include "helpers/capture_server.h"
+#include "helpers/cast_request.h"
 #include "helpers/listeners.h"
 #include "helpers/raw_http.h"
 #include "platform/text_search.h"
@@ -30,29 +31,10 @@ protected:
     ~SniffTest() override { session_.Release(); }
 
     testing::RawResponse Soap(const std::string& path, const std::string& body) {
-        return Exchange(session_.SniffingPort(),
-                        Request("POST", path,
-                                "Content-Type: text/xml; charset=\"utf-8\"\r\n"
-                                "SOAPACTION: \"urn:schemas-upnp-org:service:AVTransport:1#X\"\r\n",
-                                body));
+        return testing::Soap(session_.SniffingPort(), path, body);
     }
-    static std::string SetUri(const std::string& uri) {
-        return "<?xml version=\"1.0\"?><s:Envelope "
-               "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-               "<s:Body><u:SetAVTransportURI "
-               "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
-               "<InstanceID>0</InstanceID><CurrentURI>" +
-               uri +
-               "</CurrentURI><CurrentURIMetaData>"
-               "</CurrentURIMetaData></u:SetAVTransportURI></s:Body></s:Envelope>";
-    }
-    static std::string Action(const std::string& action) {
-        return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:" +
-               action +
-               " xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\"><InstanceID>0</"
-               "InstanceID></u:" +
-               action + "></s:Body></s:Envelope>";
-    }
+    static std::string SetUri(const std::string& uri) { return testing::SetUriBody(uri); }
+    static std::string Action(const std::string& action) { return testing::ActionBody(action); }
 
     testing::FakeView view_;
     Session session_{view_};
