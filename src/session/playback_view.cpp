@@ -4,14 +4,24 @@
 
 namespace vantrel {
 
-std::string TransportStateText(const PlaybackState& state) {
-    if (!state.reachable) return std::string(messages::kUnreachable.chinese);
+namespace {
+
+constexpr Words kPlaying{"播放中", "Playing"};
+constexpr Words kPaused{"已暂停", "Paused"};
+constexpr Words kStopped{"已停止", "Stopped"};
+constexpr Words kBuffering{"缓冲中", "Buffering"};
+constexpr Words kNoMedia{"无媒体", "No media"};
+
+}  // namespace
+
+std::string TransportStateText(const PlaybackState& state, Language language) {
+    if (!state.reachable) return std::string(messages::kUnreachable.In(language));
     const std::string& s = state.transportState;
-    if (s == "PLAYING") return "播放中";
-    if (s == "PAUSED_PLAYBACK" || s == "PAUSED_RECORDING") return "已暂停";
-    if (s == "STOPPED") return "已停止";
-    if (s == "TRANSITIONING") return "缓冲中";
-    if (s == "NO_MEDIA_PRESENT") return "无媒体";
+    if (s == "PLAYING") return std::string(kPlaying.In(language));
+    if (s == "PAUSED_PLAYBACK" || s == "PAUSED_RECORDING") return std::string(kPaused.In(language));
+    if (s == "STOPPED") return std::string(kStopped.In(language));
+    if (s == "TRANSITIONING") return std::string(kBuffering.In(language));
+    if (s == "NO_MEDIA_PRESENT") return std::string(kNoMedia.In(language));
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control/playback_state.h"
+#include "session/words.h"
 
 namespace vantrel {
 
@@ -26,7 +27,7 @@ struct PlaybackView {
 
 // The words for a transport state: 播放中, 已暂停, 已停止, 缓冲中, 无媒体;
 // 无法连接 for a renderer that does not answer. Unknown states as written.
-std::string TransportStateText(const PlaybackState& state);
+std::string TransportStateText(const PlaybackState& state, Language language = Language::Chinese);
 
 // What the window shows for the selected renderer's state; nothing
 // selected: everything empty and disabled.

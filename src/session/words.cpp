@@ -22,4 +22,19 @@ std::string Words::With(const std::string& detail, Language language) const {
     return text + detail;
 }
 
+std::string Filled(std::string_view pattern, const std::vector<std::string>& values) {
+    std::string text;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (pattern[i] == '%' && next >= '1' && next <= '9' &&
+            static_cast<size_t>(next - '1') < values.size()) {
+            text += values[next - '1'];
+            ++i;
+            continue;
+        }
+        text += pattern[i];
+    }
+    return text;
+}
+
 }  // namespace vantrel

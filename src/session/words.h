@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -24,5 +25,9 @@ struct Words {
     // the language's colon unless the words end with it already.
     std::string With(const std::string& detail, Language language) const;
 };
+
+// `pattern` with "%1", "%2", ... replaced by `values` in order, for words
+// whose languages place a value differently.
+std::string Filled(std::string_view pattern, const std::vector<std::string>& values);
 
 }  // namespace vantrel

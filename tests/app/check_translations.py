@@ -33,7 +33,7 @@ for folder in ("src/app/window", "src/app/ui", "src/session"):
     import glob
     for name in glob.glob(source + "/" + folder + "/*.cpp"):
         window += open(name, encoding="utf-8").read()
-for name in set(re.findall(r"messages::(k\w+)\.chinese", window)):
+for name in set(re.findall(r"messages::(k\w+)\.(?:chinese|In\()", window)):
     text = re.search(name + r'\{\s*"([^"]*)"', messages).group(1)
     if name in ("kFoundPrefix", "kFoundSuffix"):
         continue  # translated as one sentence by the window
@@ -41,8 +41,13 @@ for name in set(re.findall(r"messages::(k\w+)\.chinese", window)):
     if text in pairs and pairs[text] != english[text]:
         print("the window says %r for %r, messages.h %r" % (pairs[text], text, english[text]))
         sys.exit(1)
+# The state words of the playback area, which the window translates too.
 view = open(source + "/src/session/playback_view.cpp", encoding="utf-8").read()
-wanted |= set(re.findall(r'return "([^"]+)";', view))
+for text, words in re.findall(r'Words k\w+\{\s*"([^"]*)",\s*"((?:[^"\\]|\\.)*)"\}', view):
+    wanted.add(text)
+    if text in pairs and pairs[text] != words:
+        print("the window says %r for %r, playback_view.cpp %r" % (pairs[text], text, words))
+        sys.exit(1)
 missing = sorted(text for text in wanted if text not in translated)
 if missing:
     print("no English for: " + ", ".join(missing))

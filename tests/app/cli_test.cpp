@@ -31,9 +31,10 @@ namespace {
 using testing::FakeRenderer;
 
 // Runs in a private network namespace with simulated renderers on its
-// loopback; the program runs as a child process, as a user would run it.
-ConsoleCommandResult Vantrel(const std::string& arguments) {
-    return RunCommand(std::string(VANTREL_BINARY) + " " + arguments);
+// loopback; the program runs as a child process, as a user would run it,
+// in Chinese (its own language) unless `locale` asks for English.
+ConsoleCommandResult Vantrel(const std::string& arguments, const char* locale = "C.UTF-8") {
+    return RunCommand("LC_ALL=" + std::string(locale) + " " + VANTREL_BINARY + " " + arguments);
 }
 
 FakeRenderer::Options Renderers(int count, const std::string& name, const std::string& uuidPrefix) {
@@ -83,7 +84,7 @@ TEST(CommandLineTest, UsageErrorsAndExitCodes) {
         {"captures --wait 1", 2, "\"captures\" has no option --wait"},
         {"now-playing tv --json", 2, "has no option --json"},
         {"sniff extra", 2, "takes no argument \"extra\""},
-        {"push tv /no/such/file.mp4", 1, "文件不存在或无法读取"},
+        {"push tv /no/such/file.mp4", 1, "The file does not exist or cannot be read"},
         {"pause", 2, "\"pause\" needs DEVICE"},
         {"play tv --follow", 2, "\"play\" has no option --follow"},
         {"status tv extra", 2, "takes no argument \"extra\""},
@@ -101,10 +102,37 @@ TEST(CommandLineTest, UsageErrorsAndExitCodes) {
         {"doctor --wait soon", 2, "--wait takes seconds"},
     };
     for (const auto& c : cases) {
-        const ConsoleCommandResult result = Vantrel(c.arguments);
+        const ConsoleCommandResult result = Vantrel(c.arguments, "en_US.UTF-8");
         EXPECT_EQ(result.exitStatus, c.exitStatus) << c.arguments << "\n" << result.output;
         EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << "\n"
                                                                  << result.output;
+    }
+}
+
+// Chinese unless the locale asks for English: the usage, its errors and the
+// failures of a run all speak one language.
+TEST(CommandLineTest, OneLanguagePerRunChineseByDefault) {
+    const struct {
+        const char* arguments;
+        const char* locale;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"--help", "C.UTF-8", {"用法：", "vantrel devices"}},
+        {"--help", "en_US.UTF-8", {"Usage:", "vantrel devices"}},
+        {"bogus", "zh_CN.UTF-8", {"vantrel: 未知命令 \"bogus\"", "请运行 \"vantrel --help\"。"}},
+        {"bogus", "en_GB.UTF-8", {"vantrel: unknown command \"bogus\"", "Try \"vantrel --help\"."}},
+        {"volume tv loud", "C.UTF-8", {"音量是 0 到 100、mute 或 unmute，而不是 \"loud\""}},
+        {"push tv /no/such/file.mp4", "C.UTF-8", {"文件不存在或无法读取：/no/such/file.mp4"}},
+        {"push tv /no/such/file.mp4",
+         "en_US.UTF-8",
+         {"The file does not exist or cannot be read: /no/such/file.mp4"}},
+    };
+    for (const auto& c : cases) {
+        const ConsoleCommandResult result = Vantrel(c.arguments, c.locale);
+        for (const std::string& said : c.says)
+            EXPECT_NE(result.output.find(said), std::string::npos)
+                << c.arguments << " " << c.locale << "\n"
+                << result.output;
     }
 }
 
@@ -285,7 +313,7 @@ TEST(CommandLineTest, AmbiguousPartialAndSilentDevices) {
 
     const ConsoleCommandResult ambiguous = Vantrel("push gmr-test http://x/a.mp4");
     EXPECT_EQ(ambiguous.exitStatus, 2) << ambiguous.output;
-    EXPECT_NE(ambiguous.output.find("\"gmr-test\" names 2 renderers"), std::string::npos)
+    EXPECT_NE(ambiguous.output.find("\"gmr-test\" 对应 2 个渲染器"), std::string::npos)
         << ambiguous.output;
     for (FakeRenderer* renderer : {&first, &second}) {
         EXPECT_NE(ambiguous.output.find(", gmr-test, " + renderer->Uuid(1) + ", http://127.0.0.1:" +
@@ -337,7 +365,7 @@ TEST(CommandLineTest, PlaybackCommandsSendTheirActions) {
         {"volume TV", 1, "1 Seek 0:01:30", "GetVolume：设备没有音量控制（RenderingControl）"},
         {"status TV", 0, "1 GetMediaInfo", "状态：播放中（PLAYING）\n"},
         {"status TV --json", 0, "1 GetMediaInfo", "{\"state\":\"PLAYING\",\"address\":\"\""},
-        {"pause nobody --wait 0.3", 3, "1 GetMediaInfo", "\"nobody\" names no renderer found"},
+        {"pause nobody --wait 0.3", 3, "1 GetMediaInfo", "\"nobody\" 不对应找到的任何渲染器"},
     };
     for (const auto& c : cases) {
         const ConsoleCommandResult result = Vantrel(c.arguments);

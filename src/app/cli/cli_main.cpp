@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/cli/cli_session.h"
+#include "app/cli/cli_words.h"
 #include "app/cli/command_line.h"
 #include "app/cli/console_view.h"
 #include "app/cli/playback_commands.h"
@@ -125,7 +126,8 @@ int Push(const CommandLine& command) {
     }
     session.View().Tell(messages::kDone);
     if (isFile) {
-        session.View().ShowMessage("正在提供文件 " + mediaAddress + "，按 Ctrl-C 结束");
+        session.View().ShowMessage(
+            Filled(cli_words::kServing.In(session.View().Speaks()), {mediaAddress}));
         session.View().Wait(std::chrono::hours(24 * 365));
     }
     return kExitDone;
@@ -168,10 +170,12 @@ int Sniff(const CommandLine& command) {
     }
     if (target) {
         core.StartForwarding(*target);
-        session.View().ShowMessage("转推到 " + targetName);
+        session.View().ShowMessage(
+            Filled(cli_words::kForwardingTo.In(session.View().Speaks()), {targetName}));
     }
-    session.View().ShowMessage(std::string(renderer::kFriendlyName) + " 已在端口 " +
-                               std::to_string(core.SniffingPort()) + " 上运行，按 Ctrl-C 结束");
+    session.View().ShowMessage(
+        Filled(cli_words::kSniffing.In(session.View().Speaks()),
+               {std::string(renderer::kFriendlyName), std::to_string(core.SniffingPort())}));
     session.View().Wait(std::chrono::hours(24 * 365));
     core.StopSniffing();  // answered captures are already printed or queued
     core.StopForwarding();
@@ -187,13 +191,15 @@ int Captures(const CommandLine& command) {
         return kExitFailed;
     }
     for (const CaptureRecord& record : history.Load(command.limit)) {
-        PrintLine(stdout,
-                  command.json
-                      ? CaptureJson(record)
-                      : std::to_string(record.number) + "  " + CaptureTimeText(record.timeMs) +
-                            "  " + DisplayableTitle(record.source) + "  " +
-                            DisplayableTitle(record.title) + (record.title.empty() ? "" : "  ") +
-                            (record.url.empty() ? "（空地址）" : DisplayableTitle(record.url)));
+        PrintLine(
+            stdout,
+            command.json
+                ? CaptureJson(record)
+                : std::to_string(record.number) + "  " + CaptureTimeText(record.timeMs) + "  " +
+                      DisplayableTitle(record.source) + "  " + DisplayableTitle(record.title) +
+                      (record.title.empty() ? "" : "  ") +
+                      (record.url.empty() ? std::string(cli_words::kNoAddress.In(LocaleLanguage()))
+                                          : DisplayableTitle(record.url)));
     }
     return kExitDone;
 }
@@ -205,7 +211,8 @@ int Doctor(const CommandLine& command) {
     CliSession session(false);
     session.Discover();
     const DiagnosisOptions options = session.Core().DiagnosisFor(wait);
-    PrintLine(stderr, "正在诊断：搜索 " + SecondsText(command.waitSeconds) + " 秒……");
+    PrintLine(stderr, Filled(cli_words::kDiagnosing.In(session.View().Speaks()),
+                             {SecondsText(command.waitSeconds)}));
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
     DiagnosisReport report;
@@ -231,15 +238,15 @@ int Doctor(const CommandLine& command) {
 int RunCommandLine(const std::vector<std::string>& arguments) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.command) {
-        PrintLine(stderr, "vantrel: " + parsed.error);
-        PrintLine(stderr, "Try \"vantrel --help\".");
+        PrintLine(stderr, "vantrel: " + parsed.ErrorText(LocaleLanguage()));
+        PrintLine(stderr, std::string(cli_words::kTryHelp.In(LocaleLanguage())));
         return kExitUsage;
     }
     const CommandLine& command = *parsed.command;
     using Command = CommandLine::Command;
     switch (command.command) {
         case Command::Help:
-            std::fputs(UsageText().c_str(), stdout);
+            std::fputs(UsageText(LocaleLanguage()).c_str(), stdout);
             return kExitDone;
         case Command::Version:
             PrintLine(stdout, kVersion);

@@ -1,5 +1,7 @@
 #include "app/cli/cli_session.h"
 
+#include "app/cli/cli_words.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -108,9 +110,9 @@ std::optional<DeviceRecord> CliSession::Resolve(const std::string& device, int& 
     if (match.kind == DeviceMatch::Kind::One) return listed[match.positions.front()];
     if (match.kind == DeviceMatch::Kind::Several) {
         status = kExitUsage;
-        PrintLine(stderr, "\"" + DisplayableTitle(device) + "\" names " +
-                              std::to_string(match.positions.size()) +
-                              " renderers; give its number or uuid:");
+        PrintLine(stderr,
+                  Filled(cli_words::kSeveral.In(view_.Speaks()),
+                         {DisplayableTitle(device), std::to_string(match.positions.size())}));
         for (const size_t i : match.positions)
             PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), listed[i]));
         return std::nullopt;
@@ -118,11 +120,11 @@ std::optional<DeviceRecord> CliSession::Resolve(const std::string& device, int& 
     if (session_.RememberedEarlier(WithoutUuidPrefix(device))) {
         status = kExitFailed;
         PrintLine(stderr,
-                  "渲染器 " + DisplayableTitle(device) + " 不应答（以前找到过，这次没有回应）");
+                  Filled(cli_words::kSilent.In(view_.Speaks()), {DisplayableTitle(device)}));
         return std::nullopt;
     }
     status = kExitNoSuchDevice;
-    PrintLine(stderr, "\"" + DisplayableTitle(device) + "\" names no renderer found. Found:");
+    PrintLine(stderr, Filled(cli_words::kNoneFound.In(view_.Speaks()), {DisplayableTitle(device)}));
     for (size_t i = 0; i < listed.size(); ++i)
         PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), listed[i]));
     return std::nullopt;

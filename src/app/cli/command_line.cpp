@@ -74,9 +74,30 @@ std::optional<PlaybackCommand> VolumeCommand(const std::string& text) {
     return PlaybackCommand{Kind::SetVolume, volume};
 }
 
-ParsedCommandLine Error(std::string text) {
-    return {std::nullopt, std::move(text)};
+ParsedCommandLine Error(const Words& error, std::vector<std::string> values = {}) {
+    return {std::nullopt, error, std::move(values)};
 }
+
+// The usage errors.
+constexpr Words kNoCommand{"没有给出命令", "no command given"};
+constexpr Words kUnknownCommand{"未知命令 \"%1\"", "unknown command \"%1\""};
+constexpr Words kWaitNeedsSeconds{"--wait 需要秒数", "--wait needs a number of seconds"};
+constexpr Words kWaitRange{"--wait 取 0 到 3600 秒，而不是 \"%1\"",
+                           "--wait takes seconds from 0 to 3600, not \"%1\""};
+constexpr Words kForwardNeedsDevice{"--forward 需要 DEVICE", "--forward needs a DEVICE"};
+constexpr Words kLimitNeedsNumber{"--limit 需要捕获的条数", "--limit needs a number of captures"};
+constexpr Words kLimitRange{"--limit 取从 1 起的数，而不是 \"%1\"",
+                            "--limit takes a number from 1, not \"%1\""};
+constexpr Words kNoSuchOption{"\"%1\" 没有选项 %2", "\"%1\" has no option %2"};
+constexpr Words kNoArgument{"\"%1\" 不接受参数 \"%2\"", "\"%1\" takes no argument \"%2\""};
+constexpr Words kNeedsDevice{"\"%1\" 需要 DEVICE", "\"%1\" needs DEVICE"};
+constexpr Words kNeedsAddress{"\"%1\" 需要 DEVICE 和 ADDRESS", "\"%1\" needs DEVICE and ADDRESS"};
+constexpr Words kNeedsPosition{"\"%1\" 需要 DEVICE 和 POSITION",
+                               "\"%1\" needs DEVICE and POSITION"};
+constexpr Words kBadPosition{"POSITION 是 H:MM:SS、M:SS、秒数，或 +S、-S 秒，而不是 \"%1\"",
+                             "POSITION is H:MM:SS, M:SS, seconds, or +S or -S seconds, not \"%1\""};
+constexpr Words kBadVolume{"音量是 0 到 100、mute 或 unmute，而不是 \"%1\"",
+                           "the volume is 0 to 100, mute or unmute, not \"%1\""};
 
 // A renderer may answer the first search (MX 5) at any moment within 5 s;
 // one that ignores the follow-ups (MX 1) is still heard.
@@ -84,53 +105,109 @@ constexpr double kNamedDeviceWaitSeconds = 6.0;
 
 }  // namespace
 
-std::string UsageText() {
-    return "Usage:\n"
-           "  vantrel                                   open the window\n"
-           "  vantrel devices [--wait SECONDS] [--json] list the renderers that answer a search\n"
-           "  vantrel devices --follow [--json]         print each renderer as it is added (+) or\n"
-           "                                            removed (-), until Ctrl-C\n"
+std::string UsageText(Language language) {
+    if (language == Language::English) {
+        return "Usage:\n"
+               "  vantrel                                   open the window\n"
+               "  vantrel devices [--wait SECONDS] [--json] list the renderers that answer a "
+               "search\n"
+               "  vantrel devices --follow [--json]         print each renderer as it is added (+) "
+               "or\n"
+               "                                            removed (-), until Ctrl-C\n"
+               "  vantrel push DEVICE ADDRESS [--wait SECONDS]\n"
+               "                                            make DEVICE play ADDRESS (a media "
+               "address\n"
+               "                                            or a local file, served until Ctrl-C)\n"
+               "  vantrel now-playing DEVICE [--wait SECONDS]\n"
+               "                                            print what DEVICE is playing\n"
+               "  vantrel sniff [--json]                    pose as the renderer Quorlen and print "
+               "every\n"
+               "                                            address cast to it, until Ctrl-C\n"
+               "  vantrel sniff --forward DEVICE [--json] [--wait SECONDS]\n"
+               "                                            and pass every cast on to DEVICE, with "
+               "the\n"
+               "                                            controller's play, pause, seek and "
+               "volume\n"
+               "  vantrel status DEVICE [--follow] [--json] print what DEVICE plays: state, "
+               "address,\n"
+               "                                            title, position, duration, volume, "
+               "mute;\n"
+               "                                            --follow: every change, until Ctrl-C\n"
+               "  vantrel play|pause|stop DEVICE            control what DEVICE plays\n"
+               "  vantrel seek DEVICE POSITION              go to POSITION (H:MM:SS, M:SS or "
+               "seconds),\n"
+               "                                            or +S/-S seconds from where it plays\n"
+               "  vantrel volume DEVICE [0-100|mute|unmute] set the volume, or print it\n"
+               "  vantrel captures [--json] [--limit N]     print the kept captures, oldest first\n"
+               "  vantrel doctor [--wait SECONDS] [--json]  say why a renderer is missing: this\n"
+               "                                            machine's interfaces, ports and "
+               "firewall,\n"
+               "                                            every device that answers, and hints\n"
+               "  vantrel --help | --version\n"
+               "\n"
+               "DEVICE is a number from \"vantrel devices\" (renderers are numbered by name, then\n"
+               "address, then uuid), a uuid, or a friendly name (exact, else a part of it in any\n"
+               "case); a name that fits several renderers is refused with their list. ADDRESS is "
+               "an\n"
+               "address (\"host:port/path\" gets http://) or a local file. --wait defaults to 3\n"
+               "seconds for devices, 5 for doctor and 6 for the commands that name a DEVICE, "
+               "which\n"
+               "go on as soon as it is settled: a uuid at once, a name once the renderers known\n"
+               "from earlier runs answered, a number or part of a name after the first search\n"
+               "round (about 1.5 s).\n"
+               "Exit status: 0 done, 1 failed or refused by the renderer (or DEVICE, known from\n"
+               "before, does not answer), 2 usage error or DEVICE names several renderers, 3 "
+               "DEVICE\n"
+               "names no renderer found; doctor: 0 when a renderer would be listed, else 1.\n";
+    }
+    return "用法：\n"
+           "  vantrel                                   打开窗口\n"
+           "  vantrel devices [--wait SECONDS] [--json] 列出应答搜索的渲染器\n"
+           "  vantrel devices --follow [--json]         "
+           "每个渲染器加入（+）或离开（-）时打印一行，\n"
+           "                                            直到 Ctrl-C\n"
            "  vantrel push DEVICE ADDRESS [--wait SECONDS]\n"
-           "                                            make DEVICE play ADDRESS (a media address\n"
-           "                                            or a local file, served until Ctrl-C)\n"
+           "                                            让 DEVICE 播放 ADDRESS（媒体地址，或本机\n"
+           "                                            文件，提供到 Ctrl-C 为止）\n"
            "  vantrel now-playing DEVICE [--wait SECONDS]\n"
-           "                                            print what DEVICE is playing\n"
-           "  vantrel sniff [--json]                    pose as the renderer Quorlen and print "
-           "every\n"
-           "                                            address cast to it, until Ctrl-C\n"
+           "                                            打印 DEVICE 正在播放的地址\n"
+           "  vantrel sniff [--json]                    扮作渲染器 "
+           "Quorlen，打印投给它的每个地址，\n"
+           "                                            直到 Ctrl-C\n"
            "  vantrel sniff --forward DEVICE [--json] [--wait SECONDS]\n"
-           "                                            and pass every cast on to DEVICE, with "
-           "the\n"
-           "                                            controller's play, pause, seek and volume\n"
-           "  vantrel status DEVICE [--follow] [--json] print what DEVICE plays: state, address,\n"
-           "                                            title, position, duration, volume, mute;\n"
-           "                                            --follow: every change, until Ctrl-C\n"
-           "  vantrel play|pause|stop DEVICE            control what DEVICE plays\n"
-           "  vantrel seek DEVICE POSITION              go to POSITION (H:MM:SS, M:SS or "
-           "seconds),\n"
-           "                                            or +S/-S seconds from where it plays\n"
-           "  vantrel volume DEVICE [0-100|mute|unmute] set the volume, or print it\n"
-           "  vantrel captures [--json] [--limit N]     print the kept captures, oldest first\n"
-           "  vantrel doctor [--wait SECONDS] [--json]  say why a renderer is missing: this\n"
-           "                                            machine's interfaces, ports and firewall,\n"
-           "                                            every device that answers, and hints\n"
+           "                                            并把每次投屏转推给 DEVICE，连同控制端的\n"
+           "                                            播放、暂停、跳转和音量\n"
+           "  vantrel status DEVICE [--follow] [--json] 打印 DEVICE "
+           "的播放情况：状态、地址、标题、\n"
+           "                                            "
+           "位置、时长、音量、静音；--follow：每次变化，\n"
+           "                                            直到 Ctrl-C\n"
+           "  vantrel play|pause|stop DEVICE            控制 DEVICE 的播放\n"
+           "  vantrel seek DEVICE POSITION              跳到 POSITION（H:MM:SS、M:SS 或秒数），\n"
+           "                                            或从当前位置前后 +S/-S 秒\n"
+           "  vantrel volume DEVICE [0-100|mute|unmute] 设置音量，或打印音量\n"
+           "  vantrel captures [--json] [--limit N]     打印保存的捕获，旧的在前\n"
+           "  vantrel doctor [--wait SECONDS] [--json]  "
+           "说明渲染器为什么没有出现：本机的网络接口、\n"
+           "                                            端口和防火墙，每个应答的设备，以及建议\n"
            "  vantrel --help | --version\n"
            "\n"
-           "DEVICE is a number from \"vantrel devices\" (renderers are numbered by name, then\n"
-           "address, then uuid), a uuid, or a friendly name (exact, else a part of it in any\n"
-           "case); a name that fits several renderers is refused with their list. ADDRESS is an\n"
-           "address (\"host:port/path\" gets http://) or a local file. --wait defaults to 3\n"
-           "seconds for devices, 5 for doctor and 6 for the commands that name a DEVICE, which\n"
-           "go on as soon as it is settled: a uuid at once, a name once the renderers known\n"
-           "from earlier runs answered, a number or part of a name after the first search\n"
-           "round (about 1.5 s).\n"
-           "Exit status: 0 done, 1 failed or refused by the renderer (or DEVICE, known from\n"
-           "before, does not answer), 2 usage error or DEVICE names several renderers, 3 DEVICE\n"
-           "names no renderer found; doctor: 0 when a renderer would be listed, else 1.\n";
+           "DEVICE 是 \"vantrel devices\" 列出的编号（渲染器按名称、地址、uuid 排序编号）、uuid，\n"
+           "或设备名称（完全相同，否则为名称的一部分，不分大小写）；对应多个渲染器的名称会被拒绝，"
+           "\n"
+           "并列出它们。ADDRESS 是地址（\"host:port/path\" 会加上 http://）或本机文件。--wait "
+           "默认：\n"
+           "devices 3 秒，doctor 5 秒，指定 DEVICE 的命令 6 秒；这些命令一旦确定 DEVICE 就继续：\n"
+           "uuid 立即，名称在以前找到过的渲染器应答之后，编号或名称的一部分在第一轮搜索之后\n"
+           "（约 1.5 秒）。\n"
+           "退出状态：0 完成，1 失败或被渲染器拒绝（或以前找到过的 DEVICE 不应答），2 用法错误或\n"
+           "DEVICE 对应多个渲染器，3 DEVICE 不对应找到的任何渲染器；doctor：有渲染器会被列出时为 "
+           "0，\n"
+           "否则为 1。\n";
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) return Error("no command given");
+    if (arguments.empty()) return Error(kNoCommand);
     CommandLine command;
     const std::string& name = arguments.front();
     if (name == "--help" || name == "-h" || name == "help") {
@@ -166,7 +243,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         command.command = Command::Doctor;
         command.waitSeconds = std::chrono::duration<double>(kDiagnosisWait).count();
     } else {
-        return Error("unknown command \"" + name + "\"");
+        return Error(kUnknownCommand, {name});
     }
 
     const bool namesDevice =
@@ -187,26 +264,26 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--wait" && takesWait) {
-            if (i + 1 >= arguments.size()) return Error("--wait needs a number of seconds");
+            if (i + 1 >= arguments.size()) return Error(kWaitNeedsSeconds);
             if (!ParseSeconds(arguments[++i], command.waitSeconds)) {
-                return Error("--wait takes seconds from 0 to 3600, not \"" + arguments[i] + "\"");
+                return Error(kWaitRange, {arguments[i]});
             }
         } else if (argument == "--json" && takesJson) {
             command.json = true;
         } else if (argument == "--forward" && command.command == Command::Sniff) {
-            if (i + 1 >= arguments.size()) return Error("--forward needs a DEVICE");
+            if (i + 1 >= arguments.size()) return Error(kForwardNeedsDevice);
             command.device = arguments[++i];
         } else if (argument == "--limit" && command.command == Command::Captures) {
-            if (i + 1 >= arguments.size()) return Error("--limit needs a number of captures");
+            if (i + 1 >= arguments.size()) return Error(kLimitNeedsNumber);
             const std::string& text = arguments[++i];
             const auto [end, error] =
                 std::from_chars(text.data(), text.data() + text.size(), command.limit);
             if (error != std::errc() || end != text.data() + text.size() || command.limit < 1)
-                return Error("--limit takes a number from 1, not \"" + text + "\"");
+                return Error(kLimitRange, {text});
         } else if (argument == "--follow" && takesFollow) {
             command.follow = true;
         } else if (argument.starts_with("--") && argument.size() > 2) {
-            return Error("\"" + name + "\" has no option " + argument);
+            return Error(kNoSuchOption, {name, argument});
         } else {
             positional.push_back(argument);
         }
@@ -215,13 +292,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     // A position may be "-30": only a known option starts with "--".
     size_t expected = 0;
     size_t optional = 0;
-    std::string needs = "DEVICE";
+    const Words* needs = &kNeedsDevice;
     if (command.command == Command::Push) {
         expected = 2;
-        needs = "DEVICE and ADDRESS";
+        needs = &kNeedsAddress;
     } else if (command.command == Command::Seek) {
         expected = 2;
-        needs = "DEVICE and POSITION";
+        needs = &kNeedsPosition;
     } else if (command.command == Command::Volume) {
         expected = 1;
         optional = 1;
@@ -229,19 +306,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         expected = 1;
     }
     if (positional.size() < expected || positional.size() > expected + optional) {
-        if (expected == 0)
-            return Error("\"" + name + "\" takes no argument \"" + positional.front() + "\"");
+        if (expected == 0) return Error(kNoArgument, {name, positional.front()});
         if (positional.size() > expected + optional)
-            return Error("\"" + name + "\" takes no argument \"" + positional.back() + "\"");
-        return Error("\"" + name + "\" needs " + needs);
+            return Error(kNoArgument, {name, positional.back()});
+        return Error(*needs, {name});
     }
     if (expected >= 1) command.device = positional[0];
     if (command.command == Command::Push) command.address = positional[1];
     if (command.command == Command::Seek) {
         const std::optional<PlaybackCommand> seek = SeekCommand(positional[1]);
         if (!seek) {
-            return Error("POSITION is H:MM:SS, M:SS, seconds, or +S or -S seconds, not \"" +
-                         positional[1] + "\"");
+            return Error(kBadPosition, {positional[1]});
         }
         command.playback = *seek;
     }
@@ -250,13 +325,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             command.printVolume = true;
         } else {
             const std::optional<PlaybackCommand> volume = VolumeCommand(positional[1]);
-            if (!volume)
-                return Error("the volume is 0 to 100, mute or unmute, not \"" + positional[1] +
-                             "\"");
+            if (!volume) return Error(kBadVolume, {positional[1]});
             command.playback = *volume;
         }
     }
-    return {command, {}};
+    return {command, {}, {}};
 }
 
 }  // namespace vantrel

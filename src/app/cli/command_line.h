@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/playback_command.h"
+#include "session/words.h"
 
 namespace vantrel {
 
@@ -42,10 +43,14 @@ struct CommandLine {
     int limit = 10000;         // captures: the newest this many
 };
 
-// The parse result: a command, or the text of a usage error.
+// The parse result: a command, or a usage error: its words with the values
+// they name ("%1", "%2").
 struct ParsedCommandLine {
     std::optional<CommandLine> command;
-    std::string error;
+    Words error;
+    std::vector<std::string> values;
+
+    std::string ErrorText(Language language) const { return Filled(error.In(language), values); }
 };
 
 // Parses the arguments after the program name; an empty list is not a
@@ -53,6 +58,6 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text of "vantrel --help".
-std::string UsageText();
+std::string UsageText(Language language);
 
 }  // namespace vantrel

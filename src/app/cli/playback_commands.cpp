@@ -1,6 +1,7 @@
 #include "app/cli/playback_commands.h"
 
 #include "app/cli/cli_session.h"
+#include "app/cli/cli_words.h"
 #include "captures/display_text.h"
 #include "control/action_failure.h"
 #include "control/av_transport_client.h"
@@ -13,13 +14,14 @@
 namespace vantrel {
 namespace {
 
-std::string VolumeText(const PlaybackState& state) {
+std::string VolumeText(const PlaybackState& state, Language language) {
     if (!state.volume) return "—";
-    return std::to_string(*state.volume) + (state.mute.value_or(false) ? "（静音）" : "");
+    return std::to_string(*state.volume) +
+           (state.mute.value_or(false) ? std::string(cli_words::kMuted.In(language)) : "");
 }
 
 // Text: one line per member; JSON: one object per state.
-std::string StatusText(const PlaybackState& state, bool json) {
+std::string StatusText(const PlaybackState& state, bool json, Language language) {
     if (json) {
         Json object = {{"state", state.reachable ? state.transportState : "UNREACHABLE"},
                        {"address", state.uri},
@@ -31,14 +33,21 @@ std::string StatusText(const PlaybackState& state, bool json) {
         return JsonText(object);
     }
     // Every value is the renderer's: its control characters are shown escaped.
-    std::string stateText = TransportStateText(state);
-    if (state.reachable && !state.transportState.empty() && stateText != state.transportState)
-        stateText += "（" + state.transportState + "）";
-    return "状态：" + DisplayableTitle(stateText) + "\n地址：" + DisplayableTitle(state.uri) +
-           "\n标题：" + DisplayableTitle(state.title) + "\n位置：" +
-           (state.position.empty() ? "—" : DisplayableTitle(state.position)) + " / " +
-           (state.duration.empty() ? "—" : DisplayableTitle(state.duration)) + "\n音量：" +
-           VolumeText(state);
+    std::string stateText = TransportStateText(state, language);
+    if (state.reachable && !state.transportState.empty() && stateText != state.transportState) {
+        stateText += language == Language::English ? " (" + state.transportState + ")"
+                                                   : "（" + state.transportState + "）";
+    }
+    const auto line = [language](const Words& label, const std::string& value) {
+        return std::string(label.In(language)) + value;
+    };
+    return line(cli_words::kState, DisplayableTitle(stateText)) + "\n" +
+           line(cli_words::kAddress, DisplayableTitle(state.uri)) + "\n" +
+           line(cli_words::kTitle, DisplayableTitle(state.title)) + "\n" +
+           line(cli_words::kPosition,
+                (state.position.empty() ? "—" : DisplayableTitle(state.position)) + " / " +
+                    (state.duration.empty() ? "—" : DisplayableTitle(state.duration))) +
+           "\n" + line(cli_words::kVolume, VolumeText(state, language));
 }
 
 int FollowStatus(CliSession& session, const DeviceRecord& renderer, bool json) {
@@ -46,7 +55,7 @@ int FollowStatus(CliSession& session, const DeviceRecord& renderer, bool json) {
     session.Core().ServeFiles();
     bool first = true;
     session.Core().Watch(renderer, [&session, &first, json](const PlaybackState& changed) {
-        const std::string text = StatusText(changed, json);
+        const std::string text = StatusText(changed, json, session.View().Speaks());
         session.View().PostToUi([text, &first, json] {
             if (!first && !json) PrintLine(stdout, "");
             first = false;
@@ -100,7 +109,7 @@ int PlaybackStatus(const CommandLine& command) {
         }
         state.transportState = info->state;
     }
-    PrintLine(stdout, StatusText(state, command.json));
+    PrintLine(stdout, StatusText(state, command.json, session.View().Speaks()));
     return kExitDone;
 }
 

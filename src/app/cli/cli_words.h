@@ -1,0 +1,32 @@
+#pragma once
+
+#include "session/words.h"
+
+namespace vantrel::cli_words {
+
+// What the command line says beside the session's messages; "%1", "%2" are
+// filled in (Filled).
+inline constexpr Words kServing{"正在提供文件 %1，按 Ctrl-C 结束",
+                                "Serving the file %1; press Ctrl-C to end"};
+inline constexpr Words kForwardingTo{"转推到 %1", "Forwarding to %1"};
+inline constexpr Words kSniffing{"%1 已在端口 %2 上运行，按 Ctrl-C 结束",
+                                 "%1 runs on port %2; press Ctrl-C to end"};
+inline constexpr Words kDiagnosing{"正在诊断：搜索 %1 秒……", "Diagnosing: searching for %1 s…"};
+inline constexpr Words kNoAddress{"（空地址）", "(no address)"};
+inline constexpr Words kSeveral{"\"%1\" 对应 %2 个渲染器；请给出它的编号或 uuid：",
+                                "\"%1\" names %2 renderers; give its number or uuid:"};
+inline constexpr Words kSilent{"渲染器 %1 不应答（以前找到过，这次没有回应）",
+                               "Renderer %1 does not answer (found before, silent this time)"};
+inline constexpr Words kNoneFound{"\"%1\" 不对应找到的任何渲染器。找到的有：",
+                                  "\"%1\" names no renderer found. Found:"};
+inline constexpr Words kTryHelp{"请运行 \"vantrel --help\"。", "Try \"vantrel --help\"."};
+
+// The lines of "status".
+inline constexpr Words kState{"状态：", "State: "};
+inline constexpr Words kAddress{"地址：", "Address: "};
+inline constexpr Words kTitle{"标题：", "Title: "};
+inline constexpr Words kPosition{"位置：", "Position: "};
+inline constexpr Words kVolume{"音量：", "Volume: "};
+inline constexpr Words kMuted{"（静音）", " (muted)"};
+
+}  // namespace vantrel::cli_words
