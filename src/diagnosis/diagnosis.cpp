@@ -28,7 +28,7 @@ DiagnosisReport RunDiagnosis(const DiagnosisOptions& options, const std::atomic<
     probe.ownUuids = options.ownRendererUuids;
     report.waitSeconds = std::chrono::duration<double>(options.wait).count();
     report.devices = ProbeNetwork(machine.interfaces, options.discovery, probe, cancel);
-    report.hints = HintsFor(report, options.firewallRuleName);
+    report.hints = HintsFor(report, options.firewallRuleName, options.language);
     return report;
 }
 

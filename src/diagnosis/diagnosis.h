@@ -9,6 +9,7 @@
 #include "diagnosis/diagnosis_report.h"
 #include "diagnosis/machine_check.h"
 #include "diagnosis/network_probe.h"
+#include "support/words.h"
 
 namespace vantrel {
 
@@ -23,6 +24,7 @@ struct DiagnosisOptions {
     // hear what it hears; while it does not run, why its socket failed.
     SsdpEngine* discovery = nullptr;
     std::string discoveryError;
+    Language language = Language::Chinese;  // of the hints
 };
 
 // "Why is my TV missing?": this machine (interfaces, routes, the SSDP port,

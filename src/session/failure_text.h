@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "session/words.h"
+#include "support/words.h"
 #include "support/failure.h"
 
 namespace vantrel {

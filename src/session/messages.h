@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/words.h"
+#include "support/words.h"
 
 namespace vantrel::messages {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "control/playback_state.h"
-#include "session/words.h"
+#include "support/words.h"
 
 namespace vantrel {
 

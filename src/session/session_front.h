@@ -7,7 +7,7 @@
 
 #include "captures/capture_record.h"
 #include "session/failure_text.h"
-#include "session/words.h"
+#include "support/words.h"
 #include "support/failure.h"
 
 namespace vantrel {

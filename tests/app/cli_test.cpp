@@ -126,6 +126,10 @@ TEST(CommandLineTest, OneLanguagePerRunChineseByDefault) {
         {"push tv /no/such/file.mp4",
          "en_US.UTF-8",
          {"The file does not exist or cannot be read: /no/such/file.mp4"}},
+        {"doctor --wait 0.3", "C.UTF-8", {"正在诊断：搜索 0.3 秒", "本机\n", "提示\n"}},
+        {"doctor --wait 0.3",
+         "en_US.UTF-8",
+         {"Diagnosing: searching for 0.3 s", "This machine\n", "Hints\n"}},
     };
     for (const auto& c : cases) {
         const ConsoleCommandResult result = Vantrel(c.arguments, c.locale);

@@ -39,7 +39,9 @@ DeviceFinding Device(const std::string& address, const std::string& interfaceNam
     device.fetch.status = verdict == Verdict::DescriptionUnreachable ? 0 : 200;
     device.fetch.milliseconds = 15;
     if (verdict != Verdict::DescriptionUnreachable) {
-        device.devices.push_back({"uuid:tv-1", name, "urn:schemas-upnp-org:device:MediaRenderer:1",
+        device.devices.push_back({"uuid:tv-1",
+                                  name,
+                                  "urn:schemas-upnp-org:device:MediaRenderer:1",
                                   {"urn:schemas-upnp-org:service:AVTransport:1"},
                                   verdict == Verdict::Listed});
     }
@@ -71,51 +73,71 @@ TEST(DiagnosisHintsTest, SaysWhatWentWrongMostBasicFirst) {
         std::function<void(DiagnosisReport&)> change;
         Codes_ expected;
     } cases[] = {
-        {"a renderer answers", [](DiagnosisReport& r) {
-             r.devices = {Device("192.168.1.20", "eth0", Verdict::Listed)};
-         }, {"found"}},
+        {"a renderer answers",
+         [](DiagnosisReport& r) { r.devices = {Device("192.168.1.20", "eth0", Verdict::Listed)}; },
+         {"found"}},
         {"nobody answers", [](DiagnosisReport&) {}, {"no-answer"}},
-        {"only loopback", [](DiagnosisReport& r) {
-             r.machine.interfaces = {};
-         }, {"no-network", "no-answer"}},
-        {"a VPN holds the routes, answers only there", [](DiagnosisReport& r) {
+        {"only loopback",
+         [](DiagnosisReport& r) { r.machine.interfaces = {}; },
+         {"no-network", "no-answer"}},
+        {"a VPN holds the routes, answers only there",
+         [](DiagnosisReport& r) {
              r.machine.interfaces = {Interface("eth0", "192.168.1.5"),
                                      Interface("wg0", "10.8.0.2", true, true)};
              r.devices = {Device("10.8.0.1", "wg0", Verdict::NoAvTransport, "VPN box")};
-         }, {"vpn-route", "vpn-only", "not-renderer", "no-renderer"}},
-        {"ufw without our rules", [](DiagnosisReport& r) {
+         },
+         {"vpn-route", "vpn-only", "not-renderer", "no-renderer"}},
+        {"ufw without our rules",
+         [](DiagnosisReport& r) {
              r.machine.firewall = {FirewallKind::Ufw, true, Rules::Missing, {"1900/udp"}, {}};
-         }, {"firewall-rules", "no-answer"}},
-        {"ufw that will not tell", [](DiagnosisReport& r) {
+         },
+         {"firewall-rules", "no-answer"}},
+        {"ufw that will not tell",
+         [](DiagnosisReport& r) {
              r.machine.firewall = {FirewallKind::Ufw, true, Rules::Unknown, {}, {}};
-         }, {"firewall-unknown", "no-answer"}},
-        {"an inactive firewall is no matter", [](DiagnosisReport& r) {
+         },
+         {"firewall-unknown", "no-answer"}},
+        {"an inactive firewall is no matter",
+         [](DiagnosisReport& r) {
              r.machine.firewall = {FirewallKind::Firewalld, false, Rules::Unknown, {}, {}};
-         }, {"no-answer"}},
-        {"port 1900 not bound", [](DiagnosisReport& r) {
+         },
+         {"no-answer"}},
+        {"port 1900 not bound",
+         [](DiagnosisReport& r) {
              r.machine.ssdpPortBound = false;
              r.machine.ssdpPortError = "Address already in use";
-         }, {"ssdp-port", "no-answer"}},
-        {"every file-server port taken", [](DiagnosisReport& r) {
+         },
+         {"ssdp-port", "no-answer"}},
+        {"every file-server port taken",
+         [](DiagnosisReport& r) {
              r.machine.ports[0].firstFree = -1;
              r.machine.ports[0].taken = {16789, 16790};
-         }, {"ports-taken", "no-answer"}},
-        {"the window holds one of them itself", [](DiagnosisReport& r) {
+         },
+         {"ports-taken", "no-answer"}},
+        {"the window holds one of them itself",
+         [](DiagnosisReport& r) {
              r.machine.ports[0].firstFree = -1;
              r.machine.ports[0].own = {16789};
-         }, {"no-answer"}},
-        {"a TV whose description times out beside a media server", [](DiagnosisReport& r) {
+         },
+         {"no-answer"}},
+        {"a TV whose description times out beside a media server",
+         [](DiagnosisReport& r) {
              r.devices = {Device("192.168.1.20", "eth0", Verdict::DescriptionUnreachable),
                           Device("192.168.1.30", "eth0", Verdict::NoAvTransport, "NAS")};
-         }, {"description-unreachable", "not-renderer", "no-renderer"}},
-        {"announcements heard, searches never answered", [](DiagnosisReport& r) {
+         },
+         {"description-unreachable", "not-renderer", "no-renderer"}},
+        {"announcements heard, searches never answered",
+         [](DiagnosisReport& r) {
              r.devices = {Device("192.168.1.20", "eth0", Verdict::Listed)};
              r.devices[0].answeredSearch = false;
              r.devices[0].announced = true;
-         }, {"announcements-only", "found"}},
-        {"our own renderer alone", [](DiagnosisReport& r) {
+         },
+         {"announcements-only", "found"}},
+        {"our own renderer alone",
+         [](DiagnosisReport& r) {
              r.devices = {Device("192.168.1.5", "eth0", Verdict::OwnRenderer, "Quorlen")};
-         }, {"no-renderer"}},
+         },
+         {"no-renderer"}},
     };
     for (const auto& c : cases) {
         DiagnosisReport report = HealthyReport();
@@ -126,8 +148,8 @@ TEST(DiagnosisHintsTest, SaysWhatWentWrongMostBasicFirst) {
 
 TEST(DiagnosisHintsTest, NamesTheDeviceTheZoneAndTheCommands) {
     DiagnosisReport report = HealthyReport();
-    report.machine.firewall = {FirewallKind::Firewalld, true, Rules::Missing, {"1900/udp"},
-                               {{"eth0", "home", false}}};
+    report.machine.firewall = {
+        FirewallKind::Firewalld, true, Rules::Missing, {"1900/udp"}, {{"eth0", "home", false}}};
     report.devices = {Device("192.168.1.20", "eth0", Verdict::DescriptionUnreachable)};
     const std::vector<Hint> hints = HintsFor(report, "kmtz");
     ASSERT_EQ(hints.size(), 3u);
@@ -145,8 +167,8 @@ TEST(ReportJsonTest, CarriesEveryFindingMemberByMember) {
     report.machine.interfaces.push_back(Interface("wg0", "10.8.0.2", true));
     report.machine.ports[1].own = {18889};
     report.machine.ports[1].firstFree = 18890;
-    report.machine.firewall = {FirewallKind::Firewalld, true, Rules::Missing,
-                               {"1900/udp"}, {{"eth0", "home", false}}};
+    report.machine.firewall = {
+        FirewallKind::Firewalld, true, Rules::Missing, {"1900/udp"}, {{"eth0", "home", false}}};
     DeviceFinding tv = Device("192.168.1.20", "eth0", Verdict::Listed);
     tv.location = "http://127.0.0.1:49152/description.xml";
     tv.locationRewritten = true;
@@ -173,15 +195,19 @@ TEST(ReportJsonTest, CarriesEveryFindingMemberByMember) {
     EXPECT_EQ(json["machine"]["interfaces"][1]["tunnel"], true);
     EXPECT_EQ(json["machine"]["ssdp"],
               nlohmann::json({{"port", 1900}, {"bound", true}, {"error", ""}}));
-    EXPECT_EQ(json["machine"]["ports"][1],
-              nlohmann::json({{"role", "renderer"}, {"first", 18889}, {"last", 18898},
-                              {"free", 18890}, {"taken", nlohmann::json::array()},
-                              {"own", {18889}}}));
-    EXPECT_EQ(json["machine"]["firewall"],
-              nlohmann::json({{"frontEnd", "firewalld"}, {"active", true}, {"rules", "missing"},
-                              {"missingPorts", {"1900/udp"}},
-                              {"zones", {{{"interface", "eth0"}, {"zone", "home"},
-                                          {"rules", false}}}}}));
+    EXPECT_EQ(json["machine"]["ports"][1], nlohmann::json({{"role", "renderer"},
+                                                           {"first", 18889},
+                                                           {"last", 18898},
+                                                           {"free", 18890},
+                                                           {"taken", nlohmann::json::array()},
+                                                           {"own", {18889}}}));
+    EXPECT_EQ(
+        json["machine"]["firewall"],
+        nlohmann::json({{"frontEnd", "firewalld"},
+                        {"active", true},
+                        {"rules", "missing"},
+                        {"missingPorts", {"1900/udp"}},
+                        {"zones", {{{"interface", "eth0"}, {"zone", "home"}, {"rules", false}}}}}));
 
     EXPECT_EQ(json["network"]["waitSeconds"], 5);
     const auto& listed = json["network"]["devices"][0];
@@ -194,12 +220,14 @@ TEST(ReportJsonTest, CarriesEveryFindingMemberByMember) {
     EXPECT_EQ(listed["answeredSearch"], true);
     EXPECT_EQ(listed["announced"], false);
     EXPECT_EQ(listed["uuids"], nlohmann::json({"tv-1"}));
-    EXPECT_EQ(listed["description"], nlohmann::json({{"outcome", "ok"}, {"status", 200},
-                                                     {"milliseconds", 15}, {"error", ""}}));
+    EXPECT_EQ(
+        listed["description"],
+        nlohmann::json({{"outcome", "ok"}, {"status", 200}, {"milliseconds", 15}, {"error", ""}}));
     EXPECT_EQ(listed["friendlyName"], "客厅电视");
     EXPECT_EQ(listed["deviceType"], "urn:schemas-upnp-org:device:MediaRenderer:1");
     EXPECT_EQ(listed["devices"][0],
-              nlohmann::json({{"udn", "uuid:tv-1"}, {"friendlyName", "客厅电视"},
+              nlohmann::json({{"udn", "uuid:tv-1"},
+                              {"friendlyName", "客厅电视"},
                               {"deviceType", "urn:schemas-upnp-org:device:MediaRenderer:1"},
                               {"services", {"urn:schemas-upnp-org:service:AVTransport:1"}},
                               {"renderer", true}}));
@@ -264,6 +292,41 @@ TEST(ReportTextTest, ReadsMachineNetworkHintsInThatOrder) {
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << text;
         at = found + line.size();
     }
+}
+
+// Under an English locale the report and its hints are English throughout;
+// only what devices call themselves stays as they wrote it.
+TEST(ReportTextTest, SpeaksEnglishWhenAsked) {
+    DiagnosisReport report = HealthyReport();
+    report.machine.firewall = {FirewallKind::Ufw, true, Rules::Present, {}, {}};
+    report.devices = {Device("192.168.1.20", "eth0", Verdict::Listed),
+                      Device("192.168.1.30", "eth0", Verdict::NoAvTransport, "NAS")};
+    report.hints = HintsFor(report, "kmtz", Language::English);
+    const std::string text = ReportText(report, Language::English);
+    const std::vector<std::string> inOrder = {
+        "This machine\n",
+        "  eth0  192.168.1.5/24  up, multicast, default route, multicast route\n",
+        "  UDP 1900: bound, and the group 239.255.255.250 joined\n",
+        "  File server ports 16789-16798: 16789 free\n",
+        "  Firewall: ufw, active, this program's rules: added\n",
+        "Network (searched for ssdp:all and upnp:rootdevice, 5 s)\n",
+        "  192.168.1.20 (eth0)  answered the search\n",
+        "    Description: HTTP 200, 15 ms\n",
+        "    Device: 客厅电视 (MediaRenderer:1)\n",
+        "    Verdict: listed: 客厅电视\n",
+        "Hints\n",
+        "  - \"NAS\" (192.168.1.30): not a renderer",
+        "  - Found 1 renderers to push to: \"客厅电视\".\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : inOrder) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+        at = found + line.size();
+    }
+    // No word of the program's own Chinese is left.
+    for (const char* chinese : {"：", "，", "（", "、", "本机", "提示", "毫秒"})
+        EXPECT_EQ(text.find(chinese), std::string::npos) << chinese << "\n" << text;
 }
 
 }  // namespace

@@ -210,7 +210,8 @@ int Doctor(const CommandLine& command) {
     // The diagnosis searches and listens through discovery, as the window's does.
     CliSession session(false);
     session.Discover();
-    const DiagnosisOptions options = session.Core().DiagnosisFor(wait);
+    DiagnosisOptions options = session.Core().DiagnosisFor(wait);
+    options.language = session.View().Speaks();
     PrintLine(stderr, Filled(cli_words::kDiagnosing.In(session.View().Speaks()),
                              {SecondsText(command.waitSeconds)}));
     std::atomic<bool> cancel{false};
@@ -228,7 +229,7 @@ int Doctor(const CommandLine& command) {
     if (command.json) {
         PrintLine(stdout, ReportJson(report, true));
     } else {
-        std::fputs(ReportText(report).c_str(), stdout);
+        std::fputs(ReportText(report, options.language).c_str(), stdout);
     }
     return report.ListedRenderers() > 0 ? kExitDone : kExitFailed;
 }

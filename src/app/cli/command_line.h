@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "control/playback_command.h"
-#include "session/words.h"
+#include "support/words.h"
 
 namespace vantrel {
 

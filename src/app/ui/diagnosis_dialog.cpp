@@ -16,6 +16,8 @@ namespace vantrel {
 
 DiagnosisDialog::DiagnosisDialog(DiagnosisOptions options, QWidget* parent)
     : QDialog(parent), options_(std::move(options)) {
+    // The report speaks the window's language.
+    options_.language = WantsEnglish() ? Language::English : Language::Chinese;
     setObjectName(QStringLiteral("诊断对话框"));
     setWindowTitle(Tr("诊断"));
     resize(640, 480);
@@ -70,7 +72,7 @@ void DiagnosisDialog::Start() {
     report_->setPlainText(Tr("正在诊断：搜索 %1 秒……").arg(seconds));
     worker_ = std::thread([this] {
         const DiagnosisReport report = RunDiagnosis(options_, &cancel_);
-        const QString text = QString::fromStdString(ReportText(report));
+        const QString text = QString::fromStdString(ReportText(report, options_.language));
         // Carried over to the window's thread; dropped if the dialog is gone.
         QMetaObject::invokeMethod(
             this, [this, text] { Show(text); }, Qt::QueuedConnection);

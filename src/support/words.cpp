@@ -1,4 +1,4 @@
-#include "session/words.h"
+#include "support/words.h"
 
 #include <cstdlib>
 
