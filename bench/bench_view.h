@@ -37,6 +37,7 @@ public:
     void SetStartStopCaption(const std::string&) override {}
     void SetSearchStatus(const std::string&) override {}
     void ShowPlayback(const PlaybackView&) override {}
+    vantrel::Language Speaks() const override { return vantrel::Language::Chinese; }
     using vantrel::SessionFront::Tell;
     void Tell(const vantrel::Words& message, const std::string& detail) override {
         ShowMessage(message.With(detail, vantrel::Language::Chinese));

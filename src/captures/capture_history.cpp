@@ -11,6 +11,12 @@
 namespace vantrel {
 namespace {
 
+// The steps of a problem, and the reason when SQLite gives none.
+constexpr Words kNoDataFolder{"没有可用的数据目录", "no data folder to use"};
+constexpr Words kStoreFailed{"保存捕获失败", "storing the capture failed"};
+constexpr Words kClearFailed{"清空历史失败", "clearing the history failed"};
+constexpr Words kCannotOpen{"无法打开", "cannot be opened"};
+
 // A lock another instance holds is waited for this long per attempt; the
 // controller waits for its answer meanwhile.
 constexpr int kBusyMs = 2500;
@@ -63,8 +69,8 @@ bool CaptureHistory::Open(const std::string& path) {
     DisconnectLocked();
     path_ = path;
     inUse_ = false;
-    problem_.clear();
-    if (path.empty()) return FailLocked("没有可用的数据目录");
+    failed_ = false;
+    if (path.empty()) return FailLocked(kNoDataFolder);
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     if (!ConnectLocked(kBusyMs)) return false;
@@ -73,15 +79,15 @@ bool CaptureHistory::Open(const std::string& path) {
 }
 
 bool CaptureHistory::ConnectLocked(int busyMs) {
-    if (!database_.Open(path_, busyMs) || !database_.Execute(kSchema)) return FailLocked(path_);
+    if (!database_.Open(path_, busyMs) || !database_.Execute(kSchema)) return FailLocked();
     // A file that is not a database, or a damaged one, fails here.
     SqliteStatement check(database_, "SELECT count(*) FROM captures");
-    if (check.Next() != SqliteStatement::Step::Row) return FailLocked(path_);
+    if (check.Next() != SqliteStatement::Step::Row) return FailLocked();
     for (const std::string column : kLaterColumns) {
         if (!SqliteStatement(database_, "SELECT " + column + " FROM captures LIMIT 0").Valid() &&
             !database_.Execute("ALTER TABLE captures ADD COLUMN " + column +
                                " TEXT NOT NULL DEFAULT ''")) {
-            return FailLocked(path_);
+            return FailLocked();
         }
     }
     insert_ = std::make_unique<SqliteStatement>(
@@ -89,7 +95,7 @@ bool CaptureHistory::ConnectLocked(int busyMs) {
         "INSERT INTO captures(url, original, title, class, type, source, user_agent, time,"
         " original_host) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
     trim_ = std::make_unique<SqliteStatement>(database_, "DELETE FROM captures WHERE number <= ?");
-    if (!insert_->Valid() || !trim_->Valid()) return FailLocked(path_);
+    if (!insert_->Valid() || !trim_->Valid()) return FailLocked();
     return true;
 }
 
@@ -110,13 +116,19 @@ bool CaptureHistory::IsOpen() const {
     return inUse_;
 }
 
-std::string CaptureHistory::Problem() const {
+std::string CaptureHistory::Problem(Language language) const {
     std::lock_guard lock(mutex_);
-    return problem_;
+    if (!failed_) return {};
+    const std::string what = failedStep_ ? std::string(failedStep_->In(language)) : path_;
+    const std::string reason =
+        failedReason_.empty() ? std::string(kCannotOpen.In(language)) : failedReason_;
+    return what + (language == Language::English ? ": " : "：") + reason;
 }
 
-bool CaptureHistory::FailLocked(const std::string& what) {
-    problem_ = what + "：" + (database_.ErrorText().empty() ? "无法打开" : database_.ErrorText());
+bool CaptureHistory::FailLocked(std::optional<Words> step) {
+    failed_ = true;
+    failedStep_ = step;
+    failedReason_ = database_.ErrorText();
     DisconnectLocked();
     return false;
 }
@@ -132,13 +144,13 @@ int64_t CaptureHistory::Store(const CaptureRecord& record) {
         database_.SetBusyTimeout(busyMs);
         int64_t number = 0;
         if (InsertLocked(record, number)) {
-            problem_.clear();
+            failed_ = false;
             failedAt_.reset();
             return number;
         }
         // Locked past the wait, disk full, an I/O error: the connection is
         // dropped and the next attempt (or the next capture) makes a new one.
-        FailLocked("保存捕获失败");
+        FailLocked(kStoreFailed);
     }
     failedAt_ = now;
     return 0;
@@ -230,7 +242,7 @@ bool CaptureHistory::Clear() {
     std::lock_guard lock(mutex_);
     if (!inUse_) return false;
     if (!database_.IsOpen() && !ConnectLocked(kBusyMs)) return false;
-    if (!database_.Execute("DELETE FROM captures")) return FailLocked("清空历史失败");
+    if (!database_.Execute("DELETE FROM captures")) return FailLocked(kClearFailed);
     database_.Execute("PRAGMA incremental_vacuum");
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include "captures/capture_record.h"
 #include "platform/sqlite_database.h"
+#include "support/words.h"
 
 namespace vantrel {
 
@@ -48,14 +49,17 @@ public:
     // Deletes every capture; false when the file refused.
     bool Clear();
     // Why the history is unused, or why the last Store failed, in the
-    // user's words; empty when neither.
-    std::string Problem() const;
+    // user's words (the file or step, and what SQLite said); empty when
+    // neither.
+    std::string Problem(Language language = Language::Chinese) const;
 
 private:
     bool ConnectLocked(int busyMs);
     bool InsertLocked(const CaptureRecord& record, int64_t& number);
     void TrimLocked(int64_t newest);
-    bool FailLocked(const std::string& what);
+    // `step` failed (or, with no step, opening the file did), for the reason
+    // SQLite gives.
+    bool FailLocked(std::optional<Words> step = std::nullopt);
     void DisconnectLocked();
 
     mutable std::mutex mutex_;
@@ -67,7 +71,9 @@ private:
     std::unique_ptr<SqliteStatement> insert_;
     std::unique_ptr<SqliteStatement> trim_;
     int64_t storedSinceTrim_ = 0;
-    std::string problem_;
+    bool failed_ = false;
+    std::optional<Words> failedStep_;  // else the file itself failed
+    std::string failedReason_;         // what SQLite said
     // When the last Store failed, while no Store has succeeded since.
     std::optional<std::chrono::steady_clock::time_point> failedAt_;
 };

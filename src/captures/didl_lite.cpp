@@ -22,8 +22,7 @@ bool Load(pugi::xml_document& document, std::string_view text) {
     if (text.find("<!DOCTYPE") != std::string_view::npos ||
         text.find("<!ENTITY") != std::string_view::npos)
         return false;
-    return document.load_buffer(text.data(), text.size(), pugi::parse_default,
-                                pugi::encoding_utf8);
+    return document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
 }
 
 // Some Android apps escape the title's entities once more than the document
@@ -42,12 +41,10 @@ std::string MimeTypeOf(const char* protocolInfo) {
     const size_t second = first == std::string_view::npos ? first : info.find(':', first + 1);
     if (second == std::string_view::npos) return {};
     const size_t third = info.find(':', second + 1);
-    const std::string_view type = info.substr(second + 1, third == std::string_view::npos
-                                                              ? std::string_view::npos
-                                                              : third - second - 1);
+    const std::string_view type = info.substr(
+        second + 1, third == std::string_view::npos ? std::string_view::npos : third - second - 1);
     return type == "*" ? std::string() : std::string(type);
 }
-
 
 // The path of the address without query or fragment.
 std::string PlainPath(const std::string& mediaAddress) {
@@ -60,7 +57,8 @@ std::string PlainPath(const std::string& mediaAddress) {
 std::string ReadableSegment(const std::string& segment) {
     std::string decoded;
     for (size_t i = 0; i < segment.size(); ++i) {
-        if (segment[i] == '%' && i + 2 < segment.size() && std::isxdigit(static_cast<unsigned char>(segment[i + 1])) &&
+        if (segment[i] == '%' && i + 2 < segment.size() &&
+            std::isxdigit(static_cast<unsigned char>(segment[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(segment[i + 2]))) {
             decoded += static_cast<char>(std::stoi(segment.substr(i + 1, 2), nullptr, 16));
             i += 2;
@@ -103,7 +101,6 @@ std::string DidlLiteFor(const std::string& mediaAddress, const std::string& loca
            HtmlspecialcharsEncode(mediaAddress) + "</res></item></DIDL-Lite>";
 }
 
-
 DidlLiteItem ReadDidlLite(std::string_view metadata) {
     DidlLiteItem read;
     if (metadata.empty() || metadata.size() > limits::kMaxCastMetadataBytes) return read;
@@ -121,8 +118,8 @@ DidlLiteItem ReadDidlLite(std::string_view metadata) {
     read.title = CutAtCharacter(Unescaped(FindDescendant(from, "title").text().get()),
                                 limits::kMaxCaptureTitleBytes);
     read.upnpClass = CutAtCharacter(FindDescendant(from, "class").text().get(), 128);
-    read.mimeType =
-        CutAtCharacter(MimeTypeOf(FindDescendant(from, "res").attribute("protocolInfo").value()), 128);
+    read.mimeType = CutAtCharacter(
+        MimeTypeOf(FindDescendant(from, "res").attribute("protocolInfo").value()), 128);
     return read;
 }
 

@@ -167,7 +167,7 @@ void EmulatedRenderer::AnswerAction(const ServiceActions& service, const std::st
     std::optional<ActionReply> reply;
     switch (forwarded.kind) {
         case Forwarded::Kind::Refused:
-            reply = FaultReply(static_cast<UpnpError>(forwarded.error));
+            reply = FaultReply(forwarded.error);
             break;
         case Forwarded::Kind::Answered:
             reply = Reply(service.serviceType, context, forwarded.values);

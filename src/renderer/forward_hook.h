@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "renderer/soap_request.h"
+#include "support/upnp_error.h"
 
 namespace vantrel {
 
@@ -20,8 +21,26 @@ struct Forwarded {
         Answered,  // the real renderer's state: the controller gets `values`
     };
     Kind kind = Kind::Local;
-    int error = 0;  // a UPnP error code
+    // The real renderer's UPnP error: one of ours, or its own code passed on
+    // as it is (the enum holds any code).
+    UpnpError error = UpnpError::ActionFailed;
     std::vector<std::pair<std::string, std::string>> values;
+
+    static Forwarded Of(Kind kind) {
+        Forwarded forwarded;
+        forwarded.kind = kind;
+        return forwarded;
+    }
+    static Forwarded Refusal(UpnpError error) {
+        Forwarded forwarded = Of(Kind::Refused);
+        forwarded.error = error;
+        return forwarded;
+    }
+    static Forwarded Answer(std::vector<std::pair<std::string, std::string>> values) {
+        Forwarded forwarded = Of(Kind::Answered);
+        forwarded.values = std::move(values);
+        return forwarded;
+    }
 };
 
 // Called on a server thread, before the controller is answered, with the

@@ -136,7 +136,7 @@ void CaptureList::ReportUnavailableLocked() {
 }
 
 void CaptureList::ReportProblemLocked(const Words& problem) {
-    const std::string reason = history_->Problem();
+    const std::string reason = history_->Problem(view_.Speaks());
     view_.PostToUi([this, problem, reason] { view_.Tell(problem, reason); });
 }
 

@@ -23,13 +23,12 @@ using Kind = PlaybackCommand::Kind;
 // A renderer that cannot be reached fails the controller's action as a
 // renderer that cannot perform it would.
 Forwarded Refusal(const ActionFailure& failure) {
-    const int code =
-        failure.fault ? failure.fault->code : static_cast<int>(UpnpError::ActionFailed);
-    return {Forwarded::Kind::Refused, code, {}};
+    return Forwarded::Refusal(failure.fault ? static_cast<UpnpError>(failure.fault->code)
+                                            : UpnpError::ActionFailed);
 }
 
 Forwarded Reply(std::vector<std::pair<std::string, std::string>> values) {
-    return {Forwarded::Kind::Answered, 0, std::move(values)};
+    return Forwarded::Answer(std::move(values));
 }
 
 // The controller's command as one the real renderer is sent.
@@ -162,17 +161,16 @@ void CastForwarder::RunJobs() {
 
 Forwarded CastForwarder::Command(const DeviceRecord& target, const PlaybackCommand& command) {
     const ActionOutcome done = RunPlaybackCommand(target, command, &cancel_);
-    if (done.ok) return {Forwarded::Kind::Done, 0, {}};
+    if (done.ok) return Forwarded::Of(Forwarded::Kind::Done);
     // Rygel, already playing what was pushed, refuses Play with 701.
     if (command.kind == Kind::Play) {
         const ActionResult<TransportInfo> info =
             AvTransportClient(target, &cancel_).GetTransportInfo();
-        if (info && info->state == "PLAYING") return {Forwarded::Kind::Done, 0, {}};
+        if (info && info->state == "PLAYING") return Forwarded::Of(Forwarded::Kind::Done);
     }
-    return {Forwarded::Kind::Refused,
-            done.failure.kind == Failure::Kind::Refused ? done.failure.code
-                                                        : static_cast<int>(UpnpError::ActionFailed),
-            {}};
+    return Forwarded::Refusal(done.failure.kind == Failure::Kind::Refused
+                                  ? static_cast<UpnpError>(done.failure.code)
+                                  : UpnpError::ActionFailed);
 }
 
 void CastForwarder::RunQuestions() {
@@ -246,7 +244,7 @@ Forwarded CastForwarder::Handle(std::string_view serviceType, const RendererRequ
     if (!target_ || stopping_) return {};
     if (const std::optional<PlaybackCommand> command = CommandOf(serviceType, request)) {
         if (jobs_.size() >= limits::kMaxQueuedForwards)
-            return {Forwarded::Kind::Refused, static_cast<int>(UpnpError::ActionFailed), {}};
+            return Forwarded::Refusal(UpnpError::ActionFailed);
         auto outcome = std::make_shared<CommandOutcome>();
         jobs_.push_back({std::nullopt, *command, outcome});
         changed_.notify_all();
@@ -254,7 +252,7 @@ Forwarded CastForwarder::Handle(std::string_view serviceType, const RendererRequ
         if (outcome->done) return outcome->result;
         // Still waiting for the casts before it or for the renderer: taken,
         // and carried out in its turn; the emulated renderer follows suit.
-        return {stopping_ ? Forwarded::Kind::Local : Forwarded::Kind::Done, 0, {}};
+        return Forwarded::Of(stopping_ ? Forwarded::Kind::Local : Forwarded::Kind::Done);
     }
     const std::string& action = request.action;
     const bool question =

@@ -23,12 +23,12 @@ Session::Session(SessionFront& front)
     : front_(front),
       ownRendererUuids_(ThisMachinesRendererUuids()),
       captures_(front, &captureHistory_) {
-    ssdpSocket_.SetErrorReporter([this](const std::string& text) {
+    ssdpSocket_.SetErrorReporter([this](const Words& step, const std::string& reason) {
         {
             std::lock_guard lock(socketErrorMutex_);
-            socketError_ = text;
+            socketError_ = step.With(reason, front_.Speaks());
         }
-        front_.ShowMessage(text);
+        front_.Tell(step, reason);
     });
     // Playback events come to the file server's "/event"; a renderer that
     // stopped answering is looked for in the list under its uuid.

@@ -24,6 +24,8 @@ public:
     // Runs `task` on the front's thread once `delay` has passed.
     virtual void PostToUiAfter(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 
+    // The language the front shows, for details the session words itself.
+    virtual Language Speaks() const = 0;
     // Tells the user something the program says (messages.h) in the front's
     // language, followed by `detail` (a path, the system's reason) when given.
     virtual void Tell(const Words& message, const std::string& detail) = 0;

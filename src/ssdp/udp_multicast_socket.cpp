@@ -17,8 +17,8 @@
 namespace vantrel {
 namespace {
 
-constexpr const char* kLoopbackFailedPrefix = "设置回环失败：";
-constexpr const char* kJoinFailedPrefix = "加入组播失败：";
+constexpr Words kLoopbackFailed{"设置回环失败：", "Setting multicast loopback failed: "};
+constexpr Words kJoinFailed{"加入组播失败：", "Joining the multicast group failed: "};
 
 bool SetIntOption(int fd, int level, int name, int value) {
     return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
@@ -51,12 +51,12 @@ UdpMulticastSocket::~UdpMulticastSocket() {
     Close();
 }
 
-void UdpMulticastSocket::Report(const std::string& text) const {
-    if (reporter_) reporter_(text);
+void UdpMulticastSocket::Report(const Words& step, const std::string& reason) const {
+    if (reporter_) reporter_(step, reason);
 }
 
-bool UdpMulticastSocket::Open(const std::string& address, int port,
-                              bool multicast, const std::string& group) {
+bool UdpMulticastSocket::Open(const std::string& address, int port, bool multicast,
+                              const std::string& group) {
     Close();
     std::unique_lock lock(socketMutex_);
     uint64_t pending = 0;
@@ -72,12 +72,12 @@ bool UdpMulticastSocket::Open(const std::string& address, int port,
     SetIntOption(fd.Get(), SOL_SOCKET, SO_RCVBUF, limits::kSsdpSocketReceiveBytes);
     if (multicast) {
         if (!SetIntOption(fd.Get(), IPPROTO_IP, IP_MULTICAST_LOOP, 1)) {
-            Report(kLoopbackFailedPrefix + SystemErrorText(errno));
+            Report(kLoopbackFailed, SystemErrorText(errno));
             return false;
         }
         ip_mreq membership{};
         if (::inet_pton(AF_INET, group.c_str(), &membership.imr_multiaddr) != 1) {
-            Report(kJoinFailedPrefix + SystemErrorText(EINVAL));
+            Report(kJoinFailed, SystemErrorText(EINVAL));
             return false;
         }
         // Join on every interface, so that devices on a second network card
@@ -97,7 +97,7 @@ bool UdpMulticastSocket::Open(const std::string& address, int port,
             membership.imr_interface.s_addr = htonl(INADDR_ANY);
             if (::setsockopt(fd.Get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership,
                              sizeof membership) != 0) {
-                Report(kJoinFailedPrefix + SystemErrorText(joinError ? joinError : errno));
+                Report(kJoinFailed, SystemErrorText(joinError ? joinError : errno));
                 return false;
             }
         }
@@ -107,7 +107,7 @@ bool UdpMulticastSocket::Open(const std::string& address, int port,
     local.sin_port = htons(static_cast<uint16_t>(port < 1 ? 0 : port));
     if (::inet_pton(AF_INET, address.empty() ? "0.0.0.0" : address.c_str(), &local.sin_addr) != 1 ||
         ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        Report(SystemErrorText(errno));
+        Report({}, SystemErrorText(errno));
         return false;
     }
     socket_ = std::move(fd);

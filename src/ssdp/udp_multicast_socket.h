@@ -4,6 +4,8 @@
 #include <shared_mutex>
 #include <string>
 
+#include "support/words.h"
+
 #include "platform/limits.h"
 #include "platform/unique_fd.h"
 
@@ -15,7 +17,9 @@ namespace vantrel {
 // uses the socket any more.
 class UdpMulticastSocket {
 public:
-    using ErrorReporter = std::function<void(const std::string& text)>;
+    // Told which step of setting the socket up failed (empty words: opening
+    // or binding it) and the system's reason.
+    using ErrorReporter = std::function<void(const Words& step, const std::string& reason)>;
 
     struct Datagram {
         enum class Status {
@@ -61,7 +65,7 @@ public:
     bool SetMulticastInterface(const std::string& address);
 
 private:
-    void Report(const std::string& text) const;
+    void Report(const Words& step, const std::string& reason) const;
 
     ErrorReporter reporter_;
     UniqueFd wake_;  // eventfd: readable once Close has begun

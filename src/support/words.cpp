@@ -17,6 +17,7 @@ Language LocaleLanguage() {
 std::string Words::With(const std::string& detail, Language language) const {
     std::string text(In(language));
     if (detail.empty()) return text;
+    if (text.empty()) return detail;
     const std::string_view join = language == Language::English ? ": " : "：";
     if (!text.ends_with(join)) text += join;
     return text + detail;

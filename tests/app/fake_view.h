@@ -75,6 +75,7 @@ public:
         }
         Record("caption " + caption);
     }
+    Language Speaks() const override { return Language::Chinese; }
     using SessionFront::Tell;
     void Tell(const Words& message, const std::string& detail) override {
         Record("message " + message.With(detail, Language::Chinese));

@@ -51,7 +51,9 @@ TEST(UdpMulticastSocketTest, MulticastLoopsBackToTheGroup) {
 TEST(UdpMulticastSocketTest, SetupFailuresAreReportedOnce) {
     std::vector<std::string> reports;
     UdpMulticastSocket socket;
-    socket.SetErrorReporter([&reports](const std::string& text) { reports.push_back(text); });
+    socket.SetErrorReporter([&reports](const Words& step, const std::string& reason) {
+        reports.push_back(step.With(reason, Language::Chinese));
+    });
 
     const UniqueFd holder = PlainUdpSocket(19001);  // holds the port without sharing it
     ASSERT_TRUE(holder.Valid());

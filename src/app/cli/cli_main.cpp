@@ -162,7 +162,7 @@ int Sniff(const CommandLine& command) {
         targetName = DistinctName(*target, session.Renderers());
     }
     if (!core.OpenCaptureHistory(DefaultCaptureHistoryPath())) {
-        session.View().Tell(messages::kHistoryUnavailable, core.History().Problem());
+        session.View().Tell(messages::kHistoryUnavailable, core.History().Problem(session.View().Speaks()));
     }
     if (!core.StartSniffing()) {
         session.View().Tell(messages::kFileServerFailed);
@@ -187,7 +187,7 @@ int Sniff(const CommandLine& command) {
 int Captures(const CommandLine& command) {
     CaptureHistory history;
     if (!history.Open(DefaultCaptureHistoryPath())) {
-        PrintLine(stderr, messages::kHistoryUnavailable.With(history.Problem(), LocaleLanguage()));
+        PrintLine(stderr, messages::kHistoryUnavailable.With(history.Problem(LocaleLanguage()), LocaleLanguage()));
         return kExitFailed;
     }
     for (const CaptureRecord& record : history.Load(command.limit)) {

@@ -38,7 +38,7 @@ public:
     void ShowFailure(const Failure& failure, FailedTask task) override {
         ShowMessage(FailureText(failure, language_, task));
     }
-    Language Speaks() const { return language_; }
+    Language Speaks() const override { return language_; }
 
 private:
     bool json_;

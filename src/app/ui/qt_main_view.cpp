@@ -248,17 +248,19 @@ void QtMainView::ShowMessage(const std::string& text) {
     OnWindowThread([text] { ShowMessageBox(text); });
 }
 
+Language QtMainView::Speaks() const {
+    return WantsEnglish() ? Language::English : Language::Chinese;
+}
+
 void QtMainView::Tell(const Words& message, const std::string& detail) {
-    const std::string text =
-        message.With(detail, WantsEnglish() ? Language::English : Language::Chinese);
+    const std::string text = message.With(detail, Speaks());
     OnWindowThread([text] { ShowTextBox(QString::fromStdString(text)); });
 }
 
 void QtMainView::ShowFailure(const Failure& failure, FailedTask task) {
     // Already in the window's language: a device's own words are never
     // looked up as a translation.
-    const std::string text =
-        FailureText(failure, WantsEnglish() ? Language::English : Language::Chinese, task);
+    const std::string text = FailureText(failure, Speaks(), task);
     OnWindowThread([text] { ShowTextBox(QString::fromStdString(text)); });
 }
 

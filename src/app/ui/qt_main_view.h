@@ -35,6 +35,7 @@ public:
     void CopyToClipboard(const std::string& text) override;
     std::string StartStopCaption() const override;
     void SetStartStopCaption(const std::string& caption) override;
+    Language Speaks() const override;
     using SessionFront::Tell;
     void Tell(const Words& message, const std::string& detail) override;
     void ShowMessage(const std::string& text) override;
