@@ -122,7 +122,7 @@ std::string CaptureHistory::Problem(Language language) const {
     const std::string what = failedStep_ ? std::string(failedStep_->In(language)) : path_;
     const std::string reason =
         failedReason_.empty() ? std::string(kCannotOpen.In(language)) : failedReason_;
-    return what + (language == Language::English ? ": " : "：") + reason;
+    return what + std::string(kColon.In(language)) + reason;
 }
 
 bool CaptureHistory::FailLocked(std::optional<Words> step) {

@@ -46,7 +46,7 @@ void MachineHints(const DiagnosisReport& report, const std::string& ruleName, La
             {"vpn-route",
              Say(l, "默认路由或组播路由在 VPN 接口 ",
                  "The default or multicast route goes through the VPN interface ") +
-                 Joined(tunnelRoutes, Say(l, "、", ", ")) +
+                 Joined(tunnelRoutes, ListSeparator(l)) +
                  Say(l,
                      " 上：本程序会在每个接口上搜索，但有的 VPN "
                      "会拦截局域网流量；若电视仍未出现，请在 VPN "
@@ -58,7 +58,7 @@ void MachineHints(const DiagnosisReport& report, const std::string& ruleName, La
 
     const FirewallInspection& firewall = machine.firewall;
     const std::string name = FirewallName(firewall.kind, l);
-    const std::string separator = Say(l, "、", ", ");
+    const std::string separator = ListSeparator(l);
     if (firewall.active && firewall.rules == FirewallInspection::Rules::Missing) {
         std::string text = Say(l, "防火墙（", "The firewall (") + name +
                            Say(l, "）已启用，但没有本程序的规则（",
@@ -211,7 +211,7 @@ void DeviceHints(const DiagnosisReport& report, Language l, std::vector<Hint>& h
     if (!notRenderers.empty()) {
         hints.push_back(
             {"not-renderer",
-             Joined(notRenderers, Say(l, "、", ", ")) +
+             Joined(notRenderers, ListSeparator(l)) +
                  Say(l,
                      "不是渲染器（没有 AVTransport 服务，例如媒体服务器或路由器），"
                      "不能向它推送，所以不在设备列表中。",
@@ -236,7 +236,7 @@ std::vector<Hint> HintsFor(const DiagnosisReport& report, const std::string& fir
                     names.push_back(Say(l, "“", "\"") + name + Say(l, "”", "\""));
         hints.push_back({"found", Say(l, "找到 ", "Found ") + std::to_string(listed) +
                                       Say(l, " 个可以推送的渲染器：", " renderers to push to: ") +
-                                      Joined(names, Say(l, "、", ", ")) + Say(l, "。", ".")});
+                                      Joined(names, ListSeparator(l)) + Say(l, "。", ".")});
     } else if (!report.devices.empty()) {
         hints.push_back(
             {"no-renderer",

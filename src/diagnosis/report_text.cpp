@@ -10,17 +10,11 @@ using Verdict = DeviceFinding::Verdict;
 
 // The report's punctuation: a list's separator, a clause's, a label's colon,
 // and a remark in brackets.
-std::string ListSeparator(Language language) {
-    return language == Language::English ? ", " : "、";
-}
 std::string Comma(Language language) {
     return language == Language::English ? ", " : "，";
 }
 std::string Colon(Language language) {
-    return language == Language::English ? ": " : "：";
-}
-std::string Bracketed(const std::string& text, Language language) {
-    return language == Language::English ? " (" + text + ")" : "（" + text + "）";
+    return std::string(kColon.In(language));
 }
 
 std::string Ports(const std::vector<int>& ports, Language language) {
@@ -148,6 +142,10 @@ std::string DeviceLines(const DeviceFinding& device, Language l) {
 }
 
 }  // namespace
+
+std::string ListSeparator(Language language) {
+    return language == Language::English ? ", " : "、";
+}
 
 std::string Say(Language language, std::string_view chinese, std::string_view english) {
     return std::string(Words{chinese, english}.In(language));

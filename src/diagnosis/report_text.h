@@ -18,6 +18,9 @@ std::string FetchText(const DescriptionFetch& fetch, Language language = Languag
 // The report's words in `language`.
 std::string Say(Language language, std::string_view chinese, std::string_view english);
 
+// What separates the items of a list: "、", ", ".
+std::string ListSeparator(Language language);
+
 // `values` with `separator` between them.
 std::string Joined(const std::vector<std::string>& values, const std::string& separator = "、");
 

@@ -9,7 +9,6 @@
 #include "control/rendering_control_client.h"
 #include "platform/limits.h"
 #include "renderer/renderer_identity.h"
-#include "renderer/renderer_udn.h"
 #include "renderer/transport_answers.h"
 #include "session/failure_text.h"
 #include "session/messages.h"
@@ -59,12 +58,7 @@ std::optional<PlaybackCommand> CommandOf(std::string_view serviceType,
 
 }  // namespace
 
-bool IsOwnEmulatedRenderer(const DeviceRecord& record) {
-    return ThisMachinesRendererUuids().count(record.uuid) > 0;
-}
-
-bool CastForwarder::Start(const DeviceRecord& target, Outcome outcome) {
-    if (IsOwnEmulatedRenderer(target)) return false;
+void CastForwarder::Start(const DeviceRecord& target, Outcome outcome) {
     Stop();
     std::lock_guard lock(mutex_);
     target_ = target;
@@ -75,7 +69,6 @@ bool CastForwarder::Start(const DeviceRecord& target, Outcome outcome) {
     cancel_ = false;
     jobThread_ = std::thread([this] { RunJobs(); });
     questionThread_ = std::thread([this] { RunQuestions(); });
-    return true;
 }
 
 void CastForwarder::Stop() {

@@ -50,9 +50,9 @@ public:
     CastForwarder(const CastForwarder&) = delete;
     CastForwarder& operator=(const CastForwarder&) = delete;
 
-    // Forwards to `target` from now on; false, and nothing changes, when the
-    // target is the program's own emulated renderer.
-    bool Start(const DeviceRecord& target, Outcome outcome);
+    // Forwards to `target` from now on. The caller never names this
+    // machine's own emulated renderer (a cast would come back to itself).
+    void Start(const DeviceRecord& target, Outcome outcome);
     // Cancels a push under way, drops the waiting ones and joins.
     void Stop();
     bool IsForwarding() const;
@@ -111,9 +111,5 @@ private:
     std::thread jobThread_;
     std::thread questionThread_;
 };
-
-// Whether `record` is the program's own emulated renderer, which a cast must
-// never be forwarded to (it would come back to itself).
-bool IsOwnEmulatedRenderer(const DeviceRecord& record);
 
 }  // namespace vantrel

@@ -5,11 +5,6 @@
 namespace vantrel {
 namespace {
 
-std::string_view In(Language language, const Words& words) {
-    return words.In(language);
-}
-
-constexpr Words kJoin{"：", ": "};
 constexpr Words kPushFailed{"推送失败：", "Push failed: "};
 constexpr Words kControlFailed{"操作失败：", "Failed: "};
 
@@ -49,7 +44,7 @@ Words WordsFor(Failure::Kind kind) {
 
 std::string WhatFailed(const Failure& failure, Language language) {
     using Kind = Failure::Kind;
-    const std::string words(In(language, WordsFor(failure.kind)));
+    const std::string words(WordsFor(failure.kind).In(language));
     switch (failure.kind) {
         case Kind::Refused:
             return words + std::to_string(failure.code) +
@@ -67,9 +62,9 @@ std::string WhatFailed(const Failure& failure, Language language) {
 
 std::string FailureText(const Failure& failure, Language language, FailedTask task) {
     std::string text;
-    if (task == FailedTask::Push) text = In(language, kPushFailed);
-    if (task == FailedTask::Control) text = In(language, kControlFailed);
-    if (!failure.action.empty()) text += failure.action + std::string(In(language, kJoin));
+    if (task == FailedTask::Push) text = kPushFailed.In(language);
+    if (task == FailedTask::Control) text = kControlFailed.In(language);
+    if (!failure.action.empty()) text += failure.action + std::string(kColon.In(language));
     text += WhatFailed(failure, language);
     if (!failure.typeNotListed.empty()) {
         text += language == Language::English

@@ -195,12 +195,10 @@ void Session::StopSniffing() {
 }
 
 bool Session::StartForwarding(const DeviceRecord& target) {
-    if (IsOwnRenderer(target)) return false;
-    const bool started =
-        forwarder_.Start(target, [this](int64_t number, const std::string& outcome) {
-            captures_.OnForwarded(number, outcome);
-        });
-    if (!started) return false;
+    if (IsOwnRenderer(target)) return false;  // the casts would come back to it
+    forwarder_.Start(target, [this](int64_t number, const std::string& outcome) {
+        captures_.OnForwarded(number, outcome);
+    });
     captures_.SetForward([this](const CaptureRecord& record) { forwarder_.Forward(record); });
     renderer_.SetForwardHook([this](std::string_view serviceType, const RendererRequest& request) {
         return forwarder_.Handle(serviceType, request);

@@ -18,9 +18,13 @@ std::string Words::With(const std::string& detail, Language language) const {
     std::string text(In(language));
     if (detail.empty()) return text;
     if (text.empty()) return detail;
-    const std::string_view join = language == Language::English ? ": " : "：";
+    const std::string_view join = kColon.In(language);
     if (!text.ends_with(join)) text += join;
     return text + detail;
+}
+
+std::string Bracketed(const std::string& remark, Language language) {
+    return language == Language::English ? " (" + remark + ")" : "（" + remark + "）";
 }
 
 std::string Filled(std::string_view pattern, const std::vector<std::string>& values) {

@@ -26,6 +26,11 @@ struct Words {
     std::string With(const std::string& detail, Language language) const;
 };
 
+// The punctuation the two languages write differently: the colon that joins
+// a label or a step to its detail, and a remark in brackets.
+inline constexpr Words kColon{"：", ": "};
+std::string Bracketed(const std::string& remark, Language language);
+
 // `pattern` with "%1", "%2", ... replaced by `values` in order, for words
 // whose languages place a value differently.
 std::string Filled(std::string_view pattern, const std::vector<std::string>& values);

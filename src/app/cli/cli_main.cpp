@@ -162,7 +162,8 @@ int Sniff(const CommandLine& command) {
         targetName = DistinctName(*target, session.Renderers());
     }
     if (!core.OpenCaptureHistory(DefaultCaptureHistoryPath())) {
-        session.View().Tell(messages::kHistoryUnavailable, core.History().Problem(session.View().Speaks()));
+        session.View().Tell(messages::kHistoryUnavailable,
+                            core.History().Problem(session.View().Speaks()));
     }
     if (!core.StartSniffing()) {
         session.View().Tell(messages::kFileServerFailed);
@@ -187,19 +188,19 @@ int Sniff(const CommandLine& command) {
 int Captures(const CommandLine& command) {
     CaptureHistory history;
     if (!history.Open(DefaultCaptureHistoryPath())) {
-        PrintLine(stderr, messages::kHistoryUnavailable.With(history.Problem(LocaleLanguage()), LocaleLanguage()));
+        PrintLine(stderr, messages::kHistoryUnavailable.With(history.Problem(LocaleLanguage()),
+                                                             LocaleLanguage()));
         return kExitFailed;
     }
+    const std::string noAddress(cli_words::kNoAddress.In(LocaleLanguage()));
     for (const CaptureRecord& record : history.Load(command.limit)) {
-        PrintLine(
-            stdout,
-            command.json
-                ? CaptureJson(record)
-                : std::to_string(record.number) + "  " + CaptureTimeText(record.timeMs) + "  " +
-                      DisplayableTitle(record.source) + "  " + DisplayableTitle(record.title) +
-                      (record.title.empty() ? "" : "  ") +
-                      (record.url.empty() ? std::string(cli_words::kNoAddress.In(LocaleLanguage()))
-                                          : DisplayableTitle(record.url)));
+        PrintLine(stdout,
+                  command.json
+                      ? CaptureJson(record)
+                      : std::to_string(record.number) + "  " + CaptureTimeText(record.timeMs) +
+                            "  " + DisplayableTitle(record.source) + "  " +
+                            DisplayableTitle(record.title) + (record.title.empty() ? "" : "  ") +
+                            (record.url.empty() ? noAddress : DisplayableTitle(record.url)));
     }
     return kExitDone;
 }

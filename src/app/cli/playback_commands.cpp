@@ -34,10 +34,8 @@ std::string StatusText(const PlaybackState& state, bool json, Language language)
     }
     // Every value is the renderer's: its control characters are shown escaped.
     std::string stateText = TransportStateText(state, language);
-    if (state.reachable && !state.transportState.empty() && stateText != state.transportState) {
-        stateText += language == Language::English ? " (" + state.transportState + ")"
-                                                   : "（" + state.transportState + "）";
-    }
+    if (state.reachable && !state.transportState.empty() && stateText != state.transportState)
+        stateText += Bracketed(state.transportState, language);
     const auto line = [language](const Words& label, const std::string& value) {
         return std::string(label.In(language)) + value;
     };
