@@ -108,6 +108,12 @@ void PlaybackMonitor::RefreshAfterSeek() {
     wake_.notify_all();
 }
 
+void PlaybackMonitor::AddressesChanged() {
+    std::lock_guard lock(mutex_);
+    addressesChanged_ = true;
+    wake_.notify_all();
+}
+
 void PlaybackMonitor::SetRelocate(Relocate relocate) {
     std::lock_guard lock(mutex_);
     relocate_ = std::move(relocate);
@@ -132,6 +138,10 @@ void PlaybackMonitor::Run() {
         }
         if (!renderer_) {
             wake_.wait(lock);
+            continue;
+        }
+        if (addressesChanged_) {
+            FollowOwnAddress(lock);
             continue;
         }
         RenewDue(lock);
@@ -295,6 +305,16 @@ void PlaybackMonitor::Relocated(std::unique_lock<std::mutex>& lock) {
     rendererHost_ = UrlHost(now->baseUrl, false);
     activeCallbackUrl_ = callbackUrl_ ? callbackUrl_(now->baseUrl) : "";
     nextPoll_ = Clock::now();  // asked there at once; Returned subscribes there
+}
+
+void PlaybackMonitor::FollowOwnAddress(std::unique_lock<std::mutex>& lock) {
+    addressesChanged_ = false;
+    if (!renderer_ || !callbackUrl_) return;
+    const std::string callback = callbackUrl_(renderer_->baseUrl);
+    if (callback == activeCallbackUrl_) return;
+    // The renderer would send its events to an address we no longer have.
+    activeCallbackUrl_ = callback;
+    Returned(lock);
 }
 
 void PlaybackMonitor::Returned(std::unique_lock<std::mutex>& lock) {

@@ -66,6 +66,10 @@ public:
     // gmediarender answers with the old position while it still seeks, and
     // one that is paused sends no event and is not polled afterwards.
     void RefreshAfterSeek();
+    // This machine's addresses changed (DHCP, another Wi-Fi): events are
+    // subscribed to anew at the callback address that reaches the renderer
+    // now, when it is another.
+    void AddressesChanged();
 
     // The route handler for NOTIFY at the callback address. Answers 200 to an
     // event of a current subscription from the renderer's host, else 412
@@ -95,6 +99,8 @@ private:
     // The renderer does not answer: follows it to the address the device
     // list now has for it.
     void Relocated(std::unique_lock<std::mutex>& lock);
+    // Follows AddressesChanged: our callback address for the renderer now.
+    void FollowOwnAddress(std::unique_lock<std::mutex>& lock);
     void UnsubscribeAll(std::unique_lock<std::mutex>& lock);
     bool PollWanted() const;
     std::chrono::steady_clock::time_point NextWake() const;
@@ -121,6 +127,7 @@ private:
     bool subscribing_ = false;
     bool pollingAllowed_ = true;
     bool refreshWanted_ = false;
+    bool addressesChanged_ = false;
     int followUpRefreshes_ = 0;  // still to ask after a seek
     std::chrono::steady_clock::time_point nextPoll_;
     std::chrono::milliseconds retryInterval_ = kPollInterval;  // while it does not answer

@@ -69,15 +69,18 @@ bool AnnouncementWorkers::QueueLocked(Job job) {
     return true;
 }
 
+void AnnouncementWorkers::Unlist(const std::string& uuid) {
+    std::lock_guard change(changeMutex_);
+    if (!registry_ || uuid.empty()) return;
+    for (const int number : registry_->Remove(uuid))
+        if (callbacks_.removed) callbacks_.removed(number);
+}
+
 void AnnouncementWorkers::Submit(const std::string& datagram, const std::string& sender) {
     HeaderMap headers;
     headers.Parse(datagram);
     if (headers.Get("nts") == "ssdp:byebye") {
-        const std::string uuid = UsnUuid(headers);
-        std::lock_guard change(changeMutex_);
-        if (!registry_ || uuid.empty()) return;
-        for (const int number : registry_->Remove(uuid))
-            if (callbacks_.removed) callbacks_.removed(number);
+        Unlist(UsnUuid(headers));
         return;
     }
     {

@@ -56,6 +56,9 @@ public:
     // `sender`: the datagram's source address, which stands in for a
     // loopback host in its location.
     void Submit(const std::string& datagram, const std::string& sender);
+    // Unlists the device of `uuid` (and those embedded in it) and tells of
+    // it, as its byebye would.
+    void Unlist(const std::string& uuid);
     // Locations that failed are fetched again at their next datagram: a TV
     // that was still booting can appear after "N".
     void ForgetFailures();

@@ -55,6 +55,7 @@ std::vector<NetworkInterface> ListNetworkInterfaces() {
         if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
         NetworkInterface interface;
         interface.name = entry->ifa_name ? entry->ifa_name : "";
+        interface.index = static_cast<int>(::if_nametoindex(interface.name.c_str()));
         interface.address = Dotted(entry->ifa_addr);
         if (interface.address.empty()) continue;
         if (entry->ifa_netmask) {
@@ -88,7 +89,7 @@ bool IsTunnelLike(std::string_view name, bool pointToPoint, int linkType) {
 }
 
 bool CanSearchFrom(const NetworkInterface& interface) {
-    return interface.up && interface.multicast && !interface.loopback;
+    return interface.up && interface.running && interface.multicast && !interface.loopback;
 }
 
 bool IsInNetworkOf(const NetworkInterface& interface, std::string_view address) {

@@ -16,6 +16,7 @@ struct NetworkInterface {
     bool multicast = false;
     bool loopback = false;
     bool pointToPoint = false;
+    int index = 0;  // the kernel's interface index; 0 when unknown
 };
 
 // Every IPv4 address of every interface, up or not, in the kernel's order.
@@ -31,8 +32,10 @@ bool IsTunnel(const NetworkInterface& interface);
 // 65534, as tun and WireGuard links report in /sys/class/net/NAME/type).
 bool IsTunnelLike(std::string_view name, bool pointToPoint, int linkType);
 
-// Whether SSDP searches go out of the interface: up, able to multicast and
-// not loopback. Discovery and the diagnosis search from the same ones.
+// Whether SSDP searches go out of the interface: up with carrier, able to
+// multicast and not loopback. Discovery and the diagnosis search from the
+// same ones; a cable unplugged or a Wi-Fi not yet joined is not searched
+// from until its link comes up.
 bool CanSearchFrom(const NetworkInterface& interface);
 
 // Whether `address` (dotted IPv4) lies in the network of `interface`.

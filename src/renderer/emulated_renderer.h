@@ -50,6 +50,8 @@ public:
     std::optional<AdvertisedDevice> Advertised() const;
     // The SSDP side answered a search with this "address:port".
     void OnSearchAnswered(const std::string& hostPort) { lastAnsweredHostPort_.Set(hostPort); }
+    // Interfaces or addresses came or went: announced on the new ones.
+    void NetworkChanged() { announcer_.NetworkChanged(); }
 
     // Answers one request: the description, a service description, a SOAP
     // action, SUBSCRIBE/UNSUBSCRIBE, or the catch-all answer for anything

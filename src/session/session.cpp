@@ -5,6 +5,8 @@
 #include "control/local_file_push.h"
 #include "devices/device_order.h"
 #include "platform/local_addresses.h"
+#include "platform/network_interfaces.h"
+#include "platform/url_parts.h"
 #include "renderer/renderer_identity.h"
 #include "renderer/renderer_udn.h"
 #include "session/messages.h"
@@ -85,13 +87,40 @@ bool Session::Discover(DeviceEvents events) {
         renderer_.OnSearchAnswered(hostPort);
     };
     hooks.pickLocalAddress = [](const std::string& peer) { return PickLocalAddress(peer); };
+    hooks.onInterfacesChanged = [this](const SsdpEngine::InterfaceChange& change) {
+        FollowNetwork(change);
+    };
     if (!ssdpEngine_.Start(std::move(hooks))) {
         announcementWorkers_.Stop();
         return false;
     }
-    if (!ssdpEngine_.SendSearch()) front_.Tell(messages::kSendFailed);
+    // Without a network the search waits for one: no failure to tell.
+    if (!ssdpEngine_.SendSearch() && ssdpEngine_.HasNetwork()) front_.Tell(messages::kSendFailed);
     announcementWorkers_.FetchRemembered();
     return true;
+}
+
+void Session::FollowNetwork(const SsdpEngine::InterfaceChange& change) {
+    renderer_.NetworkChanged();
+    playback_.AddressesChanged();
+    const auto reaches = [](const std::vector<NetworkInterface>& interfaces,
+                            const std::string& host) {
+        return std::any_of(interfaces.begin(), interfaces.end(),
+                           [&](const NetworkInterface& interface) {
+                               return IsInNetworkOf(interface, host);
+                           });
+    };
+    for (const DeviceRecord& record : devices_.All()) {
+        const std::string host = UrlHost(record.location, false);
+        if (reaches(change.lost, host) && !reaches(change.now, host))
+            announcementWorkers_.Unlist(record.rootUuid.empty() ? record.uuid : record.rootUuid);
+    }
+    if (change.gained.empty()) return;
+    // A renderer that failed while the network was away, or one added by
+    // address, may answer now.
+    announcementWorkers_.ForgetFailures();
+    announcementWorkers_.FetchRemembered();
+    if (networkSearched_) networkSearched_();
 }
 
 uint64_t Session::Rediscover() {

@@ -59,9 +59,20 @@ public:
     // Remembers the renderers listed in this run at `path`, and fetches
     // those of earlier runs when searching.
     void RememberRenderersAt(const std::string& path);
+    // Searches and listens on the network interface of this name only
+    // (empty: on every one); before Discover.
+    void ChooseInterface(std::string name) { ssdpEngine_.ChooseInterface(std::move(name)); }
+    const std::string& ChosenInterface() const { return ssdpEngine_.ChosenInterface(); }
     // Opens the SSDP socket, starts its receive thread and searches; fetches
     // the remembered renderers beside it. False when the socket did not open.
+    // Without any network it waits for one (HasNetwork says so), and
+    // searches the moment one comes up.
     bool Discover(DeviceEvents events = {});
+    // `searched` runs (on the SSDP receive thread) when a network came up
+    // and was searched; set before Discover.
+    void OnNetworkSearched(std::function<void()> searched) { networkSearched_ = std::move(searched); }
+    // Whether discovery has a network to search on.
+    bool HasNetwork() { return ssdpEngine_.HasNetwork(); }
     // "N": empties the list, searches again; the list's new generation.
     uint64_t Rediscover();
     // The renderers found, in list order; this machine's own emulated
@@ -134,7 +145,13 @@ public:
     bool IsDiscovering() const { return ssdpEngine_.IsRunning(); }
 
 private:
+    // Interfaces came or went: the renderer announces on the new ones, the
+    // events follow our address, the renderers reachable only through an
+    // interface that went are unlisted.
+    void FollowNetwork(const SsdpEngine::InterfaceChange& change);
+
     SessionFront& front_;
+    std::function<void()> networkSearched_;  // set while the receive thread does not run
     const std::set<std::string> ownRendererUuids_;
     std::chrono::steady_clock::time_point searchedAt_;
     std::mutex socketErrorMutex_;

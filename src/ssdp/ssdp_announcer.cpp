@@ -3,12 +3,22 @@
 #include "platform/local_addresses.h"
 #include "ssdp/ssdp_messages.h"
 
+#include <algorithm>
+
 namespace vantrel {
 namespace {
 
 constexpr auto kMessageGap = std::chrono::milliseconds(20);  // ten per 200 ms
 constexpr auto kBurstGap = std::chrono::milliseconds(300);
-constexpr auto kAddressCheck = std::chrono::seconds(5);
+
+// The entries of `from` that `other` does not hold.
+std::vector<std::string> Without(const std::vector<std::string>& from,
+                                 const std::vector<std::string>& other) {
+    std::vector<std::string> rest;
+    for (const std::string& address : from)
+        if (std::find(other.begin(), other.end(), address) == other.end()) rest.push_back(address);
+    return rest;
+}
 constexpr auto kReannounce = std::chrono::seconds(60);
 
 }  // namespace
@@ -31,6 +41,7 @@ bool SsdpAnnouncer::Start(AdvertisedDevice device) {
     {
         std::lock_guard lock(mutex_);
         running_ = true;
+        networkChanged_ = false;
     }
     thread_ = std::thread([this] { Run(); });
     return true;
@@ -45,6 +56,14 @@ void SsdpAnnouncer::Stop() {
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
     socket_.Close();
+}
+
+void SsdpAnnouncer::NetworkChanged() {
+    {
+        std::lock_guard lock(mutex_);
+        networkChanged_ = true;
+    }
+    wake_.notify_all();
 }
 
 bool SsdpAnnouncer::Pause(std::chrono::milliseconds duration) {
@@ -64,19 +83,28 @@ void SsdpAnnouncer::Round(bool alive, const std::vector<std::string>& addresses)
 
 void SsdpAnnouncer::Run() {
     std::vector<std::string> announced;
-    auto nextRound = std::chrono::steady_clock::now();
+    auto nextRound = std::chrono::steady_clock::now() + kReannounce;
     for (;;) {
         const std::vector<std::string> addresses = GetLocalAddresses();
-        bool burst = addresses != announced;
-        if (burst || std::chrono::steady_clock::now() >= nextRound) {
-            for (int round = 0; round < (burst ? 3 : 1); ++round) {
-                Round(true, addresses);
+        // An address that went: its network may still hear a byebye (a
+        // second address on the same card), else the send fails quietly.
+        Round(false, Without(announced, addresses));
+        const std::vector<std::string> gained = Without(addresses, announced);
+        announced = addresses;
+        if (!gained.empty()) {
+            for (int round = 0; round < 3; ++round) {
+                Round(true, gained);
                 if (!Pause(kBurstGap)) break;
             }
-            announced = addresses;
+        } else if (std::chrono::steady_clock::now() >= nextRound) {
+            Round(true, addresses);
             nextRound = std::chrono::steady_clock::now() + kReannounce;
         }
-        if (!Pause(std::chrono::duration_cast<std::chrono::milliseconds>(kAddressCheck))) break;
+        // Nothing wakes the thread until the next round or a change.
+        std::unique_lock lock(mutex_);
+        wake_.wait_until(lock, nextRound, [this] { return !running_ || networkChanged_; });
+        if (!running_) break;
+        networkChanged_ = false;
     }
     Round(false, announced);  // byebye, unpaced: the program is going
 }

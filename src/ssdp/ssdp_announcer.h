@@ -14,9 +14,10 @@ namespace vantrel {
 
 // Announces a device of ours while it runs: NOTIFY ssdp:alive for each of
 // its targets (root device, uuid, device type, services), on every
-// interface with that interface's address; three rounds at start and
-// whenever the local addresses change, then one a minute (well within the
-// 1800 s max-age), and ssdp:byebye at stop. Apps that only listen find the
+// interface with that interface's address; three rounds at start and on
+// each address that appears later (NetworkChanged), then one a minute (well
+// within the 1800 s max-age); ssdp:byebye on an address that went, where it
+// still can be sent, and on every address at stop. Apps that only listen find the
 // renderer late or never without this (Macast #21, #67). Paced to at most
 // ten messages per 200 ms.
 //
@@ -31,6 +32,9 @@ public:
 
     bool Start(AdvertisedDevice device);
     void Stop();
+    // The local addresses may have changed: announces on the new ones and
+    // says byebye on those that went. Never waits for the sends.
+    void NetworkChanged();
     bool IsRunning() const { return thread_.joinable(); }
 
     // The NOTIFY datagrams of one round, alive or byebye, from `address`.
@@ -48,6 +52,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool running_ = false;
+    bool networkChanged_ = false;  // guarded by mutex_
     std::thread thread_;
 };
 

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "platform/limits.h"
-#include "platform/local_addresses.h"
 #include "ssdp/header_map.h"
 #include "ssdp/ssdp_messages.h"
 
@@ -18,14 +17,53 @@ namespace {
 constexpr std::chrono::milliseconds kFollowUpDelays[] = {std::chrono::milliseconds(100),
                                                          std::chrono::milliseconds(600)};
 
+bool SameInterface(const NetworkInterface& a, const NetworkInterface& b) {
+    return a.index == b.index && a.address == b.address;
+}
+
+bool HasIndex(const std::vector<NetworkInterface>& interfaces, int index) {
+    return std::any_of(interfaces.begin(), interfaces.end(),
+                       [index](const NetworkInterface& interface) { return interface.index == index; });
+}
+
+// The entries of `from` that `other` does not hold.
+std::vector<NetworkInterface> Without(const std::vector<NetworkInterface>& from,
+                                      const std::vector<NetworkInterface>& other) {
+    std::vector<NetworkInterface> rest;
+    for (const NetworkInterface& interface : from) {
+        if (std::none_of(other.begin(), other.end(), [&](const NetworkInterface& candidate) {
+                return SameInterface(interface, candidate);
+            })) {
+            rest.push_back(interface);
+        }
+    }
+    return rest;
+}
+
+std::vector<std::string> AddressesOf(const std::vector<NetworkInterface>& interfaces) {
+    std::vector<std::string> addresses;
+    for (const NetworkInterface& interface : interfaces) addresses.push_back(interface.address);
+    return addresses;
+}
+
 }  // namespace
 
 bool SsdpEngine::Start(Hooks hooks) {
     Stop();
     hooks_ = std::move(hooks);
+    // Listening to the kernel first: no change between the listing below
+    // and the receive thread's first wait goes unheard. Without it (a
+    // kernel that refuses), the network of the start is all there is.
+    changes_.Open();
     if (!socket_.Open({}, ssdp::kPort, true, std::string(ssdp::kMulticastGroup))) {
+        changes_.Close();
         return false;
     }
+    {
+        std::lock_guard lock(sendMutex_);
+        interfaces_.clear();
+    }
+    SyncInterfaces();
     thread_ = std::thread([this] { ReceiveLoop(); });
     {
         std::lock_guard lock(searchMutex_);
@@ -50,13 +88,52 @@ void SsdpEngine::StopObserving(int key) {
     observers_.erase(key);
 }
 
-bool SsdpEngine::Multicast(const std::vector<std::string>& datagrams) {
+bool SsdpEngine::HasNetwork() {
+    std::lock_guard lock(sendMutex_);
+    return !interfaces_.empty() || (chosenInterface_.empty() && socket_.JoinedAtOpen());
+}
+
+std::vector<NetworkInterface> SsdpEngine::Interfaces() {
+    std::lock_guard lock(sendMutex_);
+    return interfaces_;
+}
+
+SsdpEngine::InterfaceChange SsdpEngine::SyncInterfaces() {
+    InterfaceChange change;
+    for (NetworkInterface& interface : ListNetworkInterfaces()) {
+        if (CanSearchFrom(interface) && interface.index > 0 &&
+            (chosenInterface_.empty() || interface.name == chosenInterface_)) {
+            change.now.push_back(std::move(interface));
+        }
+    }
+    std::lock_guard lock(sendMutex_);
+    change.gained = Without(change.now, interfaces_);
+    change.lost = Without(interfaces_, change.now);
+    // Membership is per interface, whatever its addresses.
+    for (const NetworkInterface& interface : change.gained)
+        if (!HasIndex(interfaces_, interface.index)) socket_.JoinOn(interface.index);
+    for (const NetworkInterface& interface : change.lost)
+        if (!HasIndex(change.now, interface.index)) socket_.LeaveOn(interface.index);
+    interfaces_ = change.now;
+    return change;
+}
+
+void SsdpEngine::FollowInterfaces() {
+    const InterfaceChange change = SyncInterfaces();
+    if (change.gained.empty() && change.lost.empty()) return;
+    if (!change.gained.empty()) Search(AddressesOf(change.gained));
+    if (hooks_.onInterfacesChanged) hooks_.onInterfacesChanged(change);
+}
+
+bool SsdpEngine::Multicast(const std::vector<std::string>& datagrams,
+                           const std::vector<std::string>& from) {
     const std::string group(ssdp::kMulticastGroup);
     std::lock_guard lock(sendMutex_);
     // A search out of the default route's interface only never reaches the
     // home network while a VPN holds that route, or behind a second card.
-    std::vector<std::string> interfaces = GetMulticastInterfaceAddresses();
-    if (interfaces.empty()) interfaces.emplace_back("0.0.0.0");  // the default one
+    std::vector<std::string> interfaces = from.empty() ? AddressesOf(interfaces_) : from;
+    if (interfaces.empty() && chosenInterface_.empty())
+        interfaces.emplace_back("0.0.0.0");  // the default one
     bool sent = false;
     for (const std::string& address : interfaces) {
         if (!socket_.SetMulticastInterface(address)) continue;
@@ -67,13 +144,25 @@ bool SsdpEngine::Multicast(const std::vector<std::string>& datagrams) {
 }
 
 bool SsdpEngine::SendSearch() {
-    const bool sent = Multicast({std::string(ssdp::kSearchRequest)});
+    return Search({});
+}
+
+bool SsdpEngine::Search(const std::vector<std::string>& from) {
+    const bool sent = Multicast({std::string(ssdp::kSearchRequest)}, from);
     {
         std::lock_guard lock(searchMutex_);
         if (!searching_) return sent;
         const auto now = std::chrono::steady_clock::now();
-        followUps_.clear();  // a new search starts the follow-ups over
-        for (const auto delay : kFollowUpDelays) followUps_.push_back(now + delay);
+        // A new search everywhere starts the follow-ups over; one out of a
+        // new interface adds its own.
+        if (from.empty()) followUps_.clear();
+        for (const auto delay : kFollowUpDelays) {
+            FollowUp followUp{now + delay, from};
+            const auto place = std::upper_bound(
+                followUps_.begin(), followUps_.end(), followUp.due,
+                [](const auto due, const FollowUp& other) { return due < other.due; });
+            followUps_.insert(place, std::move(followUp));
+        }
     }
     searchWake_.notify_all();
     return sent;
@@ -87,7 +176,7 @@ void SsdpEngine::SearchLoop() {
             pendingAnswers_.begin(), pendingAnswers_.end(),
             [](const PendingAnswer& a, const PendingAnswer& b) { return a.due < b.due; });
         std::optional<Clock::time_point> due;
-        if (!followUps_.empty()) due = followUps_.front();
+        if (!followUps_.empty()) due = followUps_.front().due;
         if (answer != pendingAnswers_.end() && (!due || answer->due < *due)) due = answer->due;
         if (!due) {
             searchWake_.wait(lock);
@@ -105,12 +194,13 @@ void SsdpEngine::SearchLoop() {
             lock.lock();
             continue;
         }
+        const FollowUp followUp = std::move(followUps_.front());
         followUps_.pop_front();
         lock.unlock();
         std::vector<std::string> searches;
         for (std::string_view target : ssdp::kFollowUpSearchTargets)
             searches.push_back(ssdp::FollowUpSearch(target));
-        Multicast(searches);
+        Multicast(searches, followUp.from);
         lock.lock();
     }
 }
@@ -140,6 +230,7 @@ void SsdpEngine::Stop() {
     if (searcher_.joinable()) searcher_.join();
     socket_.Close();
     if (thread_.joinable()) thread_.join();
+    changes_.Close();
 }
 
 std::vector<SsdpTarget> SsdpEngine::SearchMatches(const AdvertisedDevice& device,
@@ -155,8 +246,13 @@ std::vector<SsdpTarget> SsdpEngine::SearchMatches(const AdvertisedDevice& device
 void SsdpEngine::ReceiveLoop() {
     using Status = UdpMulticastSocket::Datagram::Status;
     for (;;) {
-        UdpMulticastSocket::Datagram datagram = socket_.Receive(UdpMulticastSocket::kNoTimeout);
+        UdpMulticastSocket::Datagram datagram = socket_.Receive(
+            UdpMulticastSocket::kNoTimeout, UdpMulticastSocket::kDefaultBufferSize, changes_.Fd());
         if (datagram.status == Status::Closed) return;
+        if (datagram.status == Status::Watched) {
+            if (changes_.Drain()) FollowInterfaces();
+            continue;
+        }
         // An empty, oversized or unreadable datagram costs only itself.
         if (datagram.status != Status::Received) continue;
         std::string text = std::move(datagram.data);

@@ -59,6 +59,8 @@ bool UdpMulticastSocket::Open(const std::string& address, int port, bool multica
                               const std::string& group) {
     Close();
     std::unique_lock lock(socketMutex_);
+    group_.clear();
+    joinedAtOpen_ = false;
     uint64_t pending = 0;
     [[maybe_unused]] const ssize_t reset = ::read(wake_.Get(), &pending, sizeof pending);
 
@@ -95,12 +97,17 @@ bool UdpMulticastSocket::Open(const std::string& address, int port, bool multica
         }
         if (!joined) {
             membership.imr_interface.s_addr = htonl(INADDR_ANY);
-            if (::setsockopt(fd.Get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership,
-                             sizeof membership) != 0) {
+            joined = ::setsockopt(fd.Get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership,
+                                  sizeof membership) == 0;
+            // No interface to join on (ENODEV) is no failure: the network
+            // may come later, and the caller joins then.
+            if (!joined && errno != ENODEV) {
                 Report(kJoinFailed, SystemErrorText(joinError ? joinError : errno));
                 return false;
             }
         }
+        group_ = group;
+        joinedAtOpen_ = joined;
     }
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -112,6 +119,37 @@ bool UdpMulticastSocket::Open(const std::string& address, int port, bool multica
     }
     socket_ = std::move(fd);
     return true;
+}
+
+bool UdpMulticastSocket::JoinOn(int interfaceIndex) {
+    std::shared_lock lock(socketMutex_);
+    ip_mreqn membership{};
+    if (!socket_.Valid() || interfaceIndex <= 0 ||
+        ::inet_pton(AF_INET, group_.c_str(), &membership.imr_multiaddr) != 1) {
+        return false;
+    }
+    membership.imr_ifindex = interfaceIndex;
+    return ::setsockopt(socket_.Get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership,
+                        sizeof membership) == 0 ||
+           errno == EADDRINUSE;
+}
+
+bool UdpMulticastSocket::LeaveOn(int interfaceIndex) {
+    std::shared_lock lock(socketMutex_);
+    ip_mreqn membership{};
+    if (!socket_.Valid() || interfaceIndex <= 0 ||
+        ::inet_pton(AF_INET, group_.c_str(), &membership.imr_multiaddr) != 1) {
+        return false;
+    }
+    membership.imr_ifindex = interfaceIndex;
+    return ::setsockopt(socket_.Get(), IPPROTO_IP, IP_DROP_MEMBERSHIP, &membership,
+                        sizeof membership) == 0 ||
+           errno == EADDRNOTAVAIL || errno == ENODEV;
+}
+
+bool UdpMulticastSocket::JoinedAtOpen() const {
+    std::shared_lock lock(socketMutex_);
+    return socket_.Valid() && joinedAtOpen_;
 }
 
 void UdpMulticastSocket::Close() {
@@ -157,7 +195,8 @@ bool UdpMulticastSocket::SendTo(const std::string& data, const std::string& addr
     return sent >= 0 && static_cast<size_t>(sent) == data.size();
 }
 
-UdpMulticastSocket::Datagram UdpMulticastSocket::Receive(int timeoutMs, size_t bufferSize) {
+UdpMulticastSocket::Datagram UdpMulticastSocket::Receive(int timeoutMs, size_t bufferSize,
+                                                         int watchFd) {
     using Status = Datagram::Status;
     Datagram datagram;
     std::shared_lock lock(socketMutex_);
@@ -165,14 +204,19 @@ UdpMulticastSocket::Datagram UdpMulticastSocket::Receive(int timeoutMs, size_t b
     if (bufferSize < 1) bufferSize = kDefaultBufferSize;
     if (timeoutMs == 0) timeoutMs = 1000;
 
-    pollfd fds[2] = {{socket_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
+    pollfd fds[3] = {{socket_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}, {watchFd, POLLIN, 0}};
+    const nfds_t count = watchFd >= 0 ? 3 : 2;
     int ready = 0;
     do {
-        ready = ::poll(fds, 2, timeoutMs < 0 ? -1 : timeoutMs);
+        ready = ::poll(fds, count, timeoutMs < 0 ? -1 : timeoutMs);
     } while (ready < 0 && errno == EINTR);
     if (ready < 0 || (fds[1].revents & POLLIN)) return datagram;  // Closed
     if (ready == 0) {
         datagram.status = Status::TimedOut;
+        return datagram;
+    }
+    if (count == 3 && (fds[2].revents & (POLLIN | POLLERR))) {
+        datagram.status = Status::Watched;
         return datagram;
     }
 

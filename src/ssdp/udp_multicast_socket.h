@@ -27,6 +27,7 @@ public:
             TimedOut,  // nothing arrived in time
             Skipped,   // an empty or oversized datagram was read and dropped
             Closed,    // the socket is not open, or Close was called
+            Watched,   // the descriptor Receive was also told to watch is readable
         };
         Status status = Status::Closed;
         std::string data;
@@ -48,7 +49,10 @@ public:
 
     // Closes any earlier socket, then creates one, shares the port with other
     // SSDP stacks (SO_REUSEADDR), joins `group` when `multicast` with loopback
-    // on, and binds `address` (empty: any) and `port` (below 1: any).
+    // on, and binds `address` (empty: any) and `port` (below 1: any). The
+    // group is joined on every interface that can multicast, else on the
+    // default one; with no network at all (a laptop before its Wi-Fi is
+    // joined) the socket opens without a membership: JoinOn adds one later.
     bool Open(const std::string& address = {}, int port = 0, bool multicast = false,
               const std::string& group = {});
     // Wakes a waiting Receive, waits until it has left, then closes.
@@ -57,8 +61,17 @@ public:
     // Sends all of `data` as one datagram; false when not all was sent.
     bool SendTo(const std::string& data, const std::string& address, int port);
     // Waits for one datagram for at most `timeoutMs` (0 counts as 1000,
-    // kNoTimeout waits until one arrives or Close is called).
-    Datagram Receive(int timeoutMs = kNoTimeout, size_t bufferSize = kDefaultBufferSize);
+    // kNoTimeout waits until one arrives or Close is called). With
+    // `watchFd`, also returns (Watched) once that descriptor is readable.
+    Datagram Receive(int timeoutMs = kNoTimeout, size_t bufferSize = kDefaultBufferSize,
+                     int watchFd = -1);
+    // Joins the group Open joined on the interface with that index, or leaves
+    // it there. Joining where the socket is a member already succeeds;
+    // leaving an interface that has gone (the kernel left for us) too.
+    bool JoinOn(int interfaceIndex);
+    bool LeaveOn(int interfaceIndex);
+    // Whether the group was joined somewhere when the socket was opened.
+    bool JoinedAtOpen() const;
     // The port bound, or 0.
     int LocalPort() const;
     // Sends multicast out of the interface with this IPv4 address.
@@ -72,6 +85,8 @@ private:
     mutable std::shared_mutex
         socketMutex_;  // shared: calls using the socket; exclusive: open/close
     UniqueFd socket_;
+    std::string group_;         // guarded by socketMutex_: the group Open joined
+    bool joinedAtOpen_ = false;  // guarded by socketMutex_
 };
 
 // The system's text for an errno value.
