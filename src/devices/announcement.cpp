@@ -80,6 +80,8 @@ AddedRenderers AddRenderers(DeviceRegistry& registry, std::string_view descripti
         record.baseUrl = baseUrl;
         record.location = source.location;
         record.heardFrom = source.sender;
+        record.addedByHand = source.addedByHand;
+        added.uuids.push_back(record.uuid);
         record.services = device.services;
         if (const int number = registry.Add(std::move(record), source.lifetime))
             added.numbers.push_back(number);

@@ -37,6 +37,7 @@ struct DescriptionSource {
     std::string sender;
     std::string uuid;  // the uuid the datagram or the cache named
     std::chrono::seconds lifetime = Lifetime{}.Of({});
+    bool addedByHand = false;  // the user gave its address
 };
 
 // The uuid a datagram's USN names ("uuid:abcd::upnp:rootdevice" gives
@@ -54,6 +55,7 @@ std::optional<DescriptionSource> DescriptionSourceOf(const HeaderMap& headers,
 struct AddedRenderers {
     std::vector<int> numbers;  // newly listed
     bool named = false;        // a renderer of the source's uuid was listed or refreshed
+    std::vector<std::string> uuids;  // every renderer listed or refreshed
 };
 
 // Lists the renderers of a fetched description, as AddDeviceFromAnnouncement

@@ -69,6 +69,19 @@ bool AnnouncementWorkers::QueueLocked(Job job) {
     return true;
 }
 
+std::vector<DeviceRecord> AnnouncementWorkers::ListAddedByHand(const DescriptionSource& source,
+                                                               const std::string& description) {
+    std::lock_guard change(changeMutex_);
+    std::vector<DeviceRecord> listed;
+    if (!registry_) return listed;
+    const AddedRenderers added = AddRenderers(*registry_, description, source);
+    for (const int number : added.numbers)
+        if (callbacks_.added) callbacks_.added(number);
+    for (const std::string& uuid : added.uuids)
+        if (std::optional<DeviceRecord> record = registry_->Find(uuid)) listed.push_back(*record);
+    return listed;
+}
+
 void AnnouncementWorkers::Unlist(const std::string& uuid) {
     std::lock_guard change(changeMutex_);
     if (!registry_ || uuid.empty()) return;
@@ -147,6 +160,7 @@ void AnnouncementWorkers::QueueRememberedLocked(std::unique_lock<std::mutex>& lo
         source.uuid = renderer.uuid;
         source.location = renderer.location;
         source.lifetime = lifetime_.Of({});
+        source.addedByHand = renderer.added;
         QueueLocked({Job::Kind::Remembered, std::move(source)});
     }
     wake_.notify_all();  // the other workers take their share

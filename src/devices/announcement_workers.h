@@ -56,6 +56,11 @@ public:
     // `sender`: the datagram's source address, which stands in for a
     // loopback host in its location.
     void Submit(const std::string& datagram, const std::string& sender);
+    // Lists the renderers of a description the user pointed at (`source`
+    // added by hand) and tells of those newly listed; every renderer of it
+    // as the list now holds it.
+    std::vector<DeviceRecord> ListAddedByHand(const DescriptionSource& source,
+                                              const std::string& description);
     // Unlists the device of `uuid` (and those embedded in it) and tells of
     // it, as its byebye would.
     void Unlist(const std::string& uuid);

@@ -26,6 +26,7 @@ struct DeviceRecord {
     std::string location;   // where the description was fetched
     std::string heardFrom;  // the address of the datagram that named it
     std::vector<ServiceEntry> services;
+    bool addedByHand = false;  // the user added it by its address
 };
 
 // Where to send one service's requests: the device's base address and the

@@ -73,6 +73,8 @@ int DeviceRegistry::Add(DeviceRecord record, Clock::duration maxAge) {
         Slot& slot = slots_[i];
         if (slot.record.uuid != record.uuid) continue;
         const bool returning = !slot.listed;
+        // Heard by multicast too, a renderer the user added stays marked.
+        record.addedByHand = record.addedByHand || slot.record.addedByHand;
         slot = Slot{std::move(record), true, false, expires, {}};
         return returning ? static_cast<int>(i + 1) : 0;
     }

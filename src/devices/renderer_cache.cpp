@@ -12,10 +12,16 @@ namespace vantrel {
 namespace {
 
 constexpr std::string_view kChosenMark = "\tchosen";
+constexpr std::string_view kAddedMark = "\tadded";
 
-// One line: uuid, TAB, location, TAB, misses, and TAB "chosen" for a
-// renderer the user pushed to. Anything else is skipped.
+// One line: uuid, TAB, location, TAB, misses, then TAB "chosen" for a
+// renderer the user pushed to and TAB "added" for one the user added by its
+// address. Anything else is skipped.
 bool ParseLine(std::string line, RememberedRenderer& renderer) {
+    if (line.ends_with(kAddedMark)) {
+        renderer.added = true;
+        line.resize(line.size() - kAddedMark.size());
+    }
     if (line.ends_with(kChosenMark)) {
         renderer.chosen = true;
         line.resize(line.size() - kChosenMark.size());
@@ -72,7 +78,8 @@ void RendererCache::WriteLocked() const {
     std::ostringstream text;
     for (const RememberedRenderer& renderer : renderers_)
         text << renderer.uuid << '\t' << renderer.location << '\t' << renderer.misses
-             << (renderer.chosen ? kChosenMark : std::string_view()) << '\n';
+             << (renderer.chosen ? kChosenMark : std::string_view())
+             << (renderer.added ? kAddedMark : std::string_view()) << '\n';
     // Written aside, then renamed over the old file: a crash leaves one of
     // the two whole.
     const std::string temporary = path_ + ".new";
@@ -92,26 +99,51 @@ void RendererCache::Chose(const std::string& uuid, const std::string& location) 
     Keep(uuid, location, true);
 }
 
-void RendererCache::Keep(const std::string& uuid, const std::string& location, bool chosen) {
+bool RendererCache::AddByHand(const std::string& uuid, const std::string& location) {
+    if (!Writable(uuid) || !Writable(location) || !location.starts_with("http://")) return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (path_.empty()) return false;
+    }
+    Keep(uuid, location, false, true);
+    return true;
+}
+
+bool RendererCache::Forget(const std::string& uuid) {
+    std::lock_guard lock(mutex_);
+    if (path_.empty()) return false;
+    if (std::erase_if(RenderersLocked(),
+                      [&uuid](const RememberedRenderer& r) { return r.uuid == uuid; }) == 0)
+        return false;
+    WriteLocked();
+    return true;
+}
+
+void RendererCache::Keep(const std::string& uuid, const std::string& location, bool chosen,
+                         bool added) {
     if (!Writable(uuid) || !Writable(location) || !location.starts_with("http://")) return;
     std::lock_guard lock(mutex_);
     if (path_.empty()) return;
-    // Listed again, a renderer the user chose stays chosen.
-    for (const RememberedRenderer& renderer : RenderersLocked())
-        chosen = chosen || (renderer.uuid == uuid && renderer.chosen);
-    if (PutFirstLocked({uuid, location, 0, chosen})) WriteLocked();
+    // Listed again, a renderer the user chose or added stays so.
+    for (const RememberedRenderer& renderer : RenderersLocked()) {
+        if (renderer.uuid != uuid) continue;
+        chosen = chosen || renderer.chosen;
+        added = added || renderer.added;
+    }
+    if (PutFirstLocked({uuid, location, 0, chosen, added})) WriteLocked();
 }
 
 bool RendererCache::PutFirstLocked(RememberedRenderer renderer) {
     std::vector<RememberedRenderer>& renderers = renderers_;
-    // Chosen ones first, each kind the most recent first.
-    const auto first =
-        renderer.chosen ? renderers.begin()
-                        : std::find_if(renderers.begin(), renderers.end(),
-                                       [](const RememberedRenderer& r) { return !r.chosen; });
+    // Those added by hand and chosen ones first, each kind the most recent
+    // first.
+    const auto mine = [](const RememberedRenderer& r) { return r.chosen || r.added; };
+    const auto first = mine(renderer) ? renderers.begin()
+                                      : std::find_if(renderers.begin(), renderers.end(),
+                                                     [&](const RememberedRenderer& r) { return !mine(r); });
     if (first != renderers.end() && first->uuid == renderer.uuid &&
         first->location == renderer.location && first->misses == 0 &&
-        first->chosen == renderer.chosen) {
+        first->chosen == renderer.chosen && first->added == renderer.added) {
         return false;
     }
     const size_t index = static_cast<size_t>(first - renderers.begin());
@@ -131,7 +163,8 @@ void RendererCache::Missed(const std::string& uuid) {
     std::vector<RememberedRenderer>& renderers = RenderersLocked();
     const bool contested = renderers.size() > kUncontestedEntries;
     for (RememberedRenderer& renderer : renderers) {
-        if (renderer.uuid != uuid) continue;
+        // Added by hand: it may be off now; only the user forgets it.
+        if (renderer.uuid != uuid || renderer.added) continue;
         ++renderer.misses;
         if (contested && !renderer.chosen) renderer.misses = kMaxMisses;
     }

@@ -13,6 +13,7 @@ struct RememberedRenderer {
     std::string location;
     int misses = 0;
     bool chosen = false;  // the user pushed to it
+    bool added = false;   // the user added it by its address: kept until forgotten
 };
 
 // Renderers listed before, remembered across runs (one file, one line per
@@ -24,7 +25,8 @@ struct RememberedRenderer {
 // devices announced by the hundred must not push the user's TV out: a
 // renderer the user chose goes only after kMaxMisses failures in a row, and
 // after every other; another goes at its first failure once more than
-// kUncontestedEntries are remembered.
+// kUncontestedEntries are remembered. One the user added by its address
+// never goes by itself.
 //
 // The file is read once, at the first use after SetPath; from then on the
 // cache works on its copy and writes the file at each change.
@@ -47,12 +49,19 @@ public:
     void Missed(const std::string& uuid);
     // The user pushed to it at `location`: kept ahead of the others.
     void Chose(const std::string& uuid, const std::string& location);
+    // The user added it by its address (multicast does not reach it): kept
+    // first, whatever fails, until Forget. False when it cannot be kept
+    // (no cache file, or a location that cannot be written).
+    bool AddByHand(const std::string& uuid, const std::string& location);
+    // Forgets the renderer; false when it was not remembered.
+    bool Forget(const std::string& uuid);
 
 private:
     // The renderers, read from the file at the first call.
     std::vector<RememberedRenderer>& RenderersLocked();
     // Remember and Chose: listed now at `location`, first among its kind.
-    void Keep(const std::string& uuid, const std::string& location, bool chosen);
+    void Keep(const std::string& uuid, const std::string& location, bool chosen,
+              bool added = false);
     // Puts `renderer` first among its kind, unless it is already, and keeps
     // the bound; false when nothing changed.
     bool PutFirstLocked(RememberedRenderer renderer);

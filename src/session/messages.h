@@ -30,6 +30,9 @@ inline constexpr Words kPushCancelled{"已取消推送", "Push cancelled"};
 inline constexpr Words kSearching{"正在搜索渲染器…", "Searching for renderers…"};
 inline constexpr Words kFoundPrefix{"找到 ", "Found "};
 inline constexpr Words kFoundSuffix{" 个渲染器", " renderers"};
+// Discovery has no network yet: it searches the moment one comes up.
+inline constexpr Words kNoNetwork{"没有可用的网络，连上后自动搜索",
+                                  "No network yet: the search starts as soon as one is up"};
 inline constexpr Words kNoneAnswered{
     "没有渲染器应答：点“诊断”查原因（防火墙、网络、VPN），按N重试",
     "No renderer answered: see Diagnose (firewall, network, VPN), or press N"};
@@ -58,5 +61,21 @@ inline constexpr Words kExported{"已导出", "Exported"};
 inline constexpr Words kExportFailed{"导出失败", "Export failed"};
 inline constexpr Words kConfirmClear{"清空全部捕获，包括保存的历史？",
                                      "Clear every capture, including the saved history?"};
+
+// "添加设备": a renderer added by its address, and why one could not be;
+// the address or the renderer's name follows.
+inline constexpr Words kAddedByHand{"手动添加", "added by hand"};
+inline constexpr Words kAddDeviceCaption{"添加设备", "Add device"};
+inline constexpr Words kAddDevicePrompt{
+    "渲染器的描述地址（http://…/description.xml），或 IP[:端口]：",
+    "The renderer's description URL (http://…/description.xml), or IP[:port]:"};
+inline constexpr Words kNotADeviceAddress{
+    "不是设备地址（需要 http://…，或 IP[:端口]）：",
+    "Not a device address (it needs http://…, or IP[:port]): "};
+inline constexpr Words kNothingAnswersAt{"这个地址没有应答：", "Nothing answers at this address: "};
+inline constexpr Words kNoRendererAt{"这个地址没有渲染器的设备描述：",
+                                     "No renderer description at this address: "};
+inline constexpr Words kForgotten{"已忘记：", "Forgotten: "};
+inline constexpr Words kNotRemembered{"没有记住这个设备：", "This renderer is not remembered: "};
 
 }  // namespace vantrel::messages

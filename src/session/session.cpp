@@ -4,6 +4,7 @@
 
 #include "control/local_file_push.h"
 #include "devices/device_order.h"
+#include "devices/typed_address.h"
 #include "platform/local_addresses.h"
 #include "platform/network_interfaces.h"
 #include "platform/url_parts.h"
@@ -145,6 +146,38 @@ bool Session::IsOwnRenderer(const DeviceRecord& record) const {
 std::optional<DeviceRecord> Session::Device(int number) const {
     if (number < 0) return std::nullopt;
     return devices_.Copy(number);
+}
+
+Session::AddedRenderer Session::AddRenderer(const std::string& typed,
+                                            const std::atomic<bool>* cancel) {
+    const FoundDescription found = FindRendererDescription(typed, cancel);
+    switch (found.problem) {
+        case FoundDescription::Problem::None:
+            break;
+        case FoundDescription::Problem::NotAnAddress:
+            return {std::nullopt, messages::kNotADeviceAddress};
+        case FoundDescription::Problem::NoAnswer:
+            return {std::nullopt, messages::kNothingAnswersAt};
+        case FoundDescription::Problem::NotARenderer:
+            return {std::nullopt, messages::kNoRendererAt};
+    }
+    DescriptionSource source;
+    source.location = found.location;
+    source.sender = UrlHost(found.location, false);
+    source.addedByHand = true;
+    std::vector<DeviceRecord> listed = announcementWorkers_.ListAddedByHand(source, found.description);
+    std::erase_if(listed, [this](const DeviceRecord& record) { return IsOwnRenderer(record); });
+    if (listed.empty()) return {std::nullopt, messages::kNoRendererAt};
+    for (const DeviceRecord& record : listed) rendererCache_.AddByHand(record.uuid, record.location);
+    return {listed.front(), {}};
+}
+
+bool Session::ForgetRenderer(const std::string& uuid) {
+    const bool remembered = rendererCache_.Forget(uuid);
+    if (const std::optional<DeviceRecord> record = devices_.Find(uuid);
+        record && record->addedByHand)
+        announcementWorkers_.Unlist(uuid);
+    return remembered;
 }
 
 bool Session::SearchSettled() {

@@ -81,6 +81,19 @@ public:
     bool IsOwnRenderer(const DeviceRecord& record) const;
     // The renderer with record number `number`, while listed.
     std::optional<DeviceRecord> Device(int number) const;
+    // "添加设备": lists the renderer whose description is at `typed` (its
+    // URL, or host[:port] tried at the usual ports and paths), marked as
+    // added by hand, and remembers it for every start; for networks that
+    // carry no SSDP. The renderer, or why there is none (`problem`, with
+    // what was typed as its detail).
+    struct AddedRenderer {
+        std::optional<DeviceRecord> record;
+        Words problem;
+    };
+    AddedRenderer AddRenderer(const std::string& typed, const std::atomic<bool>* cancel = nullptr);
+    // Forgets the renderer `uuid` (one added by hand is no longer listed);
+    // false when it was not remembered.
+    bool ForgetRenderer(const std::string& uuid);
     // The first search round has settled: its answers are in and described.
     bool SearchSettled();
     // The renderers remembered from earlier runs are still being fetched.

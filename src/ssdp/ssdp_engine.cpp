@@ -63,6 +63,12 @@ bool SsdpEngine::Start(Hooks hooks) {
         std::lock_guard lock(sendMutex_);
         interfaces_.clear();
     }
+    // The socket joined everywhere it could; with an interface chosen, the
+    // others are not listened on either.
+    if (!chosenInterface_.empty()) {
+        for (const NetworkInterface& interface : ListNetworkInterfaces())
+            if (interface.name != chosenInterface_) socket_.LeaveOn(interface.index);
+    }
     SyncInterfaces();
     thread_ = std::thread([this] { ReceiveLoop(); });
     {

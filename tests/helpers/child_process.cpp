@@ -82,8 +82,8 @@ int ChildProcess::Wait() {
     return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<std::string> OnOtherHost(std::vector<std::string> argv) {
-    const char* other = std::getenv("VANTREL_TV_NETNS");
+std::vector<std::string> OnOtherHost(std::vector<std::string> argv, const char* host) {
+    const char* other = std::getenv(host);
     if (!other || !*other) return argv;
     argv.insert(argv.begin(), {"ip", "netns", "exec", other});
     return argv;

@@ -38,7 +38,9 @@ private:
 };
 
 // The argv that runs `argv` on the test network's other host, when the test
-// runs on a simulated two-host network (VANTREL_TV_NETNS is set).
-std::vector<std::string> OnOtherHost(std::vector<std::string> argv);
+// runs on a simulated two-host network (the namespace named by `host`,
+// VANTREL_TV_NETNS unless told, is set).
+std::vector<std::string> OnOtherHost(std::vector<std::string> argv,
+                                     const char* host = "VANTREL_TV_NETNS");
 
 }  // namespace vantrel::testing

@@ -46,6 +46,7 @@ std::string DeviceJson(const DeviceRecord& record, const std::string& event = {}
     json["name"] = record.friendlyName;
     json["url"] = record.baseUrl;
     json["service"] = std::move(services);
+    if (record.addedByHand) json["addedByHand"] = true;
     return JsonText(json);
 }
 
@@ -59,15 +60,17 @@ bool Lists(const std::vector<DeviceRecord>& records, const std::string& uuid) {
 // the number it has (an addition) or had (a removal) in the list at that
 // moment, until Ctrl-C.
 int FollowDevices(const CommandLine& command) {
-    CliSession session(command.json);
+    CliSession session(command.json, command.interfaceName);
     std::atomic<bool> changed{false};
     const auto mark = [&changed](int) { changed = true; };
     if (!session.Discover({mark, mark})) return kExitFailed;
-    const auto print = [&command](const char* event, size_t position, const DeviceRecord& record) {
+    const Language language = session.View().Speaks();
+    const auto print = [&](const char* event, size_t position, const DeviceRecord& record) {
         const bool added = std::string_view(event) == "added";
         PrintLine(stdout, command.json ? DeviceJson(record, event)
                                        : (added ? "+ " : "- ") +
-                                             DeviceLine(static_cast<int>(position + 1), record));
+                                             DeviceLine(static_cast<int>(position + 1), record,
+                                                        language));
     };
     std::vector<DeviceRecord> shown;  // as printed last, in list order
     bool settled = false;
@@ -86,21 +89,67 @@ int FollowDevices(const CommandLine& command) {
     return kExitDone;
 }
 
+// devices --add: the renderer at the address the user gave, printed as
+// `devices` lists it.
+int AddDevice(const CommandLine& command) {
+    CliSession session(command.json, command.interfaceName);
+    if (!session.Discover()) return kExitFailed;
+    const Session::AddedRenderer added = session.Core().AddRenderer(command.addAddress);
+    if (!added.record) {
+        session.View().Tell(added.problem, DisplayableTitle(command.addAddress));
+        return kExitFailed;
+    }
+    const std::vector<DeviceRecord> listed = session.Renderers();
+    const auto place = std::find_if(listed.begin(), listed.end(), [&](const DeviceRecord& record) {
+        return record.uuid == added.record->uuid;
+    });
+    const int number = static_cast<int>(place - listed.begin()) + 1;
+    PrintLine(stdout, command.json ? DeviceJson(*added.record)
+                                   : DeviceLine(number, *added.record, session.View().Speaks()));
+    return kExitDone;
+}
+
+// devices --forget DEVICE: a remembered uuid is forgotten at once; a name or
+// number is looked for first.
+int ForgetDevice(const CommandLine& command) {
+    CliSession session(false, command.interfaceName);
+    const std::string uuid =
+        command.device.starts_with("uuid:") ? command.device.substr(5) : command.device;
+    if (session.Core().RememberedEarlier(uuid) && session.Core().ForgetRenderer(uuid)) {
+        session.View().Tell(messages::kForgotten, DisplayableTitle(command.device));
+        return kExitDone;
+    }
+    int status = kExitFailed;
+    const std::optional<DeviceRecord> record =
+        session.FindRenderer(command.device, command.waitSeconds, status);
+    if (!record) return status;
+    const std::string name = DisplayableTitle(record->friendlyName);
+    if (!session.Core().ForgetRenderer(record->uuid)) {
+        session.View().Tell(messages::kNotRemembered, name);
+        return kExitFailed;
+    }
+    session.View().Tell(messages::kForgotten, name);
+    return kExitDone;
+}
+
 int Devices(const CommandLine& command) {
+    if (!command.addAddress.empty()) return AddDevice(command);
+    if (command.forget) return ForgetDevice(command);
     if (command.follow) return FollowDevices(command);
-    CliSession session(command.json);
+    CliSession session(command.json, command.interfaceName);
     if (!session.Discover()) return kExitFailed;
     session.Listen(command.waitSeconds);
     const std::vector<DeviceRecord> records = session.Renderers();
     for (size_t i = 0; i < records.size(); ++i) {
         PrintLine(stdout, command.json ? DeviceJson(records[i])
-                                       : DeviceLine(static_cast<int>(i + 1), records[i]));
+                                       : DeviceLine(static_cast<int>(i + 1), records[i],
+                                                    session.View().Speaks()));
     }
     return kExitDone;
 }
 
 int Push(const CommandLine& command) {
-    CliSession session(false);
+    CliSession session(false, command.interfaceName);
     const PushInput input = ReadPushInput(command.address);
     if (input.kind == PushInput::Kind::Refused) {
         session.View().Tell(input.refusal, input.value);
@@ -134,7 +183,7 @@ int Push(const CommandLine& command) {
 }
 
 int NowPlaying(const CommandLine& command) {
-    CliSession session(false);
+    CliSession session(false, command.interfaceName);
     int status = kExitFailed;
     const std::optional<DeviceRecord> record =
         session.FindRenderer(command.device, command.waitSeconds, status);
@@ -145,7 +194,7 @@ int NowPlaying(const CommandLine& command) {
 }
 
 int Sniff(const CommandLine& command) {
-    CliSession session(command.json);
+    CliSession session(command.json, command.interfaceName);
     Session& core = session.Core();
     // Searches are answered through the SSDP engine, so it runs too.
     if (!session.Discover()) return kExitFailed;
@@ -209,7 +258,7 @@ int Captures(const CommandLine& command) {
 int Doctor(const CommandLine& command) {
     const auto wait = std::chrono::milliseconds(static_cast<long long>(command.waitSeconds * 1000));
     // The diagnosis searches and listens through discovery, as the window's does.
-    CliSession session(false);
+    CliSession session(false, command.interfaceName);
     session.Discover();
     DiagnosisOptions options = session.Core().DiagnosisFor(wait);
     options.language = session.View().Speaks();

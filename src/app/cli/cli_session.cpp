@@ -8,6 +8,7 @@
 #include "captures/display_text.h"
 #include "devices/device_order.h"
 #include "platform/text_search.h"
+#include "session/messages.h"
 
 namespace vantrel {
 namespace {
@@ -49,9 +50,11 @@ void PrintLine(FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
-std::string DeviceLine(int number, const DeviceRecord& record) {
+std::string DeviceLine(int number, const DeviceRecord& record, Language language) {
     return std::to_string(number) + ", " + DisplayableTitle(record.friendlyName) + ", " +
-           DisplayableTitle(record.uuid) + ", " + DisplayableTitle(record.baseUrl);
+           DisplayableTitle(record.uuid) + ", " + DisplayableTitle(record.baseUrl) +
+           (record.addedByHand ? Bracketed(std::string(messages::kAddedByHand.In(language)), language)
+                               : std::string());
 }
 
 DeviceMatch MatchDevice(const std::vector<DeviceRecord>& listed, const std::string& device) {
@@ -77,8 +80,15 @@ DeviceMatch MatchDevice(const std::vector<DeviceRecord>& listed, const std::stri
     }));
 }
 
-CliSession::CliSession(bool json) : view_(json) {
+CliSession::CliSession(bool json, const std::string& interfaceName) : view_(json) {
     session_.RememberRenderersAt(DefaultRendererCachePath());
+    session_.ChooseInterface(interfaceName);
+}
+
+bool CliSession::Discover(Session::DeviceEvents events) {
+    if (!session_.Discover(std::move(events))) return false;
+    if (!session_.HasNetwork()) view_.Tell(messages::kNoNetwork);
+    return true;
 }
 
 CliSession::~CliSession() {
@@ -114,7 +124,7 @@ std::optional<DeviceRecord> CliSession::Resolve(const std::string& device, int& 
                   Filled(cli_words::kSeveral.In(view_.Speaks()),
                          {DisplayableTitle(device), std::to_string(match.positions.size())}));
         for (const size_t i : match.positions)
-            PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), listed[i]));
+            PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), listed[i], view_.Speaks()));
         return std::nullopt;
     }
     if (session_.RememberedEarlier(WithoutUuidPrefix(device))) {
@@ -126,7 +136,7 @@ std::optional<DeviceRecord> CliSession::Resolve(const std::string& device, int& 
     status = kExitNoSuchDevice;
     PrintLine(stderr, Filled(cli_words::kNoneFound.In(view_.Speaks()), {DisplayableTitle(device)}));
     for (size_t i = 0; i < listed.size(); ++i)
-        PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), listed[i]));
+        PrintLine(stderr, DeviceLine(static_cast<int>(i + 1), listed[i], view_.Speaks()));
     return std::nullopt;
 }
 

@@ -20,8 +20,9 @@ inline constexpr int kExitNoSuchDevice = 3;
 
 void PrintLine(FILE* stream, const std::string& text);
 
-// "1, Living Room TV, uuid, http://192.168.1.20:8080/"
-std::string DeviceLine(int number, const DeviceRecord& record);
+// "1, Living Room TV, uuid, http://192.168.1.20:8080/", followed by
+// " (手动添加)" for a renderer the user added by its address.
+std::string DeviceLine(int number, const DeviceRecord& record, Language language);
 
 // What DEVICE names in a numbered list: a list number, a uuid, an exact
 // friendly name, or else a part of a friendly name in any case. `positions`
@@ -37,14 +38,15 @@ DeviceMatch MatchDevice(const std::vector<DeviceRecord>& listed, const std::stri
 // how DEVICE is found.
 class CliSession {
 public:
-    explicit CliSession(bool json);
+    // Searches and listens on the interface `interfaceName` only, when given.
+    CliSession(bool json, const std::string& interfaceName);
     ~CliSession();
     CliSession(const CliSession&) = delete;
     CliSession& operator=(const CliSession&) = delete;
 
-    bool Discover(Session::DeviceEvents events = {}) {
-        return session_.Discover(std::move(events));
-    }
+    // Discovery; says so when there is no network yet (it searches once
+    // one comes up).
+    bool Discover(Session::DeviceEvents events = {});
     // The renderers found, numbered from 1 in list order; this machine's own
     // emulated renderers are not among them.
     std::vector<DeviceRecord> Renderers() const { return session_.Renderers(); }

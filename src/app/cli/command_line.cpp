@@ -96,6 +96,11 @@ constexpr Words kNeedsPosition{"\"%1\" 需要 DEVICE 和 POSITION",
                                "\"%1\" needs DEVICE and POSITION"};
 constexpr Words kBadPosition{"POSITION 是 H:MM:SS、M:SS、秒数，或 +S、-S 秒，而不是 \"%1\"",
                              "POSITION is H:MM:SS, M:SS, seconds, or +S or -S seconds, not \"%1\""};
+constexpr Words kInterfaceNeedsName{"--interface 需要网络接口名（如 eth0）",
+                                    "--interface needs an interface name (such as eth0)"};
+constexpr Words kAddNeedsAddress{"--add 需要描述地址或 IP[:端口]",
+                                 "--add needs a description URL or IP[:port]"};
+constexpr Words kForgetNeedsDevice{"--forget 需要 DEVICE", "--forget needs a DEVICE"};
 constexpr Words kBadVolume{"音量是 0 到 100、mute 或 unmute，而不是 \"%1\"",
                            "the volume is 0 to 100, mute or unmute, not \"%1\""};
 
@@ -114,6 +119,13 @@ std::string UsageText(Language language) {
                "  vantrel devices --follow [--json]         print each renderer as it is added (+) "
                "or\n"
                "                                            removed (-), until Ctrl-C\n"
+               "  vantrel devices --add URL|IP[:PORT] [--json]\n"
+               "                                            add a renderer that multicast does not "
+               "reach\n"
+               "                                            (its description URL, or its address); "
+               "it is\n"
+               "                                            listed at every start until forgotten\n"
+               "  vantrel devices --forget DEVICE           forget a renderer added by hand\n"
                "  vantrel push DEVICE ADDRESS [--wait SECONDS]\n"
                "                                            make DEVICE play ADDRESS (a media "
                "address\n"
@@ -154,7 +166,8 @@ std::string UsageText(Language language) {
                "which\n"
                "go on as soon as it is settled: a uuid at once, a name once the renderers known\n"
                "from earlier runs answered, a number or part of a name after the first search\n"
-               "round (about 1.5 s).\n"
+               "round (about 1.5 s). Every command that uses the network takes --interface NAME\n"
+               "to search and listen on that interface only (eth0, wlan0, ...).\n"
                "Exit status: 0 done, 1 failed or refused by the renderer (or DEVICE, known from\n"
                "before, does not answer), 2 usage error or DEVICE names several renderers, 3 "
                "DEVICE\n"
@@ -166,6 +179,11 @@ std::string UsageText(Language language) {
            "  vantrel devices --follow [--json]         "
            "每个渲染器加入（+）或离开（-）时打印一行，\n"
            "                                            直到 Ctrl-C\n"
+           "  vantrel devices --add URL|IP[:PORT] [--json]\n"
+           "                                            "
+           "添加组播找不到的渲染器（它的描述地址，或它的\n"
+           "                                            IP），之后每次启动都列出，直到忘记\n"
+           "  vantrel devices --forget DEVICE           忘记手动添加的渲染器\n"
            "  vantrel push DEVICE ADDRESS [--wait SECONDS]\n"
            "                                            让 DEVICE 播放 ADDRESS（媒体地址，或本机\n"
            "                                            文件，提供到 Ctrl-C 为止）\n"
@@ -199,7 +217,8 @@ std::string UsageText(Language language) {
            "默认：\n"
            "devices 3 秒，doctor 5 秒，指定 DEVICE 的命令 6 秒；这些命令一旦确定 DEVICE 就继续：\n"
            "uuid 立即，名称在以前找到过的渲染器应答之后，编号或名称的一部分在第一轮搜索之后\n"
-           "（约 1.5 秒）。\n"
+           "（约 1.5 秒）。所有用到网络的命令都接受 --interface NAME，只在这个网络接口上搜索和\n"
+           "收听（eth0、wlan0 等）。\n"
            "退出状态：0 完成，1 失败或被渲染器拒绝（或以前找到过的 DEVICE 不应答），2 用法错误或\n"
            "DEVICE 对应多个渲染器，3 DEVICE 不对应找到的任何渲染器；doctor：有渲染器会被列出时为 "
            "0，\n"
@@ -260,6 +279,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         command.command == Command::Doctor;
     const bool takesFollow =
         command.command == Command::Devices || command.command == Command::Status;
+    const bool usesNetwork = takesWait;
     std::vector<std::string> positional;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -282,6 +302,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return Error(kLimitRange, {text});
         } else if (argument == "--follow" && takesFollow) {
             command.follow = true;
+        } else if (argument == "--interface" && usesNetwork) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return Error(kInterfaceNeedsName);
+            command.interfaceName = arguments[++i];
+        } else if (argument == "--add" && command.command == Command::Devices) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return Error(kAddNeedsAddress);
+            command.addAddress = arguments[++i];
+        } else if (argument == "--forget" && command.command == Command::Devices) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return Error(kForgetNeedsDevice);
+            command.forget = true;
+            command.device = arguments[++i];
         } else if (argument.starts_with("--") && argument.size() > 2) {
             return Error(kNoSuchOption, {name, argument});
         } else {

@@ -41,6 +41,12 @@ struct CommandLine {
     PlaybackCommand playback;
     bool printVolume = false;  // volume without a value
     int limit = 10000;         // captures: the newest this many
+    // Every command on the network: search and listen on this interface only.
+    std::string interfaceName;
+    // devices --add: the description URL or host[:port] of a renderer that
+    // multicast does not reach; devices --forget DEVICE: forgets one.
+    std::string addAddress;
+    bool forget = false;
 };
 
 // The parse result: a command, or a usage error: its words with the values

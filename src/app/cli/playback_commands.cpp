@@ -84,7 +84,7 @@ int PrintVolume(const DeviceRecord& renderer, ConsoleView& view) {
 }  // namespace
 
 int PlaybackStatus(const CommandLine& command) {
-    CliSession session(command.json);
+    CliSession session(command.json, command.interfaceName);
     int status = kExitFailed;
     const std::optional<DeviceRecord> renderer =
         session.FindRenderer(command.device, command.waitSeconds, status);
@@ -112,7 +112,7 @@ int PlaybackStatus(const CommandLine& command) {
 }
 
 int PlaybackControl(const CommandLine& command) {
-    CliSession session(false);
+    CliSession session(false, command.interfaceName);
     int status = kExitFailed;
     const std::optional<DeviceRecord> renderer =
         session.FindRenderer(command.device, command.waitSeconds, status);
