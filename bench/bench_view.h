@@ -49,6 +49,7 @@ public:
         ShowMessage(vantrel::FailureText(failure, vantrel::Language::Chinese, task));
     }
     bool Confirm(const std::string&) override { return true; }
+    std::optional<std::string> AskDeviceAddress() override { return std::nullopt; }
     void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
     void PostToUi(std::function<void()> task) override {
         std::lock_guard lock(mutex_);

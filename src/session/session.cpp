@@ -79,6 +79,28 @@ bool Session::Discover(DeviceEvents events) {
     devices_.Clear();
     announcementWorkers_.Start(devices_, {std::move(events.added), std::move(events.removed)}, {},
                                &rendererCache_);
+    if (!ssdpEngine_.Start(EngineHooks())) {
+        announcementWorkers_.Stop();
+        return false;
+    }
+    // Without a network the search waits for one: no failure to tell.
+    if (!ssdpEngine_.SendSearch() && ssdpEngine_.HasNetwork()) front_.Tell(messages::kSendFailed);
+    announcementWorkers_.FetchRemembered();
+    return true;
+}
+
+void Session::SwitchInterface(std::string name) {
+    if (name == ssdpEngine_.ChosenInterface()) return;
+    if (!ssdpEngine_.IsRunning()) {
+        ssdpEngine_.ChooseInterface(std::move(name));
+        return;
+    }
+    ssdpEngine_.Stop();  // its threads read the choice
+    ssdpEngine_.ChooseInterface(std::move(name));
+    ssdpEngine_.Start(EngineHooks());
+}
+
+SsdpEngine::Hooks Session::EngineHooks() {
     SsdpEngine::Hooks hooks;
     hooks.onDatagram = [this](const std::string& text, const std::string& sender) {
         announcementWorkers_.Submit(text, sender);
@@ -91,14 +113,7 @@ bool Session::Discover(DeviceEvents events) {
     hooks.onInterfacesChanged = [this](const SsdpEngine::InterfaceChange& change) {
         FollowNetwork(change);
     };
-    if (!ssdpEngine_.Start(std::move(hooks))) {
-        announcementWorkers_.Stop();
-        return false;
-    }
-    // Without a network the search waits for one: no failure to tell.
-    if (!ssdpEngine_.SendSearch() && ssdpEngine_.HasNetwork()) front_.Tell(messages::kSendFailed);
-    announcementWorkers_.FetchRemembered();
-    return true;
+    return hooks;
 }
 
 void Session::FollowNetwork(const SsdpEngine::InterfaceChange& change) {

@@ -62,6 +62,9 @@ public:
     // Searches and listens on the network interface of this name only
     // (empty: on every one); before Discover.
     void ChooseInterface(std::string name) { ssdpEngine_.ChooseInterface(std::move(name)); }
+    // The same while discovery runs: it starts over on that interface (the
+    // caller empties the list and searches, as "N" does).
+    void SwitchInterface(std::string name);
     const std::string& ChosenInterface() const { return ssdpEngine_.ChosenInterface(); }
     // Opens the SSDP socket, starts its receive thread and searches; fetches
     // the remembered renderers beside it. False when the socket did not open.
@@ -162,6 +165,8 @@ private:
     // events follow our address, the renderers reachable only through an
     // interface that went are unlisted.
     void FollowNetwork(const SsdpEngine::InterfaceChange& change);
+    // What discovery's engine is to do with what it hears.
+    SsdpEngine::Hooks EngineHooks();
 
     SessionFront& front_;
     std::function<void()> networkSearched_;  // set while the receive thread does not run

@@ -49,6 +49,7 @@ public:
         Record(enabled ? "push-controls on" : "push-controls off");
     }
     std::optional<std::string> ChooseFile() override { return chosenFile; }
+    std::optional<std::string> AskDeviceAddress() override { return typedDeviceAddress; }
     void AppendCaptureRow(const CaptureRecord& record) override {
         Record("row " + std::to_string(record.number) + " " + record.url +
                (record.original.empty() ? "" : " (sent " + record.original + ")") +
@@ -141,6 +142,7 @@ public:
     int selectedValue = -1;
     std::string addressText;
     std::optional<std::string> chosenFile;
+    std::optional<std::string> typedDeviceAddress;
     std::optional<std::string> selectedCapture;
     bool confirmAnswer = true;
 

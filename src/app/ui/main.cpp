@@ -79,10 +79,17 @@ int main(int argc, char** argv) {
 
     vantrel::StartupSteps steps =
         vantrel::SystemStartupSteps([] { QCoreApplication::processEvents(); });
+    handlers.onDeviceAdded = [&](const std::string& uuid) { deviceCombo.Choose(uuid); };
+    // A network that comes up later is searched at once.
+    session.OnNetworkSearched([&] { view.PostToUi([&] { deviceCombo.OnNetworkSearched(); }); });
     steps.startDiscovery = [&] {
         session.Discover({[&](int n) { deviceCombo.OnDeviceFound(n); },
                           [&](int n) { deviceCombo.OnDeviceRemoved(n); }});
-        deviceCombo.OnSearchStarted();
+        if (session.HasNetwork()) {
+            deviceCombo.OnSearchStarted();
+        } else {
+            deviceCombo.OnNoNetwork();
+        }
     };
     window.show();
     instance.Listen([&window] {

@@ -1,5 +1,9 @@
 #include "app/ui/main_window.h"
 
+#include <algorithm>
+
+#include "platform/network_interfaces.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -61,6 +65,18 @@ std::vector<std::string> LocalPaths(const QMimeData* mime) {
     return paths;
 }
 
+// The names of the interfaces discovery could search on, each once.
+std::vector<std::string> InterfaceNames() {
+    std::vector<std::string> names;
+    for (const NetworkInterface& interface : ListNetworkInterfaces()) {
+        if (interface.loopback ||
+            std::find(names.begin(), names.end(), interface.name) != names.end())
+            continue;
+        names.push_back(interface.name);
+    }
+    return names;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
@@ -100,9 +116,14 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     // Beside "N": why a renderer is missing from the list.
     diagnoseButton_ = Place<QPushButton>(pushPage, "按钮10", {307, 33, 48, 24});
     diagnoseButton_->setText(Tr("诊断"));
-    // Nothing stands to its right: a longer caption (English "Diagnose")
-    // widens it; "诊断" fits as placed.
+    // A longer caption (English "Diagnose") widens it; "诊断" fits as placed.
     FitCaption(diagnoseButton_);
+    // Beside it: a renderer that multicast does not reach, added by address.
+    addDeviceButton_ = Place<QPushButton>(
+        pushPage, "按钮11", {diagnoseButton_->geometry().right() + 7, 33, 72, 24});
+    addDeviceButton_->setText(Tr("添加设备…"));
+    addDeviceButton_->setToolTip(Tr("按地址添加组播找不到的渲染器"));
+    FitCaption(addDeviceButton_);
     // It takes any address or a local file, not only M3U8.
     Place<QLabel>(pushPage, "标签2", {8, 76, 60, 24})->setText(Tr("地址："));
     addressEdit_ = Place<QLineEdit>(pushPage, "编辑框1", {71, 75, 472, 24}, kWider);
@@ -112,6 +133,12 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     pushButton_->setText(Tr("推入"));
     openFileButton_ = Place<QPushButton>(pushPage, "按钮2", {311, 115, 80, 32});
     openFileButton_->setText(Tr("打开本地文件"));
+    // Where discovery searches: every interface, or the one chosen.
+    Place<QLabel>(pushPage, "标签9", {399, 119, 62, 24})->setText(Tr("网络接口："));
+    interfaceCombo_ = Place<QComboBox>(pushPage, "组合框2", {463, 121, 80, 20});
+    interfaceCombo_->addItem(Tr("自动"), QString());
+    for (const std::string& name : InterfaceNames())
+        interfaceCombo_->addItem(QString::fromStdString(name), QString::fromStdString(name));
     AddPlaybackArea(pushPage);
 
     QWidget* sniffPage = AddPage(Tr("DLNA嗅探"));
@@ -359,6 +386,11 @@ void MainWindow::ConnectHandlers(MainHandlers& handlers) {
             [&handlers](bool checked) { handlers.OnForwardToggled(checked); });
     connect(deviceCombo_, &QComboBox::currentIndexChanged, this,
             [&handlers] { handlers.OnRendererSelected(); });
+    connect(addDeviceButton_, &QPushButton::clicked, this,
+            [&handlers] { handlers.OnAddDeviceClicked(); });
+    connect(interfaceCombo_, &QComboBox::currentIndexChanged, this, [this, &handlers] {
+        handlers.OnInterfaceChosen(interfaceCombo_->currentData().toString().toStdString());
+    });
     captureList_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(captureList_, &QTreeWidget::customContextMenuRequested, this,
             [this, &handlers](const QPoint& at) { ShowCaptureMenu(handlers, at); });

@@ -55,6 +55,9 @@ public:
     QLineEdit* AddressEdit() const { return addressEdit_; }
     QPushButton* PushButton() const { return pushButton_; }
     QPushButton* DiagnoseButton() const { return diagnoseButton_; }
+    QPushButton* AddDeviceButton() const { return addDeviceButton_; }
+    // "网络接口": "自动" (empty data) or an interface's name.
+    QComboBox* InterfaceCombo() const { return interfaceCombo_; }
     // The open diagnosis dialog, or null.
     DiagnosisDialog* Diagnosis() const { return diagnosis_; }
     QPushButton* OpenFileButton() const { return openFileButton_; }
@@ -120,6 +123,8 @@ private:
     QPushButton* openFileButton_ = nullptr;
     QPushButton* rediscoverButton_ = nullptr;
     QPushButton* diagnoseButton_ = nullptr;
+    QPushButton* addDeviceButton_ = nullptr;
+    QComboBox* interfaceCombo_ = nullptr;
     QPointer<DiagnosisDialog> diagnosis_;
     QPushButton* startStopButton_ = nullptr;
     QPushButton* fetchCurrentButton_ = nullptr;

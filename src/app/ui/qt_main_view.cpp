@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -269,6 +270,16 @@ bool QtMainView::Confirm(const std::string& question) {
                     TrMessage(question), QMessageBox::Yes | QMessageBox::No, &window_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtMainView::AskDeviceAddress() {
+    bool ok = false;
+    const QString typed = QInputDialog::getText(
+        &window_, TrMessage(std::string(messages::kAddDeviceCaption.chinese)),
+        TrMessage(std::string(messages::kAddDevicePrompt.chinese)), QLineEdit::Normal, QString(),
+        &ok);
+    if (!ok) return std::nullopt;
+    return typed.trimmed().toStdString();
 }
 
 }  // namespace vantrel

@@ -41,6 +41,7 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowFailure(const Failure& failure, FailedTask task) override;
     bool Confirm(const std::string& question) override;
+    std::optional<std::string> AskDeviceAddress() override;
     void SetSearchStatus(const std::string& text) override;
     void ShowPlayback(const PlaybackView& playback) override;
     void PostToUi(std::function<void()> task) override;

@@ -210,6 +210,38 @@
         <translation>No renderer answered: see Diagnose (firewall, network, VPN), or press N</translation>
     </message>
     <message>
+        <source>没有可用的网络，连上后自动搜索</source>
+        <translation>No network yet: the search starts as soon as one is up</translation>
+    </message>
+    <message>
+        <source>手动添加</source>
+        <translation>added by hand</translation>
+    </message>
+    <message>
+        <source>添加设备</source>
+        <translation>Add device</translation>
+    </message>
+    <message>
+        <source>添加设备…</source>
+        <translation>Add device…</translation>
+    </message>
+    <message>
+        <source>按地址添加组播找不到的渲染器</source>
+        <translation>Add a renderer that multicast does not reach, by its address</translation>
+    </message>
+    <message>
+        <source>渲染器的描述地址（http://…/description.xml），或 IP[:端口]：</source>
+        <translation>The renderer&apos;s description URL (http://…/description.xml), or IP[:port]:</translation>
+    </message>
+    <message>
+        <source>网络接口：</source>
+        <translation>Interface:</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
         <source>无法连接</source>
         <translation>Unreachable</translation>
     </message>

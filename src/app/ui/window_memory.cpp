@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kLastRenderer = "lastRenderer";
 constexpr const char* kRecentAddresses = "recentAddresses";
 constexpr const char* kGeometry = "geometry";
+constexpr const char* kInterface = "interface";
 
 }  // namespace
 
@@ -53,6 +54,14 @@ void WindowMemory::Restore() {
         if (uuid.empty()) return;
         combo_.SetPreferred(uuid);
         settings_.setValue(kLastRenderer, QString::fromStdString(uuid));
+    });
+
+    // The interface chosen last, while the machine still has it; "自动" else.
+    QComboBox* interfaces = window_.InterfaceCombo();
+    const int chosen = interfaces->findData(settings_.value(kInterface).toString());
+    if (chosen > 0) interfaces->setCurrentIndex(chosen);
+    connect(interfaces, &QComboBox::activated, this, [this, interfaces] {
+        settings_.setValue(kInterface, interfaces->currentData().toString());
     });
 
     recent_ = new QStringListModel(settings_.value(kRecentAddresses).toStringList(), this);

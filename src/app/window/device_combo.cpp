@@ -45,8 +45,36 @@ void DeviceCombo::OnSearchStarted() {
     });
 }
 
+void DeviceCombo::OnNoNetwork() {
+    noNetwork_ = true;
+    searching_ = false;
+    ShowCount();
+}
+
+void DeviceCombo::OnNetworkSearched() {
+    noNetwork_ = false;
+    OnSearchStarted();
+}
+
+void DeviceCombo::Choose(const std::string& uuid) {
+    preferred_ = uuid;
+    const auto item = std::find_if(shown_.begin(), shown_.end(),
+                                   [&](const Shown& shown) { return shown.record.uuid == uuid; });
+    if (item != shown_.end()) view_.SelectDeviceValue(item->value);
+}
+
+std::string DeviceCombo::ItemText(const DeviceRecord& record) const {
+    const std::string name = DistinctName(record, Records());
+    if (!record.addedByHand) return name;
+    return name + Bracketed(std::string(messages::kAddedByHand.In(view_.Speaks())), view_.Speaks());
+}
+
 void DeviceCombo::ShowCount() {
     if (searching_) return;
+    if (noNetwork_ && shown_.empty()) {
+        view_.SetSearchStatus(std::string(messages::kNoNetwork.chinese));
+        return;
+    }
     view_.SetSearchStatus(shown_.empty() ? std::string(messages::kNoneAnswered.chinese)
                                          : std::string(messages::kFoundPrefix.chinese) +
                                                std::to_string(shown_.size()) +
@@ -60,10 +88,9 @@ std::vector<DeviceRecord> DeviceCombo::Records() const {
 }
 
 void DeviceCombo::RenameOthersNamed(const std::string& name, int value) {
-    const std::vector<DeviceRecord> records = Records();
     for (const Shown& item : shown_)
         if (item.record.friendlyName == name && item.value != value)
-            view_.SetDeviceItemText(item.value, DistinctName(item.record, records));
+            view_.SetDeviceItemText(item.value, ItemText(item.record));
 }
 
 size_t DeviceCombo::CountNamed(const std::string& name) const {
@@ -83,7 +110,7 @@ void DeviceCombo::Show(uint64_t generation, int n, const DeviceRecord& record) {
     });
     const int position = static_cast<int>(place - shown_.begin());
     shown_.insert(place, {n, record});
-    view_.InsertDeviceItem(position, DistinctName(record, Records()), n);
+    view_.InsertDeviceItem(position, ItemText(record), n);
     // The first other of its name now needs its address too.
     if (CountNamed(record.friendlyName) == 2) RenameOthersNamed(record.friendlyName, n);
     if (!preferred_.empty() && record.uuid == preferred_) {

@@ -34,9 +34,17 @@ public:
     // User-interface thread: a search went out. The status line says so,
     // then how many renderers were found, or that none answered.
     void OnSearchStarted();
+    // User-interface thread: discovery has no network yet; the status line
+    // says it searches once one comes up.
+    void OnNoNetwork();
+    // User-interface thread: a network came up and was searched.
+    void OnNetworkSearched();
     // User-interface thread: the renderer chosen last (its uuid) is selected
     // whenever it is shown.
     void SetPreferred(std::string uuid) { preferred_ = std::move(uuid); }
+    // User-interface thread: the renderer `uuid` becomes the current item
+    // (the user added it), now or when it is shown.
+    void Choose(const std::string& uuid);
     // User-interface thread: the uuid of the item with that value; empty when none.
     std::string UuidOf(int value) const;
 
@@ -49,6 +57,8 @@ private:
     void Hide(uint64_t generation, int n);
     void ShowCount();
     std::vector<DeviceRecord> Records() const;
+    // The item's text: its distinct name, marked when the user added it.
+    std::string ItemText(const DeviceRecord& record) const;
     size_t CountNamed(const std::string& name) const;
     // Gives the items named `name`, but that of `value`, their distinct text.
     void RenameOthersNamed(const std::string& name, int value);
@@ -61,6 +71,7 @@ private:
     std::set<std::string> ownUuids_ = ThisMachinesRendererUuids();
     uint64_t searches_ = 0;   // counts OnSearchStarted
     bool searching_ = false;  // the status line says a search runs
+    bool noNetwork_ = false;  // discovery waits for a network
     std::string preferred_;
 };
 

@@ -253,4 +253,34 @@ void MainHandlers::OnExportCaptures(const std::string& path) {
     view_.Tell(file ? messages::kExported : messages::kExportFailed);
 }
 
+void MainHandlers::OnAddDeviceClicked() {
+    const std::optional<std::string> typed = view_.AskDeviceAddress();
+    if (!typed || typed->find_first_not_of(' ') == std::string::npos) return;
+    // Filled by the worker, read on this thread once it is done.
+    auto problem = std::make_shared<Words>();
+    worker_.Run(
+        [this, typed = *typed, problem](const std::atomic<bool>& cancel) {
+            const Session::AddedRenderer added = session_.AddRenderer(typed, &cancel);
+            if (!added.record) {
+                *problem = added.problem;
+                return std::string();
+            }
+            return added.record->uuid;
+        },
+        [this, typed = *typed, problem](const std::string& uuid) {
+            if (uuid.empty()) {
+                if (!problem->chinese.empty()) view_.Tell(*problem, typed);
+                return;
+            }
+            if (onDeviceAdded) onDeviceAdded(uuid);
+        });
+}
+
+void MainHandlers::OnInterfaceChosen(const std::string& name) {
+    if (name == session_.ChosenInterface()) return;
+    const bool discovering = session_.IsDiscovering();
+    session_.SwitchInterface(name);
+    if (discovering && rediscover) rediscover();
+}
+
 }  // namespace vantrel

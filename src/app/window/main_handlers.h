@@ -58,6 +58,12 @@ public:
     void OnForwardToggled(bool on);
     // The push page's renderer changed: 转推, when checked, follows it.
     void OnRendererSelected();
+    // "添加设备…": asks for a renderer's address and adds the renderer found
+    // there (listed, marked and remembered); says why when there is none.
+    void OnAddDeviceClicked();
+    // "网络接口": discovery starts over on the interface of that name (empty:
+    // every one).
+    void OnInterfaceChosen(const std::string& name);
 
     // Stops the emulated renderer; its server waits for requests in progress.
     void StopRenderer();
@@ -69,6 +75,8 @@ public:
 
     // Set when the device box exists: empties the registry and searches.
     std::function<void()> rediscover;
+    // Told the uuid of each renderer the user added, once it is listed.
+    std::function<void(const std::string& uuid)> onDeviceAdded;
     // Told every address "推入" pushed successfully, for the recent addresses.
     std::function<void(const std::string& address)> onAddressPushed;
 

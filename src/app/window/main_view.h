@@ -66,6 +66,10 @@ public:
     // The status line's text about the search for renderers.
     virtual void SetSearchStatus(const std::string& text) = 0;
 
+    // "添加设备…": asks for a renderer's address (its description URL, or
+    // IP[:port]); nothing when the user cancels.
+    virtual std::optional<std::string> AskDeviceAddress() = 0;
+
     // Asks a yes-or-no question; true for yes.
     virtual bool Confirm(const std::string& question) = 0;
 };
