@@ -100,6 +100,12 @@ TEST(CommandLineTest, UsageErrorsAndExitCodes) {
         {"doctor extra", 2, "\"doctor\" takes no argument \"extra\""},
         {"doctor --follow", 2, "\"doctor\" has no option --follow"},
         {"doctor --wait soon", 2, "--wait takes seconds"},
+        {"devices --interface", 2, "--interface needs an interface name"},
+        {"captures --interface eth0", 2, "\"captures\" has no option --interface"},
+        {"devices --add", 2, "--add needs a description URL or IP[:port]"},
+        {"devices --forget", 2, "--forget needs a DEVICE"},
+        {"push tv x --add 10.0.0.2", 2, "\"push\" has no option --add"},
+        {"devices --add ftp://10.0.0.2/", 1, "Not a device address"},
     };
     for (const auto& c : cases) {
         const ConsoleCommandResult result = Vantrel(c.arguments, "en_US.UTF-8");

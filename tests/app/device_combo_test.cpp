@@ -155,5 +155,28 @@ TEST_F(DeviceComboTest, TheStatusLineFollowsTheSearch) {
               (std::vector<std::string>{searching, searching, none}));
 }
 
+// Started without a network the status line says so, until a network comes
+// up and is searched; a renderer added by hand is marked and chosen.
+TEST_F(DeviceComboTest, NoNetworkYetAndRenderersAddedByHand) {
+    combo_.OnNoNetwork();
+    EXPECT_EQ(view_.Statuses().back(), messages::kNoNetwork.chinese);
+    combo_.OnNetworkSearched();
+    EXPECT_EQ(view_.Statuses().back(), messages::kSearching.chinese);
+
+    Append("a", "Box");
+    combo_.OnDeviceFound(1);
+    DeviceRecord added;
+    added.uuid = "guest";
+    added.friendlyName = "Guest TV";
+    added.addedByHand = true;
+    combo_.OnDeviceFound(devices_.Add(added));
+    view_.RunPosted();
+    combo_.Choose("guest");
+    EXPECT_EQ(view_.Events(),
+              (std::vector<std::string>{"add-device Box 1 at 0", "select 0",
+                                        "add-device Guest TV（手动添加） 2 at 1",
+                                        "select-value 2"}));
+}
+
 }  // namespace
 }  // namespace vantrel

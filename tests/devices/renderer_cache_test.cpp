@@ -99,6 +99,35 @@ TEST_F(RendererCacheTest, TheChosenRendererOutlastsAFloodOfStrangers) {
     EXPECT_EQ(reread.Load()[0].misses, 1);
 }
 
+// A renderer the user added by its address may be off for weeks: it stays,
+// first, through any number of misses and a flood of strangers, until the
+// user forgets it.
+TEST_F(RendererCacheTest, ARendererAddedByHandStaysUntilForgotten) {
+    cache_.Chose("tv", "http://10.0.0.2/d.xml");
+    EXPECT_TRUE(cache_.AddByHand("guest-tv", "http://192.168.50.7:49152/d.xml"));
+    EXPECT_FALSE(cache_.AddByHand("bad", "ftp://x/"));
+    for (int miss = 0; miss < 2 * RendererCache::kMaxMisses; ++miss) cache_.Missed("guest-tv");
+    for (size_t i = 0; i < limits::kMaxRememberedRenderers + 5; ++i)
+        cache_.Remember("r" + std::to_string(i), "http://10.0.1.1:1/" + std::to_string(i));
+    cache_.Remember("guest-tv", "http://192.168.50.7:49153/d.xml");  // heard by multicast too
+    std::vector<RememberedRenderer> remembered = cache_.Load();
+    ASSERT_GE(remembered.size(), 2u);
+    EXPECT_EQ(remembered[0].uuid, "guest-tv");
+    EXPECT_TRUE(remembered[0].added);
+    EXPECT_EQ(remembered[1].uuid, "tv");
+
+    RendererCache reread;  // the marks survive a restart
+    reread.SetPath((directory_ / "vantrel" / "renderers").string());
+    ASSERT_FALSE(reread.Load().empty());
+    EXPECT_TRUE(reread.Load().front().added);
+    EXPECT_NE(File().find("guest-tv\thttp://192.168.50.7:49153/d.xml\t0\tadded\n"),
+              std::string::npos);
+
+    EXPECT_TRUE(cache_.Forget("guest-tv"));
+    EXPECT_FALSE(cache_.Forget("guest-tv"));
+    EXPECT_EQ(File().find("guest-tv"), std::string::npos);
+}
+
 TEST_F(RendererCacheTest, ACorruptFileIsIgnoredAndWrittenAnew) {
     fs::create_directories(directory_ / "vantrel");
     std::ofstream(directory_ / "vantrel" / "renderers")
