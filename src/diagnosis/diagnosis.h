@@ -25,6 +25,11 @@ struct DiagnosisOptions {
     SsdpEngine* discovery = nullptr;
     std::string discoveryError;
     Language language = Language::Chinese;  // of the hints
+    std::string chosenInterface;            // where discovery searches; empty: everywhere
+    // Where renderers found in earlier runs had their descriptions (those
+    // added by hand aside): one that answers there but is not heard is
+    // worth adding by address.
+    std::vector<std::string> rememberedLocations;
 };
 
 // "Why is my TV missing?": this machine (interfaces, routes, the SSDP port,

@@ -220,6 +220,37 @@ void DeviceHints(const DiagnosisReport& report, Language l, std::vector<Hint>& h
     }
 }
 
+// The network changed under the diagnosis, or multicast does not carry a
+// renderer that answers at its address.
+void NetworkChangeHints(const DiagnosisReport& report, Language l, std::vector<Hint>& hints) {
+    const MachineFinding& machine = report.machine;
+    if (!machine.appeared.empty() || !machine.vanished.empty()) {
+        std::vector<std::string> changes = machine.appeared;
+        changes.insert(changes.end(), machine.vanished.begin(), machine.vanished.end());
+        hints.push_back(
+            {"network-changed",
+             Say(l, "诊断期间网络发生了变化（", "The network changed during the diagnosis (") +
+                 Joined(changes, ListSeparator(l)) +
+                 Say(l, "）：本程序会自动在新的网络上搜索；结果可能不完整，可以再诊断一次。",
+                     "): this program searches on a new network by itself; the results may be "
+                     "incomplete, so diagnose once more.")});
+    }
+    for (const UnheardRenderer& renderer : report.unheard) {
+        hints.push_back(
+            {"add-by-address",
+             Say(l, "渲染器“", "The renderer \"") + renderer.friendlyName +
+                 Say(l, "”在 ", "\" answers at ") + renderer.location +
+                 Say(l,
+                     " 应答，但没有听到它的组播：这个网络（访客 Wi-Fi、Mesh 路由器、VLAN）"
+                     "可能屏蔽了 SSDP。用“添加设备…”按这个地址添加它（命令行：vantrel devices "
+                     "--add ",
+                     " but its multicast is not heard: this network (guest Wi-Fi, a mesh "
+                     "router, a VLAN) may block SSDP. Add it by this address with \"Add "
+                     "device…\" (command line: vantrel devices --add ") +
+                 renderer.location + Say(l, "）。", ").")});
+    }
+}
+
 }  // namespace
 
 std::vector<Hint> HintsFor(const DiagnosisReport& report, const std::string& firewallRuleName,
@@ -227,6 +258,7 @@ std::vector<Hint> HintsFor(const DiagnosisReport& report, const std::string& fir
     std::vector<Hint> hints;
     MachineHints(report, firewallRuleName, l, hints);
     DeviceHints(report, l, hints);
+    NetworkChangeHints(report, l, hints);
     const int listed = report.ListedRenderers();
     if (listed > 0) {
         std::vector<std::string> names;

@@ -34,6 +34,19 @@ struct MachineFinding {
     std::string ssdpPortError;   // why not, as the system says it
     std::vector<PortRangeFinding> ports;
     FirewallInspection firewall;
+    std::string chosenInterface;  // discovery searches there only; empty: everywhere
+    // Interfaces that could be searched from ("eth0 10.0.0.2") and came or
+    // went while the diagnosis listened: a Wi-Fi joining, a VPN, a cable.
+    std::vector<std::string> appeared;
+    std::vector<std::string> vanished;
+};
+
+// A renderer found before, whose description answers at its address, but
+// that neither answered the search nor announced itself: the network does
+// not carry its multicast, and adding it by address reaches it.
+struct UnheardRenderer {
+    std::string location;
+    std::string friendlyName;
 };
 
 // How fetching a device description went.
@@ -103,6 +116,7 @@ struct DiagnosisReport {
     MachineFinding machine;
     double waitSeconds = 0;
     std::vector<DeviceFinding> devices;
+    std::vector<UnheardRenderer> unheard;
     std::vector<Hint> hints;
 
     // Renderers the device list would show, this program's own not counted.

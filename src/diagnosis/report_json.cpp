@@ -111,6 +111,9 @@ Json MachineJson(const MachineFinding& machine) {
             {{"interface", zone.interfaceName}, {"zone", zone.zone}, {"rules", zone.hasRules}});
     }
     return {{"interfaces", interfaces},
+            {"chosenInterface", machine.chosenInterface},
+            {"appeared", machine.appeared},
+            {"vanished", machine.vanished},
             {"ssdp",
              {{"port", 1900}, {"bound", machine.ssdpPortBound}, {"error", machine.ssdpPortError}}},
             {"ports", ports},
@@ -161,8 +164,14 @@ std::string ReportJson(const DiagnosisReport& report, bool pretty) {
     Json hints = Json::array();
     for (const Hint& hint : report.hints)
         hints.push_back({{"code", hint.code}, {"text", hint.text}});
+    Json unheard = Json::array();
+    for (const UnheardRenderer& renderer : report.unheard)
+        unheard.push_back({{"location", renderer.location}, {"name", renderer.friendlyName}});
     const Json json = {{"machine", MachineJson(report.machine)},
-                       {"network", {{"waitSeconds", report.waitSeconds}, {"devices", devices}}},
+                       {"network",
+                        {{"waitSeconds", report.waitSeconds},
+                         {"devices", devices},
+                         {"unheard", unheard}}},
                        {"hints", hints},
                        {"renderers", report.ListedRenderers()}};
     // Names and servers come from the network: invalid UTF-8 is replaced,

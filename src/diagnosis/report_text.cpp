@@ -220,6 +220,17 @@ std::string ReportText(const DiagnosisReport& report, Language l) {
     const MachineFinding& machine = report.machine;
     std::string text = Say(l, "本机\n", "This machine\n");
     for (const InterfaceFinding& finding : machine.interfaces) text += InterfaceLine(finding, l);
+    text += Say(l, "  搜索的接口：", "  Searched on: ") +
+            (machine.chosenInterface.empty()
+                 ? Say(l, "全部（自动）", "every interface (automatic)")
+                 : machine.chosenInterface + Say(l, "（已选定）", " (chosen)")) +
+            "\n";
+    if (!machine.appeared.empty())
+        text += Say(l, "  诊断期间出现的接口：", "  Came up during the diagnosis: ") +
+                Joined(machine.appeared, ListSeparator(l)) + "\n";
+    if (!machine.vanished.empty())
+        text += Say(l, "  诊断期间消失的接口：", "  Went away during the diagnosis: ") +
+                Joined(machine.vanished, ListSeparator(l)) + "\n";
     text += machine.ssdpPortBound ? Say(l, "  UDP 1900：可以绑定并加入组播组 239.255.255.250\n",
                                         "  UDP 1900: bound, and the group 239.255.255.250 joined\n")
                                   : Say(l, "  UDP 1900：无法绑定或加入组播组：",

@@ -296,6 +296,9 @@ DiagnosisOptions Session::DiagnosisFor(std::chrono::milliseconds wait) {
     DiagnosisOptions options = ProgramDiagnosisOptions(wait, std::move(ownPorts));
     // The session outlives the dialog whose diagnosis uses its discovery.
     options.discovery = &ssdpEngine_;
+    options.chosenInterface = ssdpEngine_.ChosenInterface();
+    for (const RememberedRenderer& renderer : rendererCache_.Load())
+        if (!renderer.added) options.rememberedLocations.push_back(renderer.location);
     std::lock_guard lock(socketErrorMutex_);
     options.discoveryError = socketError_;
     return options;

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -82,6 +83,9 @@ bool Shows(const std::vector<std::string>& events, const std::string& part) {
 class NetworkChangesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Nothing remembered from another test.
+        if (const char* cache = std::getenv("XDG_CACHE_HOME"))
+            std::filesystem::remove_all(std::string(cache) + "/vantrel");
         // Each test starts as the host boots: both links down, the first
         // address only.
         Sh("ip link set veth-app down && ip link set veth-app2 down && "
@@ -218,6 +222,23 @@ TEST_F(FollowTest, TheChosenInterfaceAloneIsSearched) {
     const ConsoleCommandResult every = Vantrel("devices --wait 2");
     EXPECT_TRUE(Contains(every.output, "Bedroom TV") && Contains(every.output, "Living Room TV"))
         << every.output;
+}
+
+// doctor names the interface chosen, and a renderer found before whose
+// multicast is no longer heard but that answers at its address is worth
+// adding by that address.
+TEST_F(FollowTest, DoctorNamesTheChoiceAndARendererMulticastMisses) {
+    Sh("ip link set veth-app up && ip link set veth-app2 up");
+    const ConsoleCommandResult chosen = Vantrel("doctor --interface veth-app2 --wait 1");
+    EXPECT_TRUE(Contains(chosen.output, "搜索的接口：veth-app2（已选定）")) << chosen.output;
+    EXPECT_TRUE(Contains(chosen.output, "Bedroom TV")) << chosen.output;
+    EXPECT_FALSE(Contains(chosen.output, "Living Room TV")) << chosen.output;
+
+    ASSERT_TRUE(Contains(Vantrel("devices --wait 2").output, "Living Room TV"));  // remembered
+    Sh("ip link set veth-app multicast off");  // a guest Wi-Fi that drops SSDP
+    const ConsoleCommandResult doctor = Vantrel("doctor --wait 1");
+    EXPECT_TRUE(Contains(doctor.output, "渲染器“Living Room TV”在 http://10.77.0.2:")) << doctor.output;
+    EXPECT_TRUE(Contains(doctor.output, "用“添加设备…”按这个地址添加它")) << doctor.output;
 }
 
 // With no multicast at all, a renderer added by its address is listed,

@@ -138,6 +138,14 @@ TEST(DiagnosisHintsTest, SaysWhatWentWrongMostBasicFirst) {
              r.devices = {Device("192.168.1.5", "eth0", Verdict::OwnRenderer, "Quorlen")};
          },
          {"no-renderer"}},
+        {"a Wi-Fi joined while it listened",
+         [](DiagnosisReport& r) { r.machine.appeared = {"wlan0 192.168.1.9"}; },
+         {"no-answer", "network-changed"}},
+        {"a renderer that answers at its address but is never heard",
+         [](DiagnosisReport& r) {
+             r.unheard = {{"http://192.168.1.20:49152/description.xml", "客厅电视"}};
+         },
+         {"no-answer", "add-by-address"}},
     };
     for (const auto& c : cases) {
         DiagnosisReport report = HealthyReport();
@@ -261,12 +269,17 @@ TEST(ReportTextTest, ReadsMachineNetworkHintsInThatOrder) {
     tv.location = "http://127.0.0.1:49152/description.xml";
     tv.locationRewritten = true;
     report.devices = {tv, Device("192.168.1.30", "eth0", Verdict::NoAvTransport, "NAS")};
+    report.machine.chosenInterface = "eth0";
+    report.machine.vanished = {"wlan0 192.168.1.9"};
+    report.unheard = {{"http://192.168.1.40:1400/xml/device_description.xml", "Kitchen"}};
     report.hints = HintsFor(report, "kmtz");
     const std::string text = ReportText(report);
     const std::vector<std::string> inOrder = {
         "本机\n",
         "  eth0  192.168.1.5/24  已启用，可组播，默认路由，组播路由\n",
         "  wg0  10.8.0.2/24  已启用，可组播，隧道（VPN）\n",
+        "  搜索的接口：eth0（已选定）\n",
+        "  诊断期间消失的接口：wlan0 192.168.1.9\n",
         "  UDP 1900：可以绑定并加入组播组 239.255.255.250\n",
         "  文件服务器端口 16789-16798：16789 空闲\n",
         "  模拟渲染器端口 18889-18898：18889 空闲\n",
@@ -284,6 +297,11 @@ TEST(ReportTextTest, ReadsMachineNetworkHintsInThatOrder) {
         "    结论：不会列出：没有 AVTransport 服务，不是渲染器（例如媒体服务器）\n",
         "提示\n",
         "  - “NAS”（192.168.1.30）不是渲染器",
+        "  - 诊断期间网络发生了变化（wlan0 192.168.1.9）",
+        "  - 渲染器“Kitchen”在 http://192.168.1.40:1400/xml/device_description.xml 应答，"
+        "但没有听到它的组播",
+        "用“添加设备…”按这个地址添加它（命令行：vantrel devices --add "
+        "http://192.168.1.40:1400/xml/device_description.xml）。\n",
         "  - 找到 1 个可以推送的渲染器：“客厅电视”。\n",
     };
     size_t at = 0;
