@@ -194,8 +194,8 @@ void PlaybackMonitor::Subscribe(const DeviceRecord& renderer, std::unique_lock<s
         // cancels it.
         if (grant) {
             const bool avTransport = type == std::string_view(kAvTransportType);
-            subscriptions_.push_back({eventUrl, grant->sid, avTransport, generation,
-                                      RenewTime(grant->timeoutSeconds)});
+            subscriptions_.push_back(
+                {eventUrl, grant->sid, avTransport, generation, RenewTime(grant->timeoutSeconds)});
             if (avTransport && generation == active_) avTransportEvents_ = true;
         }
         wake_.notify_all();  // an early event waits for this SID
@@ -353,9 +353,9 @@ bool PlaybackMonitor::HandleNotify(const ServerRequest& request, ServerResponse&
     // A subscription of the renderer watched before may still be waiting
     // for its cancellation: its events are not this renderer's.
     const auto known = [&] {
-        return std::any_of(subscriptions_.begin(), subscriptions_.end(), [&](const Subscription& s) {
-            return s.sid == sid && s.generation == active_;
-        });
+        return std::any_of(
+            subscriptions_.begin(), subscriptions_.end(),
+            [&](const Subscription& s) { return s.sid == sid && s.generation == active_; });
     };
     // Renderers send the initial event as soon as they have answered
     // SUBSCRIBE, often before that answer has been read here.

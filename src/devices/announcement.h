@@ -53,8 +53,8 @@ std::optional<DescriptionSource> DescriptionSourceOf(const HeaderMap& headers,
 
 // What AddRenderers did.
 struct AddedRenderers {
-    std::vector<int> numbers;  // newly listed
-    bool named = false;        // a renderer of the source's uuid was listed or refreshed
+    std::vector<int> numbers;        // newly listed
+    bool named = false;              // a renderer of the source's uuid was listed or refreshed
     std::vector<std::string> uuids;  // every renderer listed or refreshed
 };
 

@@ -118,9 +118,9 @@ void AnnouncementWorkers::Submit(const std::string& datagram, const std::string&
 
 bool AnnouncementWorkers::FetchingLive() {
     std::lock_guard lock(mutex_);
-    return liveFetching_ > 0 ||
-           std::any_of(queue_.begin(), queue_.end(),
-                       [](const Job& job) { return job.kind != Job::Kind::Remembered; });
+    return liveFetching_ > 0 || std::any_of(queue_.begin(), queue_.end(), [](const Job& job) {
+               return job.kind != Job::Kind::Remembered;
+           });
 }
 
 bool AnnouncementWorkers::FetchingRemembered() {
@@ -195,8 +195,9 @@ std::vector<DeviceRecord> AnnouncementWorkers::Fetched(const Job& job,
 }
 
 std::deque<AnnouncementWorkers::Job>::iterator AnnouncementWorkers::NextJobLocked() {
-    const auto live = std::find_if(queue_.begin(), queue_.end(),
-                                   [](const Job& job) { return job.kind != Job::Kind::Remembered; });
+    const auto live = std::find_if(queue_.begin(), queue_.end(), [](const Job& job) {
+        return job.kind != Job::Kind::Remembered;
+    });
     if (live != queue_.end() || rememberedFetching_ >= limits::kRememberedFetchers) return live;
     return queue_.begin();
 }

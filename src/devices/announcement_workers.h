@@ -117,8 +117,8 @@ private:
     Lifetime lifetime_;    // set while no worker runs
     RendererCache* cache_ = nullptr;
     std::deque<Job> queue_;
-    int rememberedFetching_ = 0;  // guarded by mutex_
-    int liveFetching_ = 0;        // guarded by mutex_
+    int rememberedFetching_ = 0;     // guarded by mutex_
+    int liveFetching_ = 0;           // guarded by mutex_
     bool rememberedWanted_ = false;  // FetchRemembered was called
     // The remembered renderers are being read, their fetches not yet queued:
     // not idle, although the queue is empty for that moment.

@@ -28,7 +28,8 @@ bool ParseLine(std::string line, RememberedRenderer& renderer) {
     }
     const size_t first = line.find('\t');
     const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-    if (second == std::string::npos || line.find('\t', second + 1) != std::string::npos) return false;
+    if (second == std::string::npos || line.find('\t', second + 1) != std::string::npos)
+        return false;
     renderer.uuid = line.substr(0, first);
     renderer.location = line.substr(first + 1, second - first - 1);
     const std::string misses = line.substr(second + 1);
@@ -138,9 +139,10 @@ bool RendererCache::PutFirstLocked(RememberedRenderer renderer) {
     // Those added by hand and chosen ones first, each kind the most recent
     // first.
     const auto mine = [](const RememberedRenderer& r) { return r.chosen || r.added; };
-    const auto first = mine(renderer) ? renderers.begin()
-                                      : std::find_if(renderers.begin(), renderers.end(),
-                                                     [&](const RememberedRenderer& r) { return !mine(r); });
+    const auto first = mine(renderer)
+                           ? renderers.begin()
+                           : std::find_if(renderers.begin(), renderers.end(),
+                                          [&](const RememberedRenderer& r) { return !mine(r); });
     if (first != renderers.end() && first->uuid == renderer.uuid &&
         first->location == renderer.location && first->misses == 0 &&
         first->chosen == renderer.chosen && first->added == renderer.added) {
@@ -149,8 +151,9 @@ bool RendererCache::PutFirstLocked(RememberedRenderer renderer) {
     const size_t index = static_cast<size_t>(first - renderers.begin());
     std::erase_if(renderers,
                   [&renderer](const RememberedRenderer& r) { return r.uuid == renderer.uuid; });
-    renderers.insert(renderers.begin() + static_cast<std::ptrdiff_t>(std::min(index, renderers.size())),
-                     std::move(renderer));
+    renderers.insert(
+        renderers.begin() + static_cast<std::ptrdiff_t>(std::min(index, renderers.size())),
+        std::move(renderer));
     // Over the bound, the oldest stranger goes; a chosen one only when there
     // is no other.
     if (renderers.size() > limits::kMaxRememberedRenderers) renderers.pop_back();

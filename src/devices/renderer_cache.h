@@ -68,8 +68,8 @@ private:
     void WriteLocked() const;
 
     std::mutex mutex_;
-    std::string path_;                          // guarded by mutex_
-    bool loaded_ = false;                       // guarded by mutex_
+    std::string path_;                           // guarded by mutex_
+    bool loaded_ = false;                        // guarded by mutex_
     std::vector<RememberedRenderer> renderers_;  // guarded by mutex_
 };
 

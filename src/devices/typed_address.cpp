@@ -20,10 +20,15 @@ namespace {
 // Where renderers serve their description: gmediarender, Macast and most
 // libupnp devices "/description.xml"; miniupnp-based ones "/rootDesc.xml";
 // Samsung "/dmr"; Sonos "/xml/device_description.xml"; others below.
-constexpr std::string_view kUsualPaths[] = {
-    "/description.xml", "/rootDesc.xml",          "/dmr",   "/DeviceDescription.xml",
-    "/dmr.xml",         "/xml/device_description.xml", "/dd.xml", "/upnp/desc.xml",
-    "/MediaRenderer/desc.xml"};
+constexpr std::string_view kUsualPaths[] = {"/description.xml",
+                                            "/rootDesc.xml",
+                                            "/dmr",
+                                            "/DeviceDescription.xml",
+                                            "/dmr.xml",
+                                            "/xml/device_description.xml",
+                                            "/dd.xml",
+                                            "/upnp/desc.xml",
+                                            "/MediaRenderer/desc.xml"};
 
 constexpr auto kPortProbe = std::chrono::milliseconds(800);
 constexpr auto kFetchTimeout = std::chrono::milliseconds(3000);
@@ -49,8 +54,8 @@ std::string Ipv4Of(const std::string& host) {
 }
 
 bool IsHostCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
 }
 
 bool HasRenderer(const std::string& description) {
@@ -80,7 +85,8 @@ std::optional<TypedAddress> ReadTypedAddress(std::string_view typed) {
     const size_t colon = typed.find(':');
     if (colon != std::string_view::npos) {
         const std::string_view port = typed.substr(colon + 1);
-        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), address.port);
+        const auto [end, error] =
+            std::from_chars(port.data(), port.data() + port.size(), address.port);
         if (port.empty() || error != std::errc() || end != port.data() + port.size() ||
             address.port < 1 || address.port > 65535)
             return std::nullopt;
@@ -101,8 +107,8 @@ std::vector<std::string> DescriptionUrlsAt(const TypedAddress& address, int port
 }
 
 const std::vector<int>& UsualDescriptionPorts() {
-    static const std::vector<int> ports = {49152, 49153, 49154, 49494, 9197, 7676, 1400,
-                                           2869,  8080,  52235, 8008,  80};
+    static const std::vector<int> ports = {49152, 49153, 49154, 49494, 9197, 7676,
+                                           1400,  2869,  8080,  52235, 8008, 80};
     return ports;
 }
 

@@ -46,8 +46,9 @@ std::vector<UnheardRenderer> UnheardRenderers(const DiagnosisReport& report,
     for (const std::string& location : locations) {
         if (checked == kMaxUnheardChecks || (cancel && *cancel)) break;
         const std::string host = UrlHost(location, false);
-        const bool heard = std::any_of(report.devices.begin(), report.devices.end(),
-                                       [&](const DeviceFinding& device) { return device.address == host; });
+        const bool heard =
+            std::any_of(report.devices.begin(), report.devices.end(),
+                        [&](const DeviceFinding& device) { return device.address == host; });
         const bool local = std::any_of(
             report.machine.interfaces.begin(), report.machine.interfaces.end(),
             [&](const InterfaceFinding& finding) {

@@ -167,13 +167,12 @@ std::string ReportJson(const DiagnosisReport& report, bool pretty) {
     Json unheard = Json::array();
     for (const UnheardRenderer& renderer : report.unheard)
         unheard.push_back({{"location", renderer.location}, {"name", renderer.friendlyName}});
-    const Json json = {{"machine", MachineJson(report.machine)},
-                       {"network",
-                        {{"waitSeconds", report.waitSeconds},
-                         {"devices", devices},
-                         {"unheard", unheard}}},
-                       {"hints", hints},
-                       {"renderers", report.ListedRenderers()}};
+    const Json json = {
+        {"machine", MachineJson(report.machine)},
+        {"network",
+         {{"waitSeconds", report.waitSeconds}, {"devices", devices}, {"unheard", unheard}}},
+        {"hints", hints},
+        {"renderers", report.ListedRenderers()}};
     // Names and servers come from the network: invalid UTF-8 is replaced,
     // never a reason to fail.
     return json.dump(pretty ? 2 : -1, ' ', false, Json::error_handler_t::replace);

@@ -81,8 +81,8 @@ bool IsTunnelLike(std::string_view name, bool pointToPoint, int linkType) {
     if (pointToPoint || linkType == kLinkTypeNone || linkType == kLinkTypePpp) return true;
     // OpenVPN (tun, tap), WireGuard (wg, and NordVPN's nordlynx), PPP and
     // PPTP (ppp), Tailscale, ZeroTier (zt), IPsec (ipsec, vti), Proton VPN.
-    constexpr std::string_view kPrefixes[] = {"tun", "tap", "wg", "ppp", "tailscale", "zt",
-                                              "nordlynx", "ipsec", "vti", "proton"};
+    constexpr std::string_view kPrefixes[] = {"tun", "tap",      "wg",    "ppp", "tailscale",
+                                              "zt",  "nordlynx", "ipsec", "vti", "proton"};
     for (const std::string_view prefix : kPrefixes)
         if (name.starts_with(prefix)) return true;
     return false;

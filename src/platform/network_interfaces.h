@@ -8,11 +8,11 @@ namespace vantrel {
 
 // One IPv4 address of a network interface, with what the interface can do.
 struct NetworkInterface {
-    std::string name;     // "eth0", "wlp3s0", "wg0"
-    std::string address;  // dotted decimal
-    int prefixLength = 0; // of its netmask: 24 for 255.255.255.0
-    bool up = false;        // administratively up
-    bool running = false;   // has carrier
+    std::string name;      // "eth0", "wlp3s0", "wg0"
+    std::string address;   // dotted decimal
+    int prefixLength = 0;  // of its netmask: 24 for 255.255.255.0
+    bool up = false;       // administratively up
+    bool running = false;  // has carrier
     bool multicast = false;
     bool loopback = false;
     bool pointToPoint = false;

@@ -121,10 +121,9 @@ void Session::FollowNetwork(const SsdpEngine::InterfaceChange& change) {
     playback_.AddressesChanged();
     const auto reaches = [](const std::vector<NetworkInterface>& interfaces,
                             const std::string& host) {
-        return std::any_of(interfaces.begin(), interfaces.end(),
-                           [&](const NetworkInterface& interface) {
-                               return IsInNetworkOf(interface, host);
-                           });
+        return std::any_of(
+            interfaces.begin(), interfaces.end(),
+            [&](const NetworkInterface& interface) { return IsInNetworkOf(interface, host); });
     };
     for (const DeviceRecord& record : devices_.All()) {
         const std::string host = UrlHost(record.location, false);
@@ -180,10 +179,12 @@ Session::AddedRenderer Session::AddRenderer(const std::string& typed,
     source.location = found.location;
     source.sender = UrlHost(found.location, false);
     source.addedByHand = true;
-    std::vector<DeviceRecord> listed = announcementWorkers_.ListAddedByHand(source, found.description);
+    std::vector<DeviceRecord> listed =
+        announcementWorkers_.ListAddedByHand(source, found.description);
     std::erase_if(listed, [this](const DeviceRecord& record) { return IsOwnRenderer(record); });
     if (listed.empty()) return {std::nullopt, messages::kNoRendererAt};
-    for (const DeviceRecord& record : listed) rendererCache_.AddByHand(record.uuid, record.location);
+    for (const DeviceRecord& record : listed)
+        rendererCache_.AddByHand(record.uuid, record.location);
     return {listed.front(), {}};
 }
 

@@ -73,7 +73,9 @@ public:
     bool Discover(DeviceEvents events = {});
     // `searched` runs (on the SSDP receive thread) when a network came up
     // and was searched; set before Discover.
-    void OnNetworkSearched(std::function<void()> searched) { networkSearched_ = std::move(searched); }
+    void OnNetworkSearched(std::function<void()> searched) {
+        networkSearched_ = std::move(searched);
+    }
     // Whether discovery has a network to search on.
     bool HasNetwork() { return ssdpEngine_.HasNetwork(); }
     // "N": empties the list, searches again; the list's new generation.

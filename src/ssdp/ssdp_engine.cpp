@@ -22,8 +22,9 @@ bool SameInterface(const NetworkInterface& a, const NetworkInterface& b) {
 }
 
 bool HasIndex(const std::vector<NetworkInterface>& interfaces, int index) {
-    return std::any_of(interfaces.begin(), interfaces.end(),
-                       [index](const NetworkInterface& interface) { return interface.index == index; });
+    return std::any_of(
+        interfaces.begin(), interfaces.end(),
+        [index](const NetworkInterface& interface) { return interface.index == index; });
 }
 
 // The entries of `from` that `other` does not hold.

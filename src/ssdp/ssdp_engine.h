@@ -147,14 +147,14 @@ private:
 
     std::string chosenInterface_;  // set before Start
     InterfaceChanges changes_;     // used by the receive thread
-    std::mutex sendMutex_;  // one multicast send (interface choice and datagram) at a time
+    std::mutex sendMutex_;         // one multicast send (interface choice and datagram) at a time
     std::vector<NetworkInterface> interfaces_;  // guarded by sendMutex_: searched from
     std::mutex searchMutex_;
     std::condition_variable searchWake_;
-    bool searching_ = false;  // guarded by searchMutex_: the search thread runs
-    std::deque<FollowUp> followUps_;  // guarded by searchMutex_, by due time
-    std::vector<PendingAnswer> pendingAnswers_;                    // guarded by searchMutex_
-    std::mt19937 random_{std::random_device{}()};                  // guarded by searchMutex_
+    bool searching_ = false;                     // guarded by searchMutex_: the search thread runs
+    std::deque<FollowUp> followUps_;             // guarded by searchMutex_, by due time
+    std::vector<PendingAnswer> pendingAnswers_;  // guarded by searchMutex_
+    std::mt19937 random_{std::random_device{}()};  // guarded by searchMutex_
     std::thread searcher_;
 
     std::mutex observersMutex_;          // held while observers run

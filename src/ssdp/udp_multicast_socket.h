@@ -85,7 +85,7 @@ private:
     mutable std::shared_mutex
         socketMutex_;  // shared: calls using the socket; exclusive: open/close
     UniqueFd socket_;
-    std::string group_;         // guarded by socketMutex_: the group Open joined
+    std::string group_;          // guarded by socketMutex_: the group Open joined
     bool joinedAtOpen_ = false;  // guarded by socketMutex_
 };
 

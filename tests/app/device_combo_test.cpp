@@ -172,10 +172,9 @@ TEST_F(DeviceComboTest, NoNetworkYetAndRenderersAddedByHand) {
     combo_.OnDeviceFound(devices_.Add(added));
     view_.RunPosted();
     combo_.Choose("guest");
-    EXPECT_EQ(view_.Events(),
-              (std::vector<std::string>{"add-device Box 1 at 0", "select 0",
-                                        "add-device Guest TV（手动添加） 2 at 1",
-                                        "select-value 2"}));
+    EXPECT_EQ(view_.Events(), (std::vector<std::string>{"add-device Box 1 at 0", "select 0",
+                                                        "add-device Guest TV（手动添加） 2 at 1",
+                                                        "select-value 2"}));
 }
 
 }  // namespace

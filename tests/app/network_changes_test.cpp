@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,7 +61,9 @@ std::string HeardOnTv(double seconds) {
         "s.sendto(b'M-SEARCH * HTTP/1.1\\r\\nHOST: 239.255.255.250:1900\\r\\n"
         "MAN: \"ssdp:discover\"\\r\\nMX: 1\\r\\n"
         "ST: urn:schemas-upnp-org:device:MediaRenderer:1\\r\\n\\r\\n',(g,1900))\n"
-        "end=time.time()+" + std::to_string(seconds) + "\n"
+        "end=time.time()+" +
+        std::to_string(seconds) +
+        "\n"
         "while time.time()<end:\n"
         "  for k,sock in (('reply',s),('notify',l)):\n"
         "    sock.settimeout(0.05)\n"
@@ -71,8 +73,8 @@ std::string HeardOnTv(double seconds) {
         "    for line in d.split('\\r\\n'):\n"
         "      if line.lower().startswith('location:'): print(k,line[9:].strip(),flush=True)\n";
     std::ofstream(::testing::TempDir() + "heard.py") << script;
-    return RunConsoleCommand("ip netns exec \"$VANTREL_TV_NETNS\" python3 " +
-                             ::testing::TempDir() + "heard.py");
+    return RunConsoleCommand("ip netns exec \"$VANTREL_TV_NETNS\" python3 " + ::testing::TempDir() +
+                             "heard.py");
 }
 
 bool Shows(const std::vector<std::string>& events, const std::string& part) {
@@ -136,16 +138,14 @@ TEST_F(FollowTest, TheWindowListFollowsTheNetworks) {
 
     const auto up = Clock::now();
     Sh("ip link set veth-app up");
-    ASSERT_TRUE(RunUntil(view, std::chrono::milliseconds(3000), [&] {
-        return Shows(view.Events(), "add-device Living Room TV");
-    }));
+    ASSERT_TRUE(RunUntil(view, std::chrono::milliseconds(3000),
+                         [&] { return Shows(view.Events(), "add-device Living Room TV"); }));
     EXPECT_LT(Clock::now() - up, std::chrono::milliseconds(2000));
     EXPECT_TRUE(session.HasNetwork());
 
     Sh("ip link set veth-app2 up");
-    ASSERT_TRUE(RunUntil(view, std::chrono::milliseconds(3000), [&] {
-        return Shows(view.Events(), "add-device Bedroom TV");
-    }));
+    ASSERT_TRUE(RunUntil(view, std::chrono::milliseconds(3000),
+                         [&] { return Shows(view.Events(), "add-device Bedroom TV"); }));
 
     Sh("ip link set veth-app down");
     ASSERT_TRUE(RunUntil(view, std::chrono::milliseconds(3000),
@@ -205,8 +205,8 @@ TEST_F(NetworkChangesTest, OurRendererAndFilesFollowTheAddress) {
 
     const std::string file = ::testing::TempDir() + "network-changes.mp4";
     std::ofstream(file) << "video";
-    EXPECT_TRUE(session.Files().Publish(file, "http://10.77.0.2:49494/").starts_with(
-        "http://10.77.0.11:"));
+    EXPECT_TRUE(
+        session.Files().Publish(file, "http://10.77.0.2:49494/").starts_with("http://10.77.0.11:"));
     session.Release();
 }
 
@@ -237,7 +237,8 @@ TEST_F(FollowTest, DoctorNamesTheChoiceAndARendererMulticastMisses) {
     ASSERT_TRUE(Contains(Vantrel("devices --wait 2").output, "Living Room TV"));  // remembered
     Sh("ip link set veth-app multicast off");  // a guest Wi-Fi that drops SSDP
     const ConsoleCommandResult doctor = Vantrel("doctor --wait 1");
-    EXPECT_TRUE(Contains(doctor.output, "渲染器“Living Room TV”在 http://10.77.0.2:")) << doctor.output;
+    EXPECT_TRUE(Contains(doctor.output, "渲染器“Living Room TV”在 http://10.77.0.2:"))
+        << doctor.output;
     EXPECT_TRUE(Contains(doctor.output, "用“添加设备…”按这个地址添加它")) << doctor.output;
 }
 
@@ -275,7 +276,7 @@ TEST_F(NetworkChangesTest, ARendererAddedByAddressWorksWithoutMulticast) {
     } refused[] = {
         {"10.77.0.2:1", "这个地址没有应答：10.77.0.2:1"},
         {"ftp://10.77.0.2/", "不是设备地址"},
-        {"http://10.77.0.2:" , "不是设备地址"},
+        {"http://10.77.0.2:", "不是设备地址"},
     };
     for (const auto& wrong : refused) {
         const ConsoleCommandResult result = Vantrel(std::string("devices --add ") + wrong.address);
@@ -283,7 +284,8 @@ TEST_F(NetworkChangesTest, ARendererAddedByAddressWorksWithoutMulticast) {
         EXPECT_TRUE(Contains(result.output, wrong.reason)) << result.output;
     }
     const std::string noRenderer = "http://10.77.0.2:" + std::to_string(port) + "/elsewhere.xml";
-    EXPECT_TRUE(Contains(Vantrel("devices --add " + noRenderer).output, "这个地址没有渲染器的设备描述"));
+    EXPECT_TRUE(
+        Contains(Vantrel("devices --add " + noRenderer).output, "这个地址没有渲染器的设备描述"));
 
     const ConsoleCommandResult forgotten = Vantrel("devices --forget 'Living Room TV'");
     EXPECT_EQ(forgotten.exitStatus, 0) << forgotten.output;

@@ -45,7 +45,8 @@ TEST_F(RendererCacheTest, RemembersTheMostRecentlyListedFirst) {
     cache_.Remember("tv", "http://10.0.0.2:49152/d.xml");
     cache_.Remember("box", "http://10.0.0.3:8080/desc.xml");
     cache_.Remember("tv", "http://10.0.0.2:49153/d.xml");  // moved, and listed again
-    EXPECT_EQ(File(), "tv\thttp://10.0.0.2:49153/d.xml\t0\nbox\thttp://10.0.0.3:8080/desc.xml\t0\n");
+    EXPECT_EQ(File(),
+              "tv\thttp://10.0.0.2:49153/d.xml\t0\nbox\thttp://10.0.0.3:8080/desc.xml\t0\n");
     // Texts that would break a line are not written.
     cache_.Remember("evil\tuuid", "http://x/");
     cache_.Remember("evil", "http://x/\nnext\thttp://y/\t0");
@@ -135,8 +136,9 @@ TEST_F(RendererCacheTest, ACorruptFileIsIgnoredAndWrittenAnew) {
         << std::string(5000, '\xff') << "\nold\thttp://10.0.0.4/d.xml\t1\n";
     EXPECT_EQ(Uuids(), (std::vector<std::string>{"tv", "old"}));
     cache_.Remember("new", "http://10.0.0.5/d.xml");
-    EXPECT_EQ(File(), "new\thttp://10.0.0.5/d.xml\t0\ntv\thttp://10.0.0.2/d.xml\t0\n"
-                      "old\thttp://10.0.0.4/d.xml\t1\n");
+    EXPECT_EQ(File(),
+              "new\thttp://10.0.0.5/d.xml\t0\ntv\thttp://10.0.0.2/d.xml\t0\n"
+              "old\thttp://10.0.0.4/d.xml\t1\n");
 
     RendererCache nowhere;  // no path: remembers nothing, writes nothing
     nowhere.Remember("tv", "http://10.0.0.2/d.xml");

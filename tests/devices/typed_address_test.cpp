@@ -50,10 +50,13 @@ TEST(TypedAddressTest, ReadsWhatAUserTypes) {
 }
 
 std::string Description(const char* deviceType, const char* serviceType) {
-    return std::string("<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
-                       "<device><deviceType>") +
-           deviceType + "</deviceType><friendlyName>Guest TV</friendlyName>"
-           "<UDN>uuid:guest-tv</UDN><serviceList><service><serviceType>" + serviceType +
+    return std::string(
+               "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
+               "<device><deviceType>") +
+           deviceType +
+           "</deviceType><friendlyName>Guest TV</friendlyName>"
+           "<UDN>uuid:guest-tv</UDN><serviceList><service><serviceType>" +
+           serviceType +
            "</serviceType><serviceId>x</serviceId><controlURL>/c</controlURL>"
            "<eventSubURL>/e</eventSubURL><SCPDURL>/s.xml</SCPDURL></service></serviceList>"
            "</device></root>";

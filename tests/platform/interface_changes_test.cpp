@@ -25,9 +25,9 @@ TEST(InterfaceChangesTest, TellsOfLinksAndAddressesAndOfNothingElse) {
     EXPECT_FALSE(Readable(changes.Fd(), 100));
     EXPECT_FALSE(changes.Drain());
 
-    for (const char* command :
-         {"ip link add vt-test type veth peer name vt-peer", "ip addr add 10.99.0.1/24 dev vt-test",
-          "ip link set vt-test up", "ip addr del 10.99.0.1/24 dev vt-test", "ip link del vt-test"}) {
+    for (const char* command : {"ip link add vt-test type veth peer name vt-peer",
+                                "ip addr add 10.99.0.1/24 dev vt-test", "ip link set vt-test up",
+                                "ip addr del 10.99.0.1/24 dev vt-test", "ip link del vt-test"}) {
         ASSERT_EQ(std::system(command), 0) << command;
         EXPECT_TRUE(Readable(changes.Fd(), 1000)) << command;
         EXPECT_TRUE(changes.Drain()) << command;

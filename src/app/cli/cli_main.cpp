@@ -67,10 +67,10 @@ int FollowDevices(const CommandLine& command) {
     const Language language = session.View().Speaks();
     const auto print = [&](const char* event, size_t position, const DeviceRecord& record) {
         const bool added = std::string_view(event) == "added";
-        PrintLine(stdout, command.json ? DeviceJson(record, event)
-                                       : (added ? "+ " : "- ") +
-                                             DeviceLine(static_cast<int>(position + 1), record,
-                                                        language));
+        PrintLine(stdout, command.json
+                              ? DeviceJson(record, event)
+                              : (added ? "+ " : "- ") +
+                                    DeviceLine(static_cast<int>(position + 1), record, language));
     };
     std::vector<DeviceRecord> shown;  // as printed last, in list order
     bool settled = false;

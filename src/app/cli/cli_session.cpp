@@ -53,8 +53,9 @@ void PrintLine(FILE* stream, const std::string& text) {
 std::string DeviceLine(int number, const DeviceRecord& record, Language language) {
     return std::to_string(number) + ", " + DisplayableTitle(record.friendlyName) + ", " +
            DisplayableTitle(record.uuid) + ", " + DisplayableTitle(record.baseUrl) +
-           (record.addedByHand ? Bracketed(std::string(messages::kAddedByHand.In(language)), language)
-                               : std::string());
+           (record.addedByHand
+                ? Bracketed(std::string(messages::kAddedByHand.In(language)), language)
+                : std::string());
 }
 
 DeviceMatch MatchDevice(const std::vector<DeviceRecord>& listed, const std::string& device) {

@@ -119,8 +119,8 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     // A longer caption (English "Diagnose") widens it; "诊断" fits as placed.
     FitCaption(diagnoseButton_);
     // Beside it: a renderer that multicast does not reach, added by address.
-    addDeviceButton_ = Place<QPushButton>(
-        pushPage, "按钮11", {diagnoseButton_->geometry().right() + 7, 33, 72, 24});
+    addDeviceButton_ = Place<QPushButton>(pushPage, "按钮11",
+                                          {diagnoseButton_->geometry().right() + 7, 33, 72, 24});
     addDeviceButton_->setText(Tr("添加设备…"));
     addDeviceButton_->setToolTip(Tr("按地址添加组播找不到的渲染器"));
     FitCaption(addDeviceButton_);

@@ -274,10 +274,10 @@ bool QtMainView::Confirm(const std::string& question) {
 
 std::optional<std::string> QtMainView::AskDeviceAddress() {
     bool ok = false;
-    const QString typed = QInputDialog::getText(
-        &window_, TrMessage(std::string(messages::kAddDeviceCaption.chinese)),
-        TrMessage(std::string(messages::kAddDevicePrompt.chinese)), QLineEdit::Normal, QString(),
-        &ok);
+    const QString typed =
+        QInputDialog::getText(&window_, TrMessage(std::string(messages::kAddDeviceCaption.chinese)),
+                              TrMessage(std::string(messages::kAddDevicePrompt.chinese)),
+                              QLineEdit::Normal, QString(), &ok);
     if (!ok) return std::nullopt;
     return typed.trimmed().toStdString();
 }
