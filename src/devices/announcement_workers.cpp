@@ -25,7 +25,7 @@ void AnnouncementWorkers::Start(DeviceRegistry& registry, Callbacks callbacks, L
     running_ = true;
     cancel_ = false;
     for (int i = 0; i < limits::kDescriptionFetchers; ++i)
-        workers_.emplace_back([this] { Work(); });
+        workers_.emplace_back([this, i] { Work(i == 0); });
 }
 
 void AnnouncementWorkers::Stop() {
@@ -202,15 +202,23 @@ std::deque<AnnouncementWorkers::Job>::iterator AnnouncementWorkers::NextJobLocke
     return queue_.begin();
 }
 
-void AnnouncementWorkers::Work() {
+void AnnouncementWorkers::Work(bool checksExpiry) {
     std::unique_lock lock(mutex_);
+    const auto wanted = [this] {
+        return !running_ || NextJobLocked() != queue_.end() || rememberedWanted_;
+    };
     for (;;) {
-        wake_.wait_for(lock, kExpiryCheckInterval, [this] {
-            return !running_ || NextJobLocked() != queue_.end() || rememberedWanted_;
-        });
+        if (checksExpiry) {
+            wake_.wait_for(lock, kExpiryCheckInterval, wanted);
+        } else {
+            wake_.wait(lock, wanted);
+        }
         if (!running_) return;
         if (rememberedWanted_) QueueRememberedLocked(lock);
-        if (queue_.empty()) QueueDueChecksLocked();
+        if (checksExpiry && queue_.empty()) {
+            QueueDueChecksLocked();
+            if (queue_.size() > 1) wake_.notify_all();  // the others take their share
+        }
         const auto next = NextJobLocked();
         if (next == queue_.end()) continue;
         Job job = std::move(*next);

@@ -88,7 +88,9 @@ private:
         Kind kind = Kind::Datagram;
         DescriptionSource source;
     };
-    void Work();
+    // `checksExpiry`: this worker looks for expired devices on a timer; the
+    // others sleep until there is work, so an idle program wakes rarely.
+    void Work(bool checksExpiry);
     // Queues a fetch unless its uuid or location is being fetched; under mutex_.
     bool QueueLocked(Job job);
     // The next job a worker may take: live ones (datagrams, checks) first, a

@@ -121,30 +121,25 @@ bool UdpMulticastSocket::Open(const std::string& address, int port, bool multica
     return true;
 }
 
-bool UdpMulticastSocket::JoinOn(int interfaceIndex) {
+bool UdpMulticastSocket::ChangeMembership(int option, int interfaceIndex) {
     std::shared_lock lock(socketMutex_);
     ip_mreqn membership{};
     if (!socket_.Valid() || interfaceIndex <= 0 ||
         ::inet_pton(AF_INET, group_.c_str(), &membership.imr_multiaddr) != 1) {
+        errno = EBADF;  // not a stale EADDRINUSE the caller would take for success
         return false;
     }
     membership.imr_ifindex = interfaceIndex;
-    return ::setsockopt(socket_.Get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership,
-                        sizeof membership) == 0 ||
-           errno == EADDRINUSE;
+    return ::setsockopt(socket_.Get(), IPPROTO_IP, option, &membership, sizeof membership) == 0;
+}
+
+bool UdpMulticastSocket::JoinOn(int interfaceIndex) {
+    return ChangeMembership(IP_ADD_MEMBERSHIP, interfaceIndex) || errno == EADDRINUSE;
 }
 
 bool UdpMulticastSocket::LeaveOn(int interfaceIndex) {
-    std::shared_lock lock(socketMutex_);
-    ip_mreqn membership{};
-    if (!socket_.Valid() || interfaceIndex <= 0 ||
-        ::inet_pton(AF_INET, group_.c_str(), &membership.imr_multiaddr) != 1) {
-        return false;
-    }
-    membership.imr_ifindex = interfaceIndex;
-    return ::setsockopt(socket_.Get(), IPPROTO_IP, IP_DROP_MEMBERSHIP, &membership,
-                        sizeof membership) == 0 ||
-           errno == EADDRNOTAVAIL || errno == ENODEV;
+    return ChangeMembership(IP_DROP_MEMBERSHIP, interfaceIndex) || errno == EADDRNOTAVAIL ||
+           errno == ENODEV;
 }
 
 bool UdpMulticastSocket::JoinedAtOpen() const {

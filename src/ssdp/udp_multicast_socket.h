@@ -79,6 +79,9 @@ public:
 
 private:
     void Report(const Words& step, const std::string& reason) const;
+    // IP_ADD_MEMBERSHIP or IP_DROP_MEMBERSHIP of the group on that interface;
+    // errno tells why not.
+    bool ChangeMembership(int option, int interfaceIndex);
 
     ErrorReporter reporter_;
     UniqueFd wake_;  // eventfd: readable once Close has begun

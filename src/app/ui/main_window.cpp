@@ -134,8 +134,8 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     openFileButton_ = Place<QPushButton>(pushPage, "按钮2", {311, 115, 80, 32});
     openFileButton_->setText(Tr("打开本地文件"));
     // Where discovery searches: every interface, or the one chosen.
-    Place<QLabel>(pushPage, "标签9", {399, 119, 62, 24})->setText(Tr("网络接口："));
-    interfaceCombo_ = Place<QComboBox>(pushPage, "组合框2", {463, 121, 80, 20});
+    Place<QLabel>(pushPage, "标签9", {397, 119, 68, 24})->setText(Tr("网络接口："));
+    interfaceCombo_ = Place<QComboBox>(pushPage, "组合框2", {467, 121, 76, 20});
     interfaceCombo_->addItem(Tr("自动"), QString());
     for (const std::string& name : InterfaceNames())
         interfaceCombo_->addItem(QString::fromStdString(name), QString::fromStdString(name));
@@ -269,10 +269,10 @@ void MainWindow::ShowPlaybackTitle() {
 // Tab moves through each page as it reads, top to bottom and left to right;
 // screen readers name every control by what it does.
 void MainWindow::SetKeyboardOrder() {
-    const std::vector<QWidget*> pushOrder = {deviceCombo_, rediscoverButton_, diagnoseButton_,
-                                             addressEdit_, pushButton_,       openFileButton_,
-                                             seekSlider_,  playButton_,       pauseButton_,
-                                             stopButton_,  volumeSlider_,     muteBox_};
+    const std::vector<QWidget*> pushOrder = {
+        deviceCombo_, rediscoverButton_, diagnoseButton_, addDeviceButton_, addressEdit_,
+        pushButton_,  openFileButton_,   interfaceCombo_, seekSlider_,      playButton_,
+        pauseButton_, stopButton_,       volumeSlider_,   muteBox_};
     const std::vector<QWidget*> sniffOrder = {startStopButton_, fetchCurrentButton_,
                                               clearButton_,     forwardBox_,
                                               captureList_,     captureDetail_};
@@ -283,9 +283,11 @@ void MainWindow::SetKeyboardOrder() {
         {deviceCombo_, "设备"},
         {rediscoverButton_, "重新搜索设备"},
         {diagnoseButton_, "诊断：为什么找不到设备"},
+        {addDeviceButton_, "按地址添加设备"},
         {addressEdit_, "媒体地址"},
         {pushButton_, "推入"},
         {openFileButton_, "打开本地文件"},
+        {interfaceCombo_, "搜索设备的网络接口"},
         {seekSlider_, "播放进度"},
         {playButton_, "播放"},
         {pauseButton_, "暂停"},

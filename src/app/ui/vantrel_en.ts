@@ -238,6 +238,14 @@
         <translation>Interface:</translation>
     </message>
     <message>
+        <source>按地址添加设备</source>
+        <translation>Add a device by its address</translation>
+    </message>
+    <message>
+        <source>搜索设备的网络接口</source>
+        <translation>Network interface to search on</translation>
+    </message>
+    <message>
         <source>自动</source>
         <translation>Automatic</translation>
     </message>
