@@ -45,9 +45,11 @@ bool InterfaceChanges::Drain() {
         // Only the kernel speaks for the network: another process may send
         // to our socket too.
         if (sender.nl_pid != 0) continue;
-        int remaining = static_cast<int>(length);
-        for (const nlmsghdr* header = reinterpret_cast<const nlmsghdr*>(buffer);
-             NLMSG_OK(header, remaining); header = NLMSG_NEXT(header, remaining)) {
+        // Each message within what was read; a truncated one ends the walk.
+        const auto size = static_cast<size_t>(length);
+        for (size_t offset = 0; offset + sizeof(nlmsghdr) <= size;) {
+            const auto* header = reinterpret_cast<const nlmsghdr*>(buffer + offset);
+            if (header->nlmsg_len < sizeof(nlmsghdr) || header->nlmsg_len > size - offset) break;
             switch (header->nlmsg_type) {
                 case RTM_NEWLINK:
                 case RTM_DELLINK:
@@ -58,6 +60,7 @@ bool InterfaceChanges::Drain() {
                 default:
                     break;
             }
+            offset += NLMSG_ALIGN(header->nlmsg_len);
         }
     }
 }
