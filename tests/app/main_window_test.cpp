@@ -242,9 +242,8 @@ TEST_F(MainWindowTest, TheKeyboardReachesWhatTheMouseDoes) {
               (std::vector<std::string>{"clipboard http://cdn/a.m3u8", "message 已复制"}));
     tabs_->setCurrentIndex(0);
 
-    const char* order[] = {"组合框1", "按钮3", "按钮10", "按钮11", "编辑框1",
-                           "按钮1",   "按钮2", "组合框2", "滑块1",  "按钮7",
-                           "按钮8",   "按钮9", "滑块2",   "选择框1"};
+    const char* order[] = {"组合框1", "按钮3", "按钮10", "按钮11", "编辑框1", "按钮1", "按钮2",
+                           "组合框2", "滑块1", "按钮7",  "按钮8",  "按钮9",   "滑块2", "选择框1"};
     // The next control Tab reaches: labels and Qt's own inner widgets take no focus.
     const auto nextByTab = [](QWidget* from) {
         for (QWidget* next = from->nextInFocusChain(); next != from;
@@ -289,6 +288,32 @@ TEST_F(MainWindowTest, RediscoverButtonEmptiesTheDeviceList) {
     Find<QPushButton>("按钮3")->click();
     EXPECT_EQ(view.Events(), std::vector<std::string>{"clear-devices"});
     EXPECT_EQ(searches, 1);
+}
+
+// "网络接口": choosing an interface starts discovery over there, as "N"
+// does; listing the interfaces anew keeps the choice, even one that went.
+TEST_F(MainWindowTest, TheInterfaceChoiceStartsTheSearchOverAndOutlivesARefresh) {
+    testing::FakeView view;
+    Session session{view};
+    MainHandlers handlers(session, view);
+    int searches = 0;
+    handlers.rediscover = [&searches] { ++searches; };
+    window_.ConnectHandlers(handlers);
+    QComboBox* interfaces = Find<QComboBox>("组合框2");
+    ASSERT_GE(interfaces->count(), 1);
+    EXPECT_TRUE(interfaces->currentData().toString().isEmpty());  // "自动"
+    ASSERT_TRUE(session.Discover());
+    interfaces->addItem(QStringLiteral("eth9"), QStringLiteral("eth9"));
+    interfaces->setCurrentIndex(interfaces->count() - 1);
+    EXPECT_EQ(session.ChosenInterface(), "eth9");
+    EXPECT_EQ(searches, 1);
+    window_.RefreshInterfaceChoices();  // eth9 is not there: still the choice
+    EXPECT_EQ(interfaces->currentData().toString(), QStringLiteral("eth9"));
+    EXPECT_EQ(searches, 1);
+    interfaces->setCurrentIndex(0);
+    EXPECT_EQ(session.ChosenInterface(), "");
+    EXPECT_EQ(searches, 2);
+    session.Release();
 }
 
 // "诊断" runs the diagnosis while the window goes on, shows the report and

@@ -81,7 +81,12 @@ int main(int argc, char** argv) {
         vantrel::SystemStartupSteps([] { QCoreApplication::processEvents(); });
     handlers.onDeviceAdded = [&](const std::string& uuid) { deviceCombo.Choose(uuid); };
     // A network that comes up later is searched at once.
-    session.OnNetworkSearched([&] { view.PostToUi([&] { deviceCombo.OnNetworkSearched(); }); });
+    session.OnNetworkSearched([&] {
+        view.PostToUi([&] {
+            deviceCombo.OnNetworkSearched();
+            window.RefreshInterfaceChoices();
+        });
+    });
     steps.startDiscovery = [&] {
         session.Discover({[&](int n) { deviceCombo.OnDeviceFound(n); },
                           [&](int n) { deviceCombo.OnDeviceRemoved(n); }});

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -136,9 +137,7 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     // Where discovery searches: every interface, or the one chosen.
     Place<QLabel>(pushPage, "标签9", {397, 119, 68, 24})->setText(Tr("网络接口："));
     interfaceCombo_ = Place<QComboBox>(pushPage, "组合框2", {467, 121, 76, 20});
-    interfaceCombo_->addItem(Tr("自动"), QString());
-    for (const std::string& name : InterfaceNames())
-        interfaceCombo_->addItem(QString::fromStdString(name), QString::fromStdString(name));
+    RefreshInterfaceChoices();
     AddPlaybackArea(pushPage);
 
     QWidget* sniffPage = AddPage(Tr("DLNA嗅探"));
@@ -211,6 +210,23 @@ void MainWindow::AddPlaybackArea(QWidget* pushPage) {
     muteBox_ = Place<QCheckBox>(pushPage, "选择框1", {490, 219, 53, 22});
     muteBox_->setText(Tr("静音"));
     ShowPlayback(PlaybackView{});
+}
+
+void MainWindow::RefreshInterfaceChoices() {
+    const QSignalBlocker quiet(interfaceCombo_);  // the choice itself does not change
+    const QString chosen = interfaceCombo_->currentData().toString();
+    interfaceCombo_->clear();
+    interfaceCombo_->addItem(Tr("自动"), QString());
+    for (const std::string& name : InterfaceNames())
+        interfaceCombo_->addItem(QString::fromStdString(name), QString::fromStdString(name));
+    const int index = chosen.isEmpty() ? 0 : interfaceCombo_->findData(chosen);
+    if (index >= 0) {
+        interfaceCombo_->setCurrentIndex(index);
+    } else {
+        // Gone for now (undocked): still the one searched on, shown as such.
+        interfaceCombo_->addItem(chosen, chosen);
+        interfaceCombo_->setCurrentIndex(interfaceCombo_->count() - 1);
+    }
 }
 
 void MainWindow::ShowPushing(bool pushing) {

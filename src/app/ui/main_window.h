@@ -58,6 +58,9 @@ public:
     QPushButton* AddDeviceButton() const { return addDeviceButton_; }
     // "网络接口": "自动" (empty data) or an interface's name.
     QComboBox* InterfaceCombo() const { return interfaceCombo_; }
+    // Lists the machine's interfaces anew in "网络接口" (one that came up
+    // since: a docking station, a VPN), keeping the choice.
+    void RefreshInterfaceChoices();
     // The open diagnosis dialog, or null.
     DiagnosisDialog* Diagnosis() const { return diagnosis_; }
     QPushButton* OpenFileButton() const { return openFileButton_; }
