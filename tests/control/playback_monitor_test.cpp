@@ -101,7 +101,8 @@ protected:
         monitor_.Watch(
             renderer,
             [this](const std::string&) {
-                return "http://127.0.0.1:" + std::to_string(callbacks_.Port()) + "/event";
+                std::lock_guard lock(mutex_);
+                return "http://" + ownAddress_ + ":" + std::to_string(callbacks_.Port()) + "/event";
             },
             [this](const PlaybackState& state) {
                 std::lock_guard lock(mutex_);
@@ -159,6 +160,7 @@ protected:
     bool down_ = false;
     std::string position_ = "0:00:00";
     std::string transportState_ = "STOPPED";
+    std::string ownAddress_ = "127.0.0.1";  // where the renderer reaches our callback server
     std::function<void()> onSubscribe_;
     std::vector<PlaybackState> states_;
     CaptureServer renderer_{[this](const std::string& request) { return Answer(request); }};
@@ -291,6 +293,31 @@ TEST_F(PlaybackMonitorTest, ARendererThatComesBackIsSubscribedAnewAndAskedAtOnce
     };
     EXPECT_TRUE(WaitFor([&] { return subscriptions() == 2 && monitor_.UsesEvents(); }))
         << subscriptions();
+}
+
+// This machine's address changed (DHCP, another Wi-Fi): the renderer is
+// subscribed to anew with a callback at the new address; a change that
+// leaves the callback as it was costs nothing.
+TEST_F(PlaybackMonitorTest, EventsFollowOurNewAddress) {
+    Watch(Renderer("tv"));
+    const auto callbacksTo = [&](const std::string& address) {
+        size_t count = 0;
+        for (const std::string& request : Requests("SUBSCRIBE"))
+            count += Header(request, "CALLBACK").find("//" + address + ":") != std::string::npos;
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return callbacksTo("127.0.0.1") == 2 && monitor_.UsesEvents(); }));
+    monitor_.AddressesChanged();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Requests("SUBSCRIBE").size(), 2u);
+
+    {
+        std::lock_guard lock(mutex_);
+        ownAddress_ = "127.0.0.2";
+    }
+    monitor_.AddressesChanged();
+    EXPECT_TRUE(WaitFor([&] { return callbacksTo("127.0.0.2") == 2 && monitor_.UsesEvents(); }));
+    EXPECT_EQ(Requests("UNSUBSCRIBE").size(), 2u);  // the old ones are cancelled
 }
 
 // A seek while paused: gmediarender answers the old position while it
