@@ -57,7 +57,9 @@ TEST(RendererSessionTest, FollowsTheControllerLikeAPlayer) {
         c.actions(session);
         EXPECT_EQ(session.TransportState(), c.state) << c.label;
         EXPECT_EQ(session.Uri(), c.uri) << c.label;
-        if (c.position >= 0) EXPECT_EQ(session.Position(), c.position) << c.label;
+        if (c.position >= 0) {
+            EXPECT_EQ(session.Position(), c.position) << c.label;
+        }
     }
 }
 
