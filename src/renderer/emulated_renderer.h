@@ -52,6 +52,8 @@ public:
     void OnSearchAnswered(const std::string& hostPort) { lastAnsweredHostPort_.Set(hostPort); }
     // Interfaces or addresses came or went: announced on the new ones.
     void NetworkChanged() { announcer_.NetworkChanged(); }
+    // Announces itself on the interface of this name only (empty: on every one).
+    void AnnounceOn(std::string interfaceName) { announcer_.AnnounceOn(std::move(interfaceName)); }
 
     // Answers one request: the description, a service description, a SOAP
     // action, SUBSCRIBE/UNSUBSCRIBE, or the catch-all answer for anything

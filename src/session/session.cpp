@@ -91,6 +91,7 @@ bool Session::Discover(DeviceEvents events) {
 
 void Session::SwitchInterface(std::string name) {
     if (name == ssdpEngine_.ChosenInterface()) return;
+    renderer_.AnnounceOn(name);
     if (!ssdpEngine_.IsRunning()) {
         ssdpEngine_.ChooseInterface(std::move(name));
         return;

@@ -61,7 +61,10 @@ public:
     void RememberRenderersAt(const std::string& path);
     // Searches and listens on the network interface of this name only
     // (empty: on every one); before Discover.
-    void ChooseInterface(std::string name) { ssdpEngine_.ChooseInterface(std::move(name)); }
+    void ChooseInterface(std::string name) {
+        renderer_.AnnounceOn(name);
+        ssdpEngine_.ChooseInterface(std::move(name));
+    }
     // The same while discovery runs: it starts over on that interface (the
     // caller empties the list and searches, as "N" does).
     void SwitchInterface(std::string name);

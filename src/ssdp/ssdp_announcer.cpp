@@ -1,6 +1,7 @@
 #include "ssdp/ssdp_announcer.h"
 
 #include "platform/local_addresses.h"
+#include "platform/network_interfaces.h"
 #include "ssdp/ssdp_messages.h"
 
 #include <algorithm>
@@ -66,6 +67,29 @@ void SsdpAnnouncer::NetworkChanged() {
     wake_.notify_all();
 }
 
+void SsdpAnnouncer::AnnounceOn(std::string interfaceName) {
+    {
+        std::lock_guard lock(mutex_);
+        interface_ = std::move(interfaceName);
+        networkChanged_ = true;
+    }
+    wake_.notify_all();
+}
+
+std::vector<std::string> SsdpAnnouncer::Addresses() {
+    std::string chosen;
+    {
+        std::lock_guard lock(mutex_);
+        chosen = interface_;
+    }
+    if (chosen.empty()) return GetLocalAddresses();
+    std::vector<std::string> addresses;
+    for (NetworkInterface& interface : ListNetworkInterfaces())
+        if (interface.up && interface.name == chosen)
+            addresses.push_back(std::move(interface.address));
+    return addresses;
+}
+
 bool SsdpAnnouncer::Pause(std::chrono::milliseconds duration) {
     std::unique_lock lock(mutex_);
     return !wake_.wait_for(lock, duration, [this] { return !running_; });
@@ -85,7 +109,7 @@ void SsdpAnnouncer::Run() {
     std::vector<std::string> announced;
     auto nextRound = std::chrono::steady_clock::now() + kReannounce;
     for (;;) {
-        const std::vector<std::string> addresses = GetLocalAddresses();
+        const std::vector<std::string> addresses = Addresses();
         // An address that went: its network may still hear a byebye (a
         // second address on the same card), else the send fails quietly.
         Round(false, Without(announced, addresses));

@@ -35,6 +35,9 @@ public:
     // The local addresses may have changed: announces on the new ones and
     // says byebye on those that went. Never waits for the sends.
     void NetworkChanged();
+    // Announces on the addresses of the interface of this name only (empty:
+    // on every one), from now on; never waits for the sends.
+    void AnnounceOn(std::string interfaceName);
     bool IsRunning() const { return thread_.joinable(); }
 
     // The NOTIFY datagrams of one round, alive or byebye, from `address`.
@@ -43,6 +46,8 @@ public:
 
 private:
     void Run();
+    // The addresses to announce on now.
+    std::vector<std::string> Addresses();
     void Round(bool alive, const std::vector<std::string>& addresses);
     // Sleeps; false when Stop was called meanwhile.
     bool Pause(std::chrono::milliseconds duration);
@@ -53,6 +58,7 @@ private:
     std::condition_variable wake_;
     bool running_ = false;
     bool networkChanged_ = false;  // guarded by mutex_
+    std::string interface_;        // guarded by mutex_: empty, every interface
     std::thread thread_;
 };
 

@@ -222,6 +222,18 @@ TEST_F(FollowTest, TheChosenInterfaceAloneIsSearched) {
     const ConsoleCommandResult every = Vantrel("devices --wait 2");
     EXPECT_TRUE(Contains(every.output, "Bedroom TV") && Contains(every.output, "Living Room TV"))
         << every.output;
+
+    // The emulated renderer keeps to the choice too: on the other link it
+    // neither announces itself nor answers a search.
+    testing::ChildProcess sniff(
+        {"env", "LC_ALL=C.UTF-8", VANTREL_BINARY, "sniff", "--interface", "veth-app2"});
+    ASSERT_TRUE(sniff.Started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its announcements begin
+    const std::string heard = HeardOnTv(1.5);  // the TV's own renderer answers, not ours
+    EXPECT_FALSE(Contains(heard, "notify")) << heard;
+    EXPECT_FALSE(Contains(heard, "//10.77.0.1:")) << heard;
+    sniff.Signal(SIGINT);
+    EXPECT_EQ(sniff.Wait(), 0);
 }
 
 // doctor names the interface chosen, and a renderer found before whose
