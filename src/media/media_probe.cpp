@@ -1,0 +1,125 @@
+#include "media/media_probe.h"
+
+#include <cstdlib>
+
+#include "platform/child_program.h"
+#include "platform/json_text.h"
+
+namespace vantrel {
+namespace {
+
+// ffprobe writes numbers of the format as text ("12.480000").
+double NumberIn(const Json& object, const char* name) {
+    const auto value = object.find(name);
+    if (value == object.end()) return 0;
+    if (value->is_number()) return value->get<double>();
+    if (!value->is_string()) return 0;
+    const std::string text = value->get<std::string>();
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && number > 0 ? number : 0;
+}
+
+std::string TextIn(const Json& object, const char* name) {
+    const auto value = object.find(name);
+    return value != object.end() && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+int IntegerIn(const Json& object, const char* name) {
+    const auto value = object.find(name);
+    if (value == object.end() || !value->is_number_integer()) return 0;
+    const long long number = value->get<long long>();
+    return number > 0 && number < 1000000 ? static_cast<int>(number) : 0;
+}
+
+MediaStream::Kind KindOf(const std::string& type) {
+    if (type == "video") return MediaStream::Kind::Video;
+    if (type == "audio") return MediaStream::Kind::Audio;
+    if (type == "subtitle") return MediaStream::Kind::Subtitle;
+    return MediaStream::Kind::Other;
+}
+
+}  // namespace
+
+const MediaStream* MediaInfo::First(MediaStream::Kind kind) const {
+    for (const MediaStream& stream : streams)
+        if (stream.kind == kind) return &stream;
+    return nullptr;
+}
+
+std::optional<MediaInfo> ReadProbeJson(std::string_view text) {
+    const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!json.is_object()) return std::nullopt;
+    const auto format = json.find("format");
+    if (format == json.end() || !format->is_object()) return std::nullopt;
+    MediaInfo info;
+    info.container = TextIn(*format, "format_name");
+    info.durationSeconds = NumberIn(*format, "duration");
+    info.bitRate = static_cast<long long>(NumberIn(*format, "bit_rate"));
+    info.sizeBytes = static_cast<long long>(NumberIn(*format, "size"));
+    if (const auto streams = json.find("streams"); streams != json.end() && streams->is_array()) {
+        for (const Json& entry : *streams) {
+            if (!entry.is_object()) continue;
+            MediaStream stream;
+            stream.kind = KindOf(TextIn(entry, "codec_type"));
+            stream.codec = TextIn(entry, "codec_name");
+            stream.width = IntegerIn(entry, "width");
+            stream.height = IntegerIn(entry, "height");
+            stream.channels = IntegerIn(entry, "channels");
+            info.streams.push_back(std::move(stream));
+        }
+    }
+    return info;
+}
+
+MediaProbe ProbeMedia(const std::string& input, std::chrono::milliseconds timeout,
+                      const std::atomic<bool>* cancel) {
+    const bool remote = input.starts_with("http://") || input.starts_with("https://");
+    std::vector<std::string> argv = {"ffprobe",
+                                     "-v",
+                                     "error",
+                                     "-print_format",
+                                     "json",
+                                     "-show_format",
+                                     "-show_streams",
+                                     "-protocol_whitelist",
+                                     remote ? "http,https,tcp,tls,crypto" : "file,crypto"};
+    if (remote) argv.insert(argv.end(), {"-rw_timeout", "5000000"});  // microseconds
+    // "file:" keeps a path that starts with "-" or holds ":" from being read
+    // as an option or a protocol.
+    argv.push_back(remote ? input : "file:" + input);
+    ProgramLimits limits;
+    limits.timeout = timeout;
+    limits.cancel = cancel;
+    const ProgramResult result = RunProgram(argv, limits);
+    MediaProbe probe;
+    using End = ProgramResult::End;
+    switch (result.end) {
+        case End::NotStarted:
+            probe.problem = "ffprobe cannot be run (is the ffmpeg package installed?)";
+            return probe;
+        case End::TimedOut:
+            probe.problem = "timed out";
+            return probe;
+        case End::Cancelled:
+            probe.problem = "cancelled";
+            return probe;
+        case End::TooMuchOutput:
+        case End::Signalled:
+            probe.problem = "ffprobe failed";
+            return probe;
+        case End::Exited:
+            break;
+    }
+    if (result.exitStatus != 0) {
+        std::string words = result.errors;
+        while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) words.pop_back();
+        probe.problem = words.empty() ? "ffprobe failed" : words.substr(words.rfind('\n') + 1);
+        return probe;
+    }
+    probe.info = ReadProbeJson(result.output);
+    if (!probe.info) probe.problem = "ffprobe's answer could not be read";
+    return probe;
+}
+
+}  // namespace vantrel
