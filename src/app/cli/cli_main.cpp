@@ -113,8 +113,7 @@ int AddDevice(const CommandLine& command) {
 // number is looked for first.
 int ForgetDevice(const CommandLine& command) {
     CliSession session(false, command.interfaceName);
-    const std::string uuid =
-        command.device.starts_with("uuid:") ? command.device.substr(5) : command.device;
+    const std::string uuid = WithoutUuidPrefix(command.device);
     if (session.Core().RememberedEarlier(uuid) && session.Core().ForgetRenderer(uuid)) {
         session.View().Tell(messages::kForgotten, DisplayableTitle(command.device));
         return kExitDone;

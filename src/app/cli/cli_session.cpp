@@ -17,10 +17,6 @@ std::chrono::milliseconds Milliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
-std::string WithoutUuidPrefix(const std::string& device) {
-    return device.starts_with("uuid:") ? device.substr(5) : device;
-}
-
 bool IsListNumber(const std::string& device) {
     return !device.empty() && device.size() < 6 &&
            std::all_of(device.begin(), device.end(),
@@ -44,6 +40,10 @@ DeviceMatch MatchOf(std::vector<size_t> positions) {
 }
 
 }  // namespace
+
+std::string WithoutUuidPrefix(const std::string& device) {
+    return device.starts_with("uuid:") ? device.substr(5) : device;
+}
 
 void PrintLine(FILE* stream, const std::string& text) {
     std::fprintf(stream, "%s\n", text.c_str());

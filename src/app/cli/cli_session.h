@@ -20,6 +20,9 @@ inline constexpr int kExitNoSuchDevice = 3;
 
 void PrintLine(FILE* stream, const std::string& text);
 
+// DEVICE given as "uuid:…" names the uuid after the prefix.
+std::string WithoutUuidPrefix(const std::string& device);
+
 // "1, Living Room TV, uuid, http://192.168.1.20:8080/", followed by
 // " (手动添加)" for a renderer the user added by its address.
 std::string DeviceLine(int number, const DeviceRecord& record, Language language);
