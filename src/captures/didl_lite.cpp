@@ -1,5 +1,7 @@
 #include "captures/didl_lite.h"
 
+#include <cstdio>
+
 #include <pugixml.hpp>
 
 #include <cctype>
@@ -83,21 +85,42 @@ std::string MimeTypeOfPath(const std::string& path) {
     return type == "application/octet-stream" ? "*" : type.substr(0, type.find(';'));
 }
 
+std::string DidlDuration(double seconds) {
+    const long long milliseconds = static_cast<long long>(seconds * 1000 + 0.5);
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", milliseconds / 3600000,
+                  milliseconds / 60000 % 60, milliseconds / 1000 % 60, milliseconds % 1000);
+    return text;
+}
+
 std::string DidlLiteFor(const std::string& mediaAddress, const std::string& localPath,
-                        const std::string& givenTitle) {
+                        const std::string& givenTitle, const ResourceFacts* facts) {
     const std::string path = localPath.empty() ? PlainPath(mediaAddress) : localPath;
     std::string title =
         givenTitle.empty() ? ReadableSegment(path.substr(path.rfind('/') + 1)) : givenTitle;
     if (title.empty()) title = "Vantrel";
-    const std::string mimeType = MimeTypeOfPath(path);
+    const std::string mimeType =
+        facts && !facts->mimeType.empty() ? facts->mimeType : MimeTypeOfPath(path);
+    const std::string features =
+        facts && !facts->features.empty()
+            ? facts->features
+            : "DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000";
+    std::string attributes;
+    if (facts && facts->durationSeconds > 0)
+        attributes += " duration=\"" + DidlDuration(facts->durationSeconds) + "\"";
+    if (facts && facts->width > 0 && facts->height > 0)
+        attributes += " resolution=\"" + std::to_string(facts->width) + "x" +
+                      std::to_string(facts->height) + "\"";
+    if (facts && facts->sizeBytes > 0)
+        attributes += " size=\"" + std::to_string(facts->sizeBytes) + "\"";
     return "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
            "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
            "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
            "<item id=\"0\" parentID=\"-1\" restricted=\"1\">"
            "<dc:title>" +
            HtmlspecialcharsEncode(title) + "</dc:title><upnp:class>" + UpnpClassOf(mimeType) +
-           "</upnp:class><res protocolInfo=\"http-get:*:" + mimeType +
-           ":DLNA.ORG_OP=01;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000\">" +
+           "</upnp:class><res protocolInfo=\"http-get:*:" + HtmlspecialcharsEncode(mimeType) + ":" +
+           HtmlspecialcharsEncode(features) + "\"" + attributes + ">" +
            HtmlspecialcharsEncode(mediaAddress) + "</res></item></DIDL-Lite>";
 }
 

@@ -26,8 +26,20 @@ DidlLiteItem ReadDidlLite(std::string_view metadata);
 // from the address's last path segment; `title`, when given, instead. Values
 // are XML-escaped inside the document; as a SOAP argument the whole
 // document is escaped once more, like any text.
+// What a probe of the media adds to its res element.
+struct ResourceFacts {
+    std::string mimeType;        // instead of the type the name suggests
+    std::string features;        // the protocolInfo's fourth field; the usual one when empty
+    double durationSeconds = 0;  // duration="H:MM:SS.mmm": TVs show a seek bar with it
+    int width = 0;               // resolution="WxH"
+    int height = 0;
+    long long sizeBytes = 0;  // size
+};
 std::string DidlLiteFor(const std::string& mediaAddress, const std::string& localPath = {},
-                        const std::string& title = {});
+                        const std::string& title = {}, const ResourceFacts* facts = nullptr);
+
+// "H:MM:SS.mmm", as DIDL-Lite durations are written.
+std::string DidlDuration(double seconds);
 
 // The MIME type of a path's extension without parameters ("video/mp4"), or
 // "*" when the extension is unknown.

@@ -1,8 +1,8 @@
 #include "control/push.h"
 
+#include "captures/didl_lite.h"
 #include "control/action_failure.h"
 #include "control/av_transport_client.h"
-#include "captures/didl_lite.h"
 
 namespace vantrel {
 namespace {
@@ -18,8 +18,7 @@ bool ShouldRetryWithoutMetadata(const ActionFailure& failure) {
 // Renderers busy in another transport state refuse with 701 or 705 until
 // they are stopped (jellyfin-plugin-dlna #220; go2tv retries after 701).
 bool ShouldRetryAfterStop(const ActionFailure& failure) {
-    return failure.Is(UpnpError::TransitionNotAvailable) ||
-           failure.Is(UpnpError::TransportLocked);
+    return failure.Is(UpnpError::TransitionNotAvailable) || failure.Is(UpnpError::TransportLocked);
 }
 
 // Rygel switches to the new address on SetAVTransportURI while playing and
@@ -34,9 +33,9 @@ bool PlaysAlready(const AvTransportClient& transport, const ActionFailure& playF
 
 PushResult PushToRecord(const DeviceRecord& renderer, const std::string& mediaAddress,
                         const std::atomic<bool>* cancel, const std::string& localPath,
-                        const std::string& title) {
+                        const std::string& title, const ResourceFacts* facts) {
     const AvTransportClient transport(renderer, cancel);
-    const std::string metadata = DidlLiteFor(mediaAddress, localPath, title);
+    const std::string metadata = DidlLiteFor(mediaAddress, localPath, title, facts);
     ActionResult<ActionDone> set = transport.SetAVTransportURI(mediaAddress, metadata);
     if (!set && ShouldRetryAfterStop(set.Failure())) {
         transport.Stop();

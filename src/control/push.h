@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "captures/didl_lite.h"
 #include "control/action_failure.h"
 #include "devices/device_record.h"
 
@@ -21,8 +22,10 @@ using PushResult = ActionOutcome;
 // `localPath`, for an address of our file server, names the file it serves:
 // the metadata carries its name and type. `title`, when given, is the title
 // (a phone app's own, when a cast is passed on).
+// `facts`, when the media was probed, go into the metadata's res element.
 PushResult PushToRecord(const DeviceRecord& renderer, const std::string& mediaAddress,
                         const std::atomic<bool>* cancel = nullptr,
-                        const std::string& localPath = {}, const std::string& title = {});
+                        const std::string& localPath = {}, const std::string& title = {},
+                        const ResourceFacts* facts = nullptr);
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "media/ffmpeg_input.h"
 #include "platform/child_program.h"
 #include "platform/json_text.h"
 
@@ -41,18 +42,18 @@ MediaStream::Kind KindOf(const std::string& type) {
 
 }  // namespace
 
-const MediaStream* MediaInfo::First(MediaStream::Kind kind) const {
+const MediaStream* ProbedMedia::First(MediaStream::Kind kind) const {
     for (const MediaStream& stream : streams)
         if (stream.kind == kind) return &stream;
     return nullptr;
 }
 
-std::optional<MediaInfo> ReadProbeJson(std::string_view text) {
+std::optional<ProbedMedia> ReadProbeJson(std::string_view text) {
     const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!json.is_object()) return std::nullopt;
     const auto format = json.find("format");
     if (format == json.end() || !format->is_object()) return std::nullopt;
-    MediaInfo info;
+    ProbedMedia info;
     info.container = TextIn(*format, "format_name");
     info.durationSeconds = NumberIn(*format, "duration");
     info.bitRate = static_cast<long long>(NumberIn(*format, "bit_rate"));
@@ -74,20 +75,11 @@ std::optional<MediaInfo> ReadProbeJson(std::string_view text) {
 
 MediaProbe ProbeMedia(const std::string& input, std::chrono::milliseconds timeout,
                       const std::atomic<bool>* cancel) {
-    const bool remote = input.starts_with("http://") || input.starts_with("https://");
-    std::vector<std::string> argv = {"ffprobe",
-                                     "-v",
-                                     "error",
-                                     "-print_format",
-                                     "json",
-                                     "-show_format",
-                                     "-show_streams",
-                                     "-protocol_whitelist",
-                                     remote ? "http,https,tcp,tls,crypto" : "file,crypto"};
-    if (remote) argv.insert(argv.end(), {"-rw_timeout", "5000000"});  // microseconds
-    // "file:" keeps a path that starts with "-" or holds ":" from being read
-    // as an option or a protocol.
-    argv.push_back(remote ? input : "file:" + input);
+    std::vector<std::string> argv = {"ffprobe", "-v",           "error",        "-print_format",
+                                     "json",    "-show_format", "-show_streams"};
+    const std::vector<std::string> options = InputOptions(input);
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(InputName(input));
     ProgramLimits limits;
     limits.timeout = timeout;
     limits.cancel = cancel;
@@ -97,6 +89,7 @@ MediaProbe ProbeMedia(const std::string& input, std::chrono::milliseconds timeou
     switch (result.end) {
         case End::NotStarted:
             probe.problem = "ffprobe cannot be run (is the ffmpeg package installed?)";
+            probe.unavailable = true;
             return probe;
         case End::TimedOut:
             probe.problem = "timed out";

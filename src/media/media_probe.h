@@ -22,7 +22,7 @@ struct MediaStream {
 // What a probe learned of the media: container ("matroska,webm",
 // "mov,mp4,m4a,3gp,3g2,mj2", "mpegts", "hls"), length and rate when known,
 // and its streams in file order.
-struct MediaInfo {
+struct ProbedMedia {
     std::string container;
     double durationSeconds = 0;  // 0: unknown (a live stream)
     long long bitRate = 0;       // bits per second; 0: unknown
@@ -35,12 +35,13 @@ struct MediaInfo {
 
 // Reads ffprobe's JSON (-print_format json -show_format -show_streams);
 // nothing when it is not that (hostile or broken output is just that).
-std::optional<MediaInfo> ReadProbeJson(std::string_view json);
+std::optional<ProbedMedia> ReadProbeJson(std::string_view json);
 
 // The probe's result: the media, or why there is none.
 struct MediaProbe {
-    std::optional<MediaInfo> info;
-    std::string problem;  // ffprobe's own words, or that it timed out / is missing
+    std::optional<ProbedMedia> info;
+    std::string problem;       // ffprobe's own words, or that it timed out / is missing
+    bool unavailable = false;  // ffprobe itself could not be run: nothing is known
 };
 
 // Probes a local file or an http(s) address with ffprobe as a child process,

@@ -78,7 +78,7 @@ bool Playable(const MediaStream& stream, const std::optional<std::vector<std::st
 
 }  // namespace
 
-std::string ContainerMimeType(const MediaInfo& media) {
+std::string ContainerMimeType(const ProbedMedia& media) {
     const std::string& container = media.container;
     const bool video = media.First(MediaStream::Kind::Video) != nullptr;
     if (Has(container, "hls")) return "application/vnd.apple.mpegurl";
@@ -96,7 +96,7 @@ std::string ContainerMimeType(const MediaInfo& media) {
 
 RelayPlan ChooseRelay(const RelayInput& input) {
     RelayPlan plan;
-    const MediaInfo& media = input.media;
+    const ProbedMedia& media = input.media;
     const MediaStream* video = media.First(MediaStream::Kind::Video);
     const MediaStream* audio = media.First(MediaStream::Kind::Audio);
     plan.transcodeVideo = video && !Playable(*video, input.sink);

@@ -19,7 +19,7 @@ enum class RelayStep {
 
 // What the push knows when it chooses.
 struct RelayInput {
-    MediaInfo media;
+    ProbedMedia media;
     bool remote = false;        // an address, not a local file
     bool https = false;         // the address is https://
     bool needsHeaders = false;  // the user gave request headers (Referer, User-Agent)
@@ -50,6 +50,6 @@ RelayPlan ChooseRelay(const RelayInput& input);
 
 // The MIME type of the container ffprobe named ("matroska,webm" is
 // "video/x-matroska"); audio-only media gets the audio type.
-std::string ContainerMimeType(const MediaInfo& media);
+std::string ContainerMimeType(const ProbedMedia& media);
 
 }  // namespace vantrel

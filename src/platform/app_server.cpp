@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/byte_range.h"
@@ -142,6 +143,31 @@ MhdResponsePtr FileResponse(ServerResponse& response, const ServerRequest& reque
     return answer;
 }
 
+// The stream a handler answered with, owned by libmicrohttpd's response from
+// then on and destroyed with it.
+ssize_t ReadStream(void* cls, uint64_t /*position*/, char* buffer, size_t capacity) {
+    auto& read = *static_cast<ServerResponse::StreamReader*>(cls);
+    const long got = read(buffer, capacity);
+    if (got == ServerResponse::kStreamEnd) return MHD_CONTENT_READER_END_OF_STREAM;
+    if (got < 0) return MHD_CONTENT_READER_END_WITH_ERROR;
+    return got;
+}
+
+void FreeStream(void* cls) {
+    std::unique_ptr<ServerResponse::StreamReader> owned(
+        static_cast<ServerResponse::StreamReader*>(cls));
+}
+
+MhdResponsePtr StreamResponse(ServerResponse& response) {
+    auto read = std::make_unique<ServerResponse::StreamReader>(response.TakeStream());
+    const int64_t size = response.StreamSize();
+    MhdResponsePtr answer(
+        MHD_create_response_from_callback(size < 0 ? MHD_SIZE_UNKNOWN : static_cast<uint64_t>(size),
+                                          64 * 1024, &ReadStream, read.get(), &FreeStream));
+    if (answer) read.release();  // freed by FreeStream with the response
+    return answer;
+}
+
 void IgnoreSigpipeOnce() {
     // Writing to a connection the peer has closed must not kill the process.
     static std::once_flag once;
@@ -192,6 +218,8 @@ struct AppServer::Impl {
         MhdResponsePtr answer;
         if (response.HasFile()) {
             answer = FileResponse(response, request, status);
+        } else if (response.HasStream()) {
+            answer = StreamResponse(response);
         } else {
             // A handler that failed without writing anything (a file that is
             // missing, no route) is answered 404.
@@ -267,7 +295,7 @@ void AppServer::RouteOthers(RouteHandler handler) {
     impl_->otherPaths = std::move(handler);
 }
 
-bool AppServer::Start(int port) {
+bool AppServer::Start(int port, ServerThreading threading) {
     if (port < 0 || port > 65535) return false;
 
     std::lock_guard lock(impl_->daemonMutex);
@@ -276,15 +304,31 @@ bool AppServer::Start(int port) {
     // poll, not epoll: with many connections, libmicrohttpd 0.9.75's epoll
     // loop (Debian 12) at times misses the stop signal and waits out the idle
     // time-out, so that stopping the server froze the caller for 30 s.
-    MHD_Daemon* daemon = MHD_start_daemon(
-        MHD_USE_POLL_INTERNAL_THREAD, static_cast<uint16_t>(port), nullptr, nullptr,
-        &Impl::OnRequest, impl_.get(),  //
-        MHD_OPTION_THREAD_POOL_SIZE, limits::kServerThreads, MHD_OPTION_CONNECTION_LIMIT,
-        limits::kMaxServerConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-        limits::kMaxConnectionsPerClient, MHD_OPTION_CONNECTION_TIMEOUT,
-        limits::kRequestHeadTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        limits::kMaxRequestHeadBytes, MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, nullptr,  //
-        MHD_OPTION_END);
+    const bool perConnection = threading == ServerThreading::PerConnection;
+    const unsigned flags = perConnection
+                               ? MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD
+                               : MHD_USE_POLL_INTERNAL_THREAD;
+    // A thread per connection costs a thread (and its stack) each: fewer of
+    // them, and no pool.
+    const auto option = [](MHD_OPTION name, intptr_t value, void* pointer = nullptr) {
+        return MHD_OptionItem{name, value, pointer};
+    };
+    std::vector<MHD_OptionItem> options = {
+        option(MHD_OPTION_CONNECTION_LIMIT,
+               perConnection ? limits::kMaxStreamConnections : limits::kMaxServerConnections),
+        option(MHD_OPTION_PER_IP_CONNECTION_LIMIT, perConnection
+                                                       ? limits::kMaxStreamConnectionsPerClient
+                                                       : limits::kMaxConnectionsPerClient),
+        option(MHD_OPTION_CONNECTION_TIMEOUT, limits::kRequestHeadTimeoutSeconds),
+        option(MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits::kMaxRequestHeadBytes),
+        option(MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::OnCompleted)),
+    };
+    if (!perConnection)
+        options.push_back(option(MHD_OPTION_THREAD_POOL_SIZE, limits::kServerThreads));
+    options.push_back(option(MHD_OPTION_END, 0));
+    MHD_Daemon* daemon =
+        MHD_start_daemon(flags, static_cast<uint16_t>(port), nullptr, nullptr, &Impl::OnRequest,
+                         impl_.get(), MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
     if (!daemon) return false;
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
     impl_->daemon = daemon;

@@ -15,6 +15,11 @@ namespace vantrel {
 // wait on the user-interface thread (Stop waits for running handlers).
 using RouteHandler = std::function<bool(const ServerRequest&, ServerResponse&)>;
 
+// How the server spreads connections over threads: a small pool that must
+// never block (descriptions, SOAP, files), or a thread per connection, for
+// streams whose bytes are read from a pipe or an upstream server while sent.
+enum class ServerThreading { Pool, PerConnection };
+
 // An embedded HTTP server with handlers bound to exact paths. Every request
 // method reaches the handlers (controllers send SUBSCRIBE and M-POST as well
 // as GET and POST). The server owns its threads; Stop and the destructor join
@@ -33,7 +38,7 @@ public:
     // Starts listening on all IPv4 addresses at `port` (0: any free port);
     // false when the port is out of range, the server already runs, or the
     // port cannot be bound.
-    bool Start(int port);
+    bool Start(int port, ServerThreading threading = ServerThreading::Pool);
     void Stop();
     bool IsRunning() const;
     // The port listened on while running, else 0.

@@ -9,24 +9,13 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/spawn_handles.h"
+#include "platform/child_spawn.h"
 #include "platform/unique_fd.h"
-
-extern char** environ;
 
 namespace vantrel {
 namespace {
 
 constexpr int kPollIntervalMs = 50;
-
-bool MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
-    readEnd.Reset(ends[0]);
-    writeEnd.Reset(ends[1]);
-    ::fcntl(readEnd.Get(), F_SETFL, O_NONBLOCK);
-    return true;
-}
 
 // Reads what is waiting into `into`; false at end of file (or an error).
 bool Drain(UniqueFd& fd, std::string& into) {
@@ -51,24 +40,9 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramLimi
     ProgramResult result;
     if (argv.empty()) return result;
     UniqueFd outRead, outWrite, errRead, errWrite;
-    if (!MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite)) return result;
-
-    SpawnActions actions;
-    posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions.actions, outWrite.Get(), 1);
-    posix_spawn_file_actions_adddup2(&actions.actions, errWrite.Get(), 2);
-    SpawnAttributes attributes;
-    posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes.attributes, 0);
-    std::vector<std::string> arguments = argv;
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    pid_t child = -1;
-    if (posix_spawnp(&child, pointers[0], &actions.actions, &attributes.attributes, pointers.data(),
-                     environ) != 0) {
-        return result;
-    }
+    if (!MakeReadPipe(outRead, outWrite) || !MakeReadPipe(errRead, errWrite)) return result;
+    const pid_t child = SpawnChild(argv, outWrite.Get(), errWrite.Get());
+    if (child < 0) return result;
     outWrite.Reset();
     errWrite.Reset();
 

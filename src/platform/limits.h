@@ -104,10 +104,33 @@ inline constexpr unsigned kMaxServerConnections = 2048;
 // cannot take every connection (a TV streaming a file opens a few, a phone's
 // controller a few more).
 inline constexpr unsigned kMaxConnectionsPerClient = 64;
+// The relay's server gives each connection a thread (its bytes come from a
+// pipe or an upstream server while sent): a TV opens two or three at a time,
+// so few are needed, and few keep a flood from starting threads without end.
+inline constexpr unsigned kMaxStreamConnections = 32;
+inline constexpr unsigned kMaxStreamConnectionsPerClient = 8;
 // A connection that has not sent a whole request head within this is dropped.
 inline constexpr unsigned kRequestHeadTimeoutSeconds = 5;
 // Idle keep-alive connections and stalled clients are dropped after this.
 inline constexpr unsigned kServerIdleTimeoutSeconds = 30;
+
+// --- The media relay ------------------------------------------------------
+
+// Media offered through the relay at once; the oldest is withdrawn past it.
+inline constexpr size_t kMaxRelayedMedia = 16;
+// Addresses one relayed playlist may name (its variants, segments, keys);
+// a live playlist adds some every few seconds, and the oldest go past it.
+inline constexpr size_t kMaxRelayedAddresses = 20000;
+// A playlist is read whole to be rewritten; real ones are kilobytes.
+inline constexpr size_t kMaxPlaylistBytes = 4 * 1024 * 1024;
+// ffmpeg pipelines (remux, transcode) running at once; a TV that opens a new
+// connection for each seek makes the oldest stop.
+inline constexpr size_t kMaxRelayPipelines = 4;
+// The upstream server and the pipeline may go silent this long before the
+// relayed stream is given up as stalled.
+inline constexpr auto kRelayStallTimeout = std::chrono::seconds(30);
+// Connecting upstream, and the upstream answer's head, may take this long.
+inline constexpr auto kRelayUpstreamHeadTimeout = std::chrono::seconds(10);
 
 // --- Event subscriptions of the emulated renderer -------------------------
 

@@ -22,13 +22,13 @@ int FindFreePort(int start) {
     return FindFreePortIn(start, start + kPortCandidates - 1);
 }
 
-int StartOnFreePort(AppServer& server, int start,
-                    const std::function<void(int port)>& beforeStart) {
+int StartOnFreePort(AppServer& server, int start, const std::function<void(int port)>& beforeStart,
+                    ServerThreading threading) {
     const int last = start + kPortCandidates - 1;
     for (int port = FindFreePortIn(start, last); port != -1;
          port = FindFreePortIn(port + 1, last)) {
         if (beforeStart) beforeStart(port);
-        if (server.Start(port)) return port;
+        if (server.Start(port, threading)) return port;
     }
     return -1;
 }

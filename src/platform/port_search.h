@@ -23,7 +23,8 @@ int FindFreePort(int start);
 // `beforeStart` is told each port just before the server tries it.
 // Returns the port, or -1 when none of the ten could be started.
 int StartOnFreePort(AppServer& server, int start,
-                    const std::function<void(int port)>& beforeStart = {});
+                    const std::function<void(int port)>& beforeStart = {},
+                    ServerThreading threading = ServerThreading::Pool);
 
 // Ten candidates from each start.
 inline constexpr int kPortCandidates = 10;

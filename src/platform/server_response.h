@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,23 @@ public:
     // opened now, so a later rename or delete does not change the answer.
     bool SendFile(const std::string& path);
 
+    // Answers with bytes made while they are sent: `read` fills the buffer
+    // and returns how many bytes it wrote (blocking until some are ready),
+    // kStreamEnd at the end or kStreamFailed to drop the connection. `size`
+    // is the length when known, else -1 (sent chunked, or until close). Only
+    // servers started with ServerThreading::PerConnection may block in it.
+    // `read` is destroyed when the connection ends, on the server's thread.
+    using StreamReader = std::function<long(char* buffer, size_t capacity)>;
+    static constexpr long kStreamEnd = -1;
+    static constexpr long kStreamFailed = -2;
+    void SendStream(StreamReader read, int64_t size = -1) {
+        stream_ = std::move(read);
+        streamSize_ = size;
+    }
+    bool HasStream() const { return static_cast<bool>(stream_); }
+    StreamReader TakeStream() { return std::move(stream_); }
+    int64_t StreamSize() const { return streamSize_; }
+
     int Status() const { return status_; }
     bool StatusWasSet() const { return status_ != 0; }
     const Headers& GetHeaders() const { return headers_; }
@@ -42,6 +60,8 @@ private:
     UniqueFd file_;
     uint64_t fileSize_ = 0;
     std::string filePath_;
+    StreamReader stream_;
+    int64_t streamSize_ = -1;
 };
 
 }  // namespace vantrel

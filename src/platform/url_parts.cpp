@@ -1,6 +1,9 @@
 #include "platform/url_parts.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "platform/text_search.h"
@@ -58,7 +61,8 @@ std::pair<size_t, size_t> HostSpan(std::string_view url) {
 
 std::string UrlHostAsWritten(std::string_view url) {
     const auto [start, end] = HostSpan(url);
-    return start == std::string_view::npos ? std::string() : std::string(url.substr(start, end - start));
+    return start == std::string_view::npos ? std::string()
+                                           : std::string(url.substr(start, end - start));
 }
 
 std::string WithUrlHost(std::string_view url, std::string_view host) {
@@ -84,6 +88,26 @@ std::string JoinUrlPath(std::string_view base, std::string_view path) {
     if (!base.ends_with('/') && !path.starts_with('/')) joined += '/';
     joined.append(path);
     return joined;
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+std::string ResolveUrl(const std::string& base, const std::string& reference) {
+    struct UrlDeleter {
+        void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    };
+    const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK) {
+        return {};
+    }
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) return {};
+    std::string resolved(text);
+    curl_free(text);
+    return resolved;
 }
 
 }  // namespace vantrel

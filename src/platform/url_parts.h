@@ -36,3 +36,11 @@ std::string WithUrlHost(std::string_view url, std::string_view host);
 std::string WithHostForLoopback(const std::string& url, const std::string& host);
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+// `reference` (absolute, or relative as in a playlist or a Location header)
+// resolved against `base`; empty when either cannot be read as an address.
+std::string ResolveUrl(const std::string& base, const std::string& reference);
+
+}  // namespace vantrel

@@ -38,6 +38,10 @@ Words WordsFor(Failure::Kind kind) {
             return {" 超出了时长 ", " is past the end at "};
         case Kind::FileServerFailed:
             return {"本地服务器创建失败", "Could not start the local server"};
+        case Kind::RelayFailed:
+            return {"中转服务器创建失败", "Could not start the relay server"};
+        case Kind::MediaUnreadable:
+            return {"无法读取媒体：", "cannot read the media: "};
     }
     return {"", ""};
 }
@@ -53,6 +57,8 @@ std::string WhatFailed(const Failure& failure, Language language) {
             return words + std::to_string(failure.code);
         case Kind::SeekPastEnd:
             return failure.text + words + failure.detail;
+        case Kind::MediaUnreadable:
+            return words + failure.text;
         default:
             return words;
     }

@@ -66,6 +66,7 @@ void Session::Release() {
     playback_.Stop();             // cancels its subscriptions
     fileServer_.SetEventHandler({});
     fileServer_.Stop();
+    relay_.Stop();
     devices_.Clear();
 }
 
@@ -217,6 +218,26 @@ PushResult Session::Push(const DeviceRecord& renderer, const std::string& addres
     const PushResult result = PushToRecord(renderer, address, cancel, {}, title);
     // The user's own renderer is remembered ahead of strangers.
     if (result.ok) rendererCache_.Chose(renderer.uuid, renderer.location);
+    return result;
+}
+
+MediaPushResult Session::PushMedia(const DeviceRecord& renderer, const vantrel::PushMedia& media,
+                                   const PushOptions& options, const std::atomic<bool>* cancel) {
+    if (media.isFile && !ServeFiles()) {
+        MediaPushResult failed;
+        failed.failure = Failure(Failure::Kind::FileServerFailed);
+        return failed;
+    }
+    MediaPushResult result =
+        PushMediaTo(renderer, media, options, {fileServer_, relay_, sinkProtocols_}, cancel);
+    if (!result.ok) return result;
+    rendererCache_.Chose(renderer.uuid, renderer.location);
+    std::string earlier;
+    {
+        std::lock_guard lock(relayedMutex_);
+        earlier = std::exchange(relayedTo_[renderer.uuid], result.relayToken);
+    }
+    if (!earlier.empty() && earlier != result.relayToken) relay_.Remove(earlier);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -23,6 +24,7 @@
 #include "renderer/emulated_renderer.h"
 #include "session/capture_list.h"
 #include "session/cast_forwarder.h"
+#include "session/media_push.h"
 #include "session/session_front.h"
 #include "session/startup.h"
 #include "ssdp/ssdp_engine.h"
@@ -115,6 +117,13 @@ public:
     // ahead of strangers.
     PushResult Push(const DeviceRecord& renderer, const std::string& address,
                     const std::string& title = {}, const std::atomic<bool>* cancel = nullptr);
+    // Makes `renderer` play `media` through the relay where it cannot play it
+    // as it is (or as `options` force); the relay's earlier offer for this
+    // renderer is withdrawn once it plays the new one.
+    MediaPushResult PushMedia(const DeviceRecord& renderer, const PushMedia& media,
+                              const PushOptions& options = {},
+                              const std::atomic<bool>* cancel = nullptr);
+    MediaRelay& Relay() { return relay_; }
     // Serves the local file `path` (starting the file server when it is not
     // running) and makes `renderer` play it; `servedAddress` gets its address.
     PushResult PushFile(const DeviceRecord& renderer, const std::string& path,
@@ -190,6 +199,9 @@ private:
     PlaybackMonitor playback_;
     SinkProtocolCache sinkProtocols_;
     FileServer fileServer_;  // "/1" the published file, "/event" playback events
+    MediaRelay relay_;
+    std::mutex relayedMutex_;
+    std::map<std::string, std::string> relayedTo_;  // renderer uuid → its relay offer
     AnnouncementWorkers announcementWorkers_;
     UdpMulticastSocket ssdpSocket_;
     SsdpEngine ssdpEngine_{ssdpSocket_};

@@ -21,6 +21,8 @@ struct Failure {
         NoPosition,        // it gave no current position to seek from
         SeekPastEnd,       // `text`: the target, `detail`: the duration it reports
         FileServerFailed,  // our file server could not start
+        RelayFailed,       // our relay server could not start
+        MediaUnreadable,   // `text`: why the media could not be read (ffprobe's words)
     };
     Failure() = default;
     Failure(Kind kind, std::string action = {}, int code = 0, std::string text = {},

@@ -51,7 +51,7 @@ TEST(MediaProbeTest, KnowsTheContainerStreamsAndLength) {
         const std::string path = Made(c.name, c.encode);
         const MediaProbe probe = ProbeMedia(path);
         ASSERT_TRUE(probe.info) << c.name << ": " << probe.problem;
-        const MediaInfo& info = *probe.info;
+        const ProbedMedia& info = *probe.info;
         EXPECT_NE(info.container.find(c.container), std::string::npos) << info.container;
         EXPECT_NEAR(info.durationSeconds, 2.0, 0.2) << c.name;
         EXPECT_GT(info.bitRate, 0) << c.name;
@@ -119,7 +119,7 @@ TEST(MediaProbeTest, ReadsOnlyWhatIsThere) {
          true, "hls", 1},
     };
     for (const auto& c : cases) {
-        const std::optional<MediaInfo> info = ReadProbeJson(c.json);
+        const std::optional<ProbedMedia> info = ReadProbeJson(c.json);
         ASSERT_EQ(info.has_value(), c.read) << c.json;
         if (!info) continue;
         EXPECT_EQ(info->container, c.container) << c.json;

@@ -49,10 +49,10 @@ protected:
         }
     }
 
-    static std::map<std::string, MediaInfo> probes_;
+    static std::map<std::string, ProbedMedia> probes_;
 };
 
-std::map<std::string, MediaInfo> RelayChoiceTest::probes_;
+std::map<std::string, ProbedMedia> RelayChoiceTest::probes_;
 
 using Sink = std::optional<std::vector<std::string>>;
 

@@ -23,6 +23,7 @@
 #include "session/messages.h"
 #include "session/program_diagnosis.h"
 #include "session/push_input.h"
+#include "session/push_result_text.h"
 
 namespace vantrel {
 namespace {
@@ -160,24 +161,35 @@ int Push(const CommandLine& command) {
         session.FindRenderer(command.device, command.waitSeconds, status);
     if (!record) return status;
 
-    std::string mediaAddress = input.value;
     if (isFile && !session.Core().ServeFiles()) {
         session.View().Tell(messages::kFileServerFailed);
         return kExitFailed;
     }
-    const PushResult result =
-        isFile ? session.Core().PushFile(*record, input.value, nullptr, &mediaAddress)
-               : session.Core().Push(*record, mediaAddress);
+    PushOptions options;
+    options.relay = ReadRelayStep(command.relay);
+    options.headers = command.headers;
+    const MediaPushResult result =
+        session.Core().PushMedia(*record, {input.value, isFile, {}}, options);
     if (!result.ok) {
         session.View().ShowFailure(result.failure, FailedTask::Push);
         return kExitFailed;
     }
-    session.View().Tell(messages::kDone);
-    if (isFile) {
-        session.View().ShowMessage(
-            Filled(cli_words::kServing.In(session.View().Speaks()), {mediaAddress}));
-        session.View().Wait(std::chrono::hours(24 * 365));
-    }
+    const Language language = session.View().Speaks();
+    session.View().ShowMessage(PushDoneText(result, language));
+    if (!isFile && result.relayToken.empty()) return kExitDone;
+    // Served from here: the file or the relayed stream lasts until Ctrl-C,
+    // and what goes wrong with it meanwhile is said.
+    session.View().ShowMessage(
+        Filled(cli_words::kServing.In(language), {isFile ? input.value : result.address}));
+    std::string problemSaid;
+    session.View().Wait(std::chrono::hours(24 * 365), [&] {
+        const std::string problem = session.Core().Relay().LastProblem(result.relayToken);
+        if (!problem.empty() && problem != problemSaid) {
+            problemSaid = problem;
+            session.View().ShowMessage(RelayProblemText(problem, language));
+        }
+        return false;
+    });
     return kExitDone;
 }
 

@@ -6,8 +6,8 @@ namespace vantrel::cli_words {
 
 // What the command line says beside the session's messages; "%1", "%2" are
 // filled in (Filled).
-inline constexpr Words kServing{"正在提供文件 %1，按 Ctrl-C 结束",
-                                "Serving the file %1; press Ctrl-C to end"};
+inline constexpr Words kServing{"正在提供 %1，按 Ctrl-C 结束",
+                                "Serving %1; press Ctrl-C to end"};
 inline constexpr Words kForwardingTo{"转推到 %1", "Forwarding to %1"};
 inline constexpr Words kSniffing{"%1 已在端口 %2 上运行，按 Ctrl-C 结束",
                                  "%1 runs on port %2; press Ctrl-C to end"};

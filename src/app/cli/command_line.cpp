@@ -101,6 +101,24 @@ constexpr Words kInterfaceNeedsName{"--interface 需要网络接口名（如 eth
 constexpr Words kAddNeedsAddress{"--add 需要描述地址或 IP[:端口]",
                                  "--add needs a description URL or IP[:port]"};
 constexpr Words kForgetNeedsDevice{"--forget 需要 DEVICE", "--forget needs a DEVICE"};
+constexpr Words kRelayChoices{"--relay 只能是 direct、pass、remux 或 transcode：%1",
+                              "--relay takes direct, pass, remux or transcode: %1"};
+constexpr Words kBadHeader{"--header 需要“名称: 值”：%1", "--header needs 'Name: value': %1"};
+
+bool IsRelayChoice(const std::string& text) {
+    return text == "direct" || text == "pass" || text == "remux" || text == "transcode";
+}
+
+// "Name: value" with a token for a name and nothing that could end the line.
+bool IsHeaderLine(const std::string& text) {
+    const size_t colon = text.find(':');
+    if (colon == 0 || colon == std::string::npos) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= ' ' || c >= 127) return false;
+    }
+    return text.find_first_of("\r\n") == std::string::npos;
+}
 constexpr Words kBadVolume{"音量是 0 到 100、mute 或 unmute，而不是 \"%1\"",
                            "the volume is 0 to 100, mute or unmute, not \"%1\""};
 
@@ -130,6 +148,13 @@ std::string UsageText(Language language) {
                "                                            make DEVICE play ADDRESS (a media "
                "address\n"
                "                                            or a local file, served until Ctrl-C)\n"
+               "       [--relay=direct|pass|remux|transcode] [--header 'Referer: URL']...\n"
+               "                                            how it reaches DEVICE (chosen from "
+               "what "
+               "it\n"
+               "                                            plays when not given), and headers "
+               "the\n"
+               "                                            media's server wants\n"
                "  vantrel now-playing DEVICE [--wait SECONDS]\n"
                "                                            print what DEVICE is playing\n"
                "  vantrel sniff [--json]                    pose as the renderer Quorlen and print "
@@ -187,6 +212,9 @@ std::string UsageText(Language language) {
            "  vantrel push DEVICE ADDRESS [--wait SECONDS]\n"
            "                                            让 DEVICE 播放 ADDRESS（媒体地址，或本机\n"
            "                                            文件，提供到 Ctrl-C 为止）\n"
+           "       [--relay=direct|pass|remux|transcode] [--header 'Referer: URL']...\n"
+           "                                            经何种方式送到 DEVICE（不写时按它能播放的\n"
+           "                                            格式选择），以及媒体服务器要求的请求头\n"
            "  vantrel now-playing DEVICE [--wait SECONDS]\n"
            "                                            打印 DEVICE 正在播放的地址\n"
            "  vantrel sniff [--json]                    扮作渲染器 "
@@ -280,6 +308,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool takesFollow =
         command.command == Command::Devices || command.command == Command::Status;
     const bool usesNetwork = takesWait;
+    const bool relays = command.command == Command::Push;
     std::vector<std::string> positional;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -315,6 +344,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return Error(kForgetNeedsDevice);
             command.forget = true;
             command.device = arguments[++i];
+        } else if ((argument == "--relay" || argument.starts_with("--relay=")) && relays) {
+            std::string choice = argument.size() > 7 ? argument.substr(8) : std::string();
+            if (argument == "--relay") choice = i + 1 < arguments.size() ? arguments[++i] : "";
+            if (!IsRelayChoice(choice)) return Error(kRelayChoices, {choice});
+            command.relay = choice;
+        } else if (argument == "--header" && relays) {
+            const std::string line = i + 1 < arguments.size() ? arguments[++i] : "";
+            if (!IsHeaderLine(line)) return Error(kBadHeader, {line});
+            command.headers.push_back(line);
         } else if (argument.starts_with("--") && argument.size() > 2) {
             return Error(kNoSuchOption, {name, argument});
         } else {

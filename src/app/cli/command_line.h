@@ -47,6 +47,11 @@ struct CommandLine {
     // multicast does not reach; devices --forget DEVICE: forgets one.
     std::string addAddress;
     bool forget = false;
+    // push, sniff --forward: how the media reaches the renderer ("direct",
+    // "pass", "remux", "transcode"; empty: chosen per renderer), and header
+    // lines ("Referer: …") sent to the media's server.
+    std::string relay;
+    std::vector<std::string> headers;
 };
 
 // The parse result: a command, or a usage error: its words with the values

@@ -1,5 +1,7 @@
 #include "app/window/main_handlers.h"
 
+#include "session/push_result_text.h"
+
 #include <fstream>
 #include <memory>
 
@@ -53,18 +55,18 @@ void MainHandlers::StartPush(const DeviceRecord& renderer, const std::string& me
                              const std::string& title, bool remember) {
     RunPush(
         [this, renderer, mediaAddress, title](const std::atomic<bool>& cancel) {
-            return session_.Push(renderer, mediaAddress, title, &cancel);
+            return session_.PushMedia(renderer, {mediaAddress, false, title}, {}, &cancel);
         },
         remember ? mediaAddress : std::string());
 }
 
-void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& cancel)> push,
+void MainHandlers::RunPush(std::function<MediaPushResult(const std::atomic<bool>& cancel)> push,
                            std::string remembered) {
     view_.SetPushControlsEnabled(false);
     pushing_ = true;
     cancelRequested_ = false;
     // A newer push replaces the one under way, whose answer nobody waits for.
-    auto result = std::make_shared<PushResult>();
+    auto result = std::make_shared<MediaPushResult>();
     worker_.Run(
         [push = std::move(push), result](const std::atomic<bool>& cancel) {
             *result = push(cancel);
@@ -83,7 +85,7 @@ void MainHandlers::RunPush(std::function<PushResult(const std::atomic<bool>& can
             } else {
                 // Only what played is offered again among the recent addresses.
                 if (onAddressPushed && !remembered.empty()) onAddressPushed(remembered);
-                view_.Tell(messages::kDone);
+                view_.ShowMessage(PushDoneText(*result, view_.Speaks()));
             }
         },
         BackgroundWorker::Kind::Replaces);
@@ -119,7 +121,7 @@ void MainHandlers::PublishLocalFile(const std::string& path, bool remember) {
     // serving its own file until it has been replaced.
     RunPush(
         [this, renderer, path](const std::atomic<bool>& cancel) {
-            return session_.PushFile(renderer, path, &cancel);
+            return session_.PushMedia(renderer, {path, true, {}}, {}, &cancel);
         },
         remember ? path : std::string());
 }

@@ -85,7 +85,7 @@ private:
                    const std::string& title = {}, bool remember = false);
     // Runs `push` on the worker; `remembered`, when the push succeeded, goes
     // to onAddressPushed.
-    void RunPush(std::function<PushResult(const std::atomic<bool>& cancel)> push,
+    void RunPush(std::function<MediaPushResult(const std::atomic<bool>& cancel)> push,
                  std::string remembered = {});
     // The renderer selected in the device box, if any.
     std::optional<DeviceRecord> SelectedRenderer() const;

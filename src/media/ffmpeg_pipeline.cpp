@@ -1,0 +1,48 @@
+#include "media/ffmpeg_pipeline.h"
+
+#include <cstdio>
+
+#include "media/ffmpeg_input.h"
+
+namespace vantrel {
+
+std::vector<std::string> PipelineArguments(const PipelineSpec& spec) {
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error"};
+    const std::vector<std::string> options = InputOptions(spec.input);
+    argv.insert(argv.end(), options.begin(), options.end());
+    if (spec.startSeconds > 0) {
+        char start[32];
+        std::snprintf(start, sizeof start, "%.3f", spec.startSeconds);
+        argv.insert(argv.end(), {"-ss", start});
+    }
+    argv.insert(argv.end(),
+                {"-i", InputName(spec.input), "-map", "0:v:0?", "-map", "0:a:0?", "-sn", "-dn"});
+    if (spec.transcodeVideo) {
+        // High profile 4.1 is what every H.264 TV decodes; never larger than
+        // 1080p, never enlarged, even sizes as yuv420p needs.
+        argv.insert(argv.end(),
+                    {"-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-profile:v", "high",
+                     "-level:v", "4.1", "-pix_fmt", "yuv420p", "-vf",
+                     "scale=w='min(1920,iw)':h='min(1080,ih)':force_original_aspect_ratio="
+                     "decrease:force_divisible_by=2",
+                     "-g", "48"});
+    } else {
+        argv.insert(argv.end(), {"-c:v", "copy"});
+    }
+    if (spec.transcodeAudio) {
+        argv.insert(argv.end(), {"-c:a", "aac", "-ac", "2", "-b:a", "192k"});
+    } else {
+        argv.insert(argv.end(), {"-c:a", "copy"});
+    }
+    if (spec.mp4) {
+        // Fragmented, so that it can be written to a pipe and played at once.
+        argv.insert(argv.end(),
+                    {"-f", "mp4", "-movflags", "frag_keyframe+empty_moov+default_base_moof"});
+    } else {
+        argv.insert(argv.end(), {"-f", "mpegts", "-muxdelay", "0"});
+    }
+    argv.push_back("pipe:1");
+    return argv;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,42 @@
+#include "platform/child_spawn.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/spawn_handles.h"
+
+extern char** environ;
+
+namespace vantrel {
+
+bool MakeReadPipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    readEnd.Reset(ends[0]);
+    writeEnd.Reset(ends[1]);
+    ::fcntl(readEnd.Get(), F_SETFL, O_NONBLOCK);
+    return true;
+}
+
+pid_t SpawnChild(const std::vector<std::string>& argv, int outputFd, int errorFd) {
+    if (argv.empty()) return -1;
+    SpawnActions actions;
+    posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions.actions, outputFd, 1);
+    posix_spawn_file_actions_adddup2(&actions.actions, errorFd, 2);
+    SpawnAttributes attributes;
+    posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes.attributes, 0);
+    std::vector<std::string> arguments = argv;
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    pid_t child = -1;
+    if (posix_spawnp(&child, pointers[0], &actions.actions, &attributes.attributes, pointers.data(),
+                     environ) != 0) {
+        return -1;
+    }
+    return child;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/unique_fd.h"
+
+namespace vantrel {
+
+// A pipe whose read end does not block; both ends close on exec.
+bool MakeReadPipe(UniqueFd& readEnd, UniqueFd& writeEnd);
+
+// Starts `argv` (argv[0] looked up in PATH) without a shell, standard input
+// from /dev/null, standard output and error to the descriptors given, in a
+// process group of its own (so that killing the group kills what it
+// started). The child's id, or -1 when it could not start.
+pid_t SpawnChild(const std::vector<std::string>& argv, int outputFd, int errorFd);
+
+}  // namespace vantrel

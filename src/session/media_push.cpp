@@ -1,0 +1,242 @@
+#include "session/media_push.h"
+
+#include "media/dlna_features.h"
+#include "media/media_probe.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kLocalProbeTimeout = 10s;
+constexpr auto kRemoteProbeTimeout = 8s;
+
+bool TakesEverything(const std::optional<std::vector<std::string>>& sink) {
+    if (!sink) return true;
+    for (const std::string& entry : *sink)
+        if (entry == "http-get:*:*:*") return true;
+    return false;
+}
+
+// What ffprobe says, read through the relay when the address needs our
+// headers or TLS; none when it could not tell.
+MediaProbe ProbeFor(const PushMedia& media, const PushOptions& options, bool https,
+                    PushServices services, const std::atomic<bool>* cancel) {
+    if (media.isFile) return ProbeMedia(media.value, kLocalProbeTimeout, cancel);
+    if (!https && options.headers.empty())
+        return ProbeMedia(media.value, kRemoteProbeTimeout, cancel);
+    RelayPlan pass;
+    pass.step = RelayStep::PassThrough;
+    const MediaRelay::Offer offer =
+        services.relay.Add({media.value, options.headers}, pass, 0, "http://127.0.0.1/");
+    if (offer.token.empty()) return {};
+    MediaProbe probe = ProbeMedia(offer.loopbackAddress, kRemoteProbeTimeout, cancel);
+    if (!probe.info) {
+        // The relay knows why better than ffprobe's "Server returned 5XX".
+        if (const std::string why = services.relay.LastProblem(offer.token); !why.empty())
+            probe.problem = why;
+    }
+    services.relay.Remove(offer.token);
+    return probe;
+}
+
+// The refusals that say the renderer cannot take the media as it is given:
+// 714 illegal MIME type, 716 resource not found, 701 transition not
+// available (some Samsung models answer it for a format they lack).
+bool RefusedForFormat(const Failure& failure) {
+    return failure.kind == Failure::Kind::Refused && failure.action == "SetAVTransportURI" &&
+           (failure.code == 714 || failure.code == 716 || failure.code == 701);
+}
+
+std::optional<RelayStep> NextStep(RelayStep step, const PushMedia& media, const Failure& failure) {
+    switch (step) {
+        case RelayStep::Direct:
+            // An address the renderer could not fetch may be one it can
+            // fetch from us; a format it refuses needs another container.
+            return !media.isFile && failure.code == 716 ? RelayStep::PassThrough : RelayStep::Remux;
+        case RelayStep::PassThrough:
+            return RelayStep::Remux;
+        case RelayStep::Remux:
+            return RelayStep::Transcode;
+        case RelayStep::Transcode:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+ResourceFacts FactsFor(const RelayPlan& plan, const ProbedMedia& media, bool direct) {
+    ResourceFacts facts;
+    facts.mimeType = plan.mimeType;
+    facts.durationSeconds = media.durationSeconds;
+    if (const MediaStream* video = media.First(MediaStream::Kind::Video)) {
+        facts.width = video->width;
+        facts.height = video->height;
+    }
+    ProbedMedia delivered = media;  // what the renderer gets, for its profile
+    for (MediaStream& stream : delivered.streams) {
+        if (stream.kind == MediaStream::Kind::Video && plan.transcodeVideo) stream.codec = "h264";
+        if (stream.kind == MediaStream::Kind::Audio && plan.transcodeAudio) stream.codec = "aac";
+    }
+    const std::string profile = DlnaProfileFor(plan.mimeType, delivered);
+    if (direct) {
+        facts.sizeBytes = media.sizeBytes;
+        facts.features = DlnaContentFeatures(profile, DlnaSeek::Bytes, false);
+    } else {
+        facts.features = DlnaContentFeatures(
+            profile, plan.step == RelayStep::PassThrough ? DlnaSeek::Bytes : DlnaSeek::Time,
+            plan.step == RelayStep::Transcode);
+    }
+    return facts;
+}
+
+// One attempt with one plan.
+MediaPushResult Attempt(const DeviceRecord& renderer, const PushMedia& media,
+                        const std::string& published, const PushOptions& options,
+                        const RelayPlan& plan, const std::optional<ProbedMedia>& info,
+                        PushServices services, const std::optional<std::vector<std::string>>& sink,
+                        const std::atomic<bool>* cancel) {
+    MediaPushResult result;
+    result.step = plan.step;
+    result.done = plan.done;
+    result.detail = plan.detail;
+    std::optional<ResourceFacts> facts;
+    if (info) facts = FactsFor(plan, *info, plan.step == RelayStep::Direct);
+    // A local file's type is the one its name gives, as before, when known.
+    if (facts && media.isFile && plan.step == RelayStep::Direct &&
+        MimeTypeOfPath(media.value) != "*")
+        facts->mimeType = MimeTypeOfPath(media.value);
+    if (plan.step == RelayStep::Direct) {
+        result.address = media.isFile ? published : media.value;
+        static_cast<PushResult&>(result) =
+            PushToRecord(renderer, result.address, cancel, media.isFile ? media.value : "",
+                         media.title, facts ? &*facts : nullptr);
+        if (!result.ok && media.isFile && sink) {
+            const std::string mimeType = MimeTypeOfPath(media.value);
+            if (!SinkAccepts(*sink, mimeType)) result.failure.typeNotListed = mimeType;
+        }
+        return result;
+    }
+    if (!services.relay.IsRunning() && !services.relay.Start()) {
+        result.failure = Failure(Failure::Kind::RelayFailed);
+        return result;
+    }
+    const MediaRelay::Offer offer = services.relay.Add(
+        {media.value, options.headers}, plan, info ? info->durationSeconds : 0, renderer.baseUrl);
+    result.address = offer.address;
+    result.relayToken = offer.token;
+    // The title is the media's, not the relay's "media.ts".
+    std::string title = media.title;
+    if (title.empty()) {
+        const std::string name = media.value.substr(media.value.find_last_of('/') + 1);
+        title = name.substr(0, name.find_first_of("?#"));
+    }
+    static_cast<PushResult&>(result) =
+        PushToRecord(renderer, offer.address, cancel, {}, title, facts ? &*facts : nullptr);
+    if (!result.ok) services.relay.Remove(offer.token);
+    return result;
+}
+
+}  // namespace
+
+std::optional<RelayStep> ReadRelayStep(const std::string& text) {
+    if (text == "direct") return RelayStep::Direct;
+    if (text == "pass") return RelayStep::PassThrough;
+    if (text == "remux") return RelayStep::Remux;
+    if (text == "transcode") return RelayStep::Transcode;
+    return std::nullopt;
+}
+
+MediaPushResult PushMediaTo(const DeviceRecord& renderer, const PushMedia& media,
+                            const PushOptions& options, PushServices services,
+                            const std::atomic<bool>* cancel) {
+    const std::optional<std::vector<std::string>> sink = services.sinks.SinkOf(renderer, cancel);
+    // A file is served from the moment its push runs (not before: a push
+    // that waited its turn never changes the file of the one before it).
+    const std::string published =
+        media.isFile ? services.files.Publish(media.value, renderer.baseUrl) : std::string();
+    RelayInput input;
+    input.remote = !media.isFile;
+    input.https = media.value.starts_with("https://");
+    input.needsHeaders = !options.headers.empty();
+    input.sink = sink;
+    input.forced = options.relay;
+    if (media.isFile && input.forced == RelayStep::PassThrough) input.forced = RelayStep::Direct;
+
+    // Probed when it can matter: a local file always (it is quick, and the
+    // metadata gains its length and size), an address when a remux or
+    // transcode was asked for or its type is one the renderer does not list;
+    // any other address goes as it is at once, and is probed only when the
+    // renderer refuses it.
+    const bool forcedPipeline =
+        options.relay == RelayStep::Remux || options.relay == RelayStep::Transcode;
+    const std::string namedType = MimeTypeOfPath(media.value);
+    const bool typeRefused = sink && !TakesEverything(sink) && !SinkAccepts(*sink, namedType);
+    std::optional<ProbedMedia> info;
+    bool probed = false;
+    const auto probe = [&]() -> std::optional<Failure> {
+        probed = true;
+        if (options.relay == RelayStep::Direct) return std::nullopt;
+        MediaProbe read = ProbeFor(media, options, input.https, services, cancel);
+        if (cancel && *cancel) return Failure(Failure::Kind::Cancelled);
+        info = std::move(read.info);
+        // Media that ffprobe finds broken is not relayed: the renderer would
+        // get nothing. Where it would get the media as it is, it may still
+        // play what ffprobe could not read from here.
+        if (!info && !read.unavailable && (forcedPipeline || typeRefused))
+            return Failure(Failure::Kind::MediaUnreadable, {}, 0, read.problem);
+        return std::nullopt;
+    };
+    if (media.isFile || forcedPipeline || typeRefused) {
+        if (const std::optional<Failure> failure = probe()) {
+            MediaPushResult failed;
+            failed.failure = *failure;
+            return failed;
+        }
+    }
+    const auto planFor = [&]() {
+        input.media = info.value_or(ProbedMedia{});
+        if (info) return ChooseRelay(input);
+        // Nothing known of the media: as it is, or through the relay for
+        // what the renderer cannot fetch itself.
+        RelayPlan plan;
+        plan.step = input.forced.value_or(input.remote && (input.https || input.needsHeaders)
+                                              ? RelayStep::PassThrough
+                                              : RelayStep::Direct);
+        if (plan.step != RelayStep::Direct) {
+            const std::optional<RelayStep> forced = std::exchange(input.forced, plan.step);
+            plan = ChooseRelay(input);
+            input.forced = forced;
+            plan.mimeType = plan.step == RelayStep::PassThrough ? namedType : "video/mp2t";
+        }
+        return plan;
+    };
+    const RelayPlan plan = planFor();
+    MediaPushResult result =
+        Attempt(renderer, media, published, options, plan, info, services, sink, cancel);
+    if (result.ok || options.relay || !RefusedForFormat(result.failure)) return result;
+    // Refused as it was: what the probe says decides the next step, or the
+    // next heavier one when the probe would choose the same again.
+    if (!probed) {
+        if (const std::optional<Failure> failure = probe()) {
+            result.failure = *failure;
+            return result;
+        }
+    }
+    std::optional<RelayStep> next;
+    if (info) {
+        const RelayPlan informed = planFor();
+        if (informed.step > plan.step) next = informed.step;
+    }
+    if (!next) next = NextStep(plan.step, media, result.failure);
+    if (!next) return result;
+    input.forced = next;
+    const RelayPlan fallback = planFor();
+    MediaPushResult second =
+        Attempt(renderer, media, published, options, fallback, info, services, sink, cancel);
+    if (!second.ok) return second;
+    second.fellBack = true;
+    second.refused = result.failure;
+    return second;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/file_server.h"
+#include "control/push.h"
+#include "control/sink_protocols.h"
+#include "media/media_relay.h"
+#include "media/relay_choice.h"
+
+namespace vantrel {
+
+// What the user asked of a push beyond the address.
+struct PushOptions {
+    std::optional<RelayStep> relay;    // forced: --relay=…, the window's push options
+    std::vector<std::string> headers;  // "Referer: …" lines sent to the source
+};
+
+// What to push: an address, or a local file our file server serves.
+struct PushMedia {
+    std::string value;
+    bool isFile = false;
+    std::string title;  // a phone app's own, when a cast is passed on
+};
+
+// A push and how the media reached the renderer.
+struct MediaPushResult : PushResult {
+    RelayStep step = RelayStep::Direct;
+    Words done;          // "已转封装 " …; empty when played directly
+    std::string detail;  // "MKV→TS"
+    // The renderer refused the first step (`refused` says how) and took this one.
+    bool fellBack = false;
+    Failure refused;
+    std::string address;     // what the renderer was given
+    std::string relayToken;  // the relay's offer, when relayed
+};
+
+// Where a push gets its servers from.
+struct PushServices {
+    FileServer& files;
+    MediaRelay& relay;
+    SinkProtocolCache& sinks;
+};
+
+// Pushes `media` to `renderer`, through the relay when the renderer cannot
+// play it as it is (its Sink list against ffprobe's reading of the media),
+// or as `options` force. A refusal of SetAVTransportURI that says the format
+// is the problem (714, 716, 701) makes it try the next step once. Without
+// ffprobe, or when an address cannot be probed here, it is pushed as it is.
+MediaPushResult PushMediaTo(const DeviceRecord& renderer, const PushMedia& media,
+                            const PushOptions& options, PushServices services,
+                            const std::atomic<bool>* cancel = nullptr);
+
+// "direct", "pass", "remux", "transcode" as a step; none for anything else.
+std::optional<RelayStep> ReadRelayStep(const std::string& text);
+
+}  // namespace vantrel
