@@ -73,6 +73,14 @@ std::optional<double> TimeSeekStart(const std::string& header) {
     return std::nullopt;
 }
 
+// Moves the front of the bytes read ahead into a stream's buffer.
+long TakeFront(std::string& readAhead, char* buffer, size_t capacity) {
+    const size_t n = std::min(capacity, readAhead.size());
+    std::copy_n(readAhead.data(), n, buffer);
+    readAhead.erase(0, n);
+    return static_cast<long>(n);
+}
+
 std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", seconds);
@@ -274,12 +282,7 @@ bool PassThrough(const std::shared_ptr<MediaRelay::Entry>& entry,
     }
     response.SendStream(
         [upstream, entry, shared, first = std::move(first)](char* buffer, size_t capacity) mutable {
-            if (!first.empty()) {
-                const size_t n = std::min(capacity, first.size());
-                std::copy_n(first.data(), n, buffer);
-                first.erase(0, n);
-                return static_cast<long>(n);
-            }
+            if (!first.empty()) return TakeFront(first, buffer, capacity);
             for (;;) {
                 if (shared->closing || entry->removed) return ServerResponse::kStreamFailed;
                 const long n = upstream->Read(buffer, capacity, kReadSlice);
@@ -368,12 +371,7 @@ bool Pipeline(const std::shared_ptr<MediaRelay::Entry>& entry,
     entry->fetched = true;
     response.SendStream([child, run, entry, shared, first = std::move(first)](
                             char* buffer, size_t capacity) mutable {
-        if (!first.empty()) {
-            const size_t n = std::min(capacity, first.size());
-            std::copy_n(first.data(), n, buffer);
-            first.erase(0, n);
-            return static_cast<long>(n);
-        }
+        if (!first.empty()) return TakeFront(first, buffer, capacity);
         auto silentSince = std::chrono::steady_clock::now();
         for (;;) {
             if (run->stop || shared->closing || entry->removed)

@@ -1,0 +1,414 @@
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "control/file_server.h"
+#include "helpers/child_process.h"
+#include "helpers/raw_http.h"
+#include "media/media_probe.h"
+#include "media/media_relay.h"
+#include "platform/app_server.h"
+#include "platform/child_program.h"
+#include "platform/http_client.h"
+#include "platform/unique_fd.h"
+#include "session/media_push.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Folder() {
+    return ::testing::TempDir() + "vantrel-relay-push/";
+}
+
+void Make(const std::vector<std::string>& arguments, const std::string& output) {
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    argv.push_back(output);
+    const ProgramResult made = RunProgram(argv, {std::chrono::seconds(120)});
+    ASSERT_EQ(made.exitStatus, 0) << output << ": " << made.errors;
+}
+
+// What a TV found in what it fetched.
+struct Played {
+    std::string container;
+    std::string video;
+    std::string audio;
+    double duration = 0;
+};
+
+// A TV of the 2010s: it plays MPEG-TS with H.264 and AAC, nothing else, and
+// refuses any other type in the metadata with 714. On Play it fetches the
+// address it was given, and ffprobe says what it got. `claimed` types are
+// listed in its Sink but refused all the same (a TV that lists Matroska and
+// then cannot play it).
+class FixtureTv {
+public:
+    explicit FixtureTv(std::string claimed = {}) : claimed_(std::move(claimed)) {
+        server_.Route("/AVTransport/control",
+                      [this](const ServerRequest& request, ServerResponse& response) {
+                          return Transport(request, response);
+                      });
+        server_.Route("/ConnectionManager/control",
+                      [this](const ServerRequest&, ServerResponse& response) {
+                          std::string sink = "http-get:*:video/mp2t:DLNA.ORG_PN=AVC_TS_HD_NA_ISO";
+                          if (!claimed_.empty()) sink += ",http-get:*:" + claimed_ + ":*";
+                          response.WriteText(Answer("ConnectionManager", "GetProtocolInfo",
+                                                    "<Source></Source><Sink>" + sink + "</Sink>"));
+                          return true;
+                      });
+        server_.Start(0);
+    }
+
+    DeviceRecord Record() const {
+        DeviceRecord record;
+        record.uuid = "fixture-tv";
+        record.friendlyName = "Fixture TV";
+        record.baseUrl = "http://127.0.0.1:" + std::to_string(server_.Port()) + "/";
+        record.services = {{"urn:schemas-upnp-org:service:AVTransport:1", "AVTransport",
+                            "/AVTransport/control", "", ""},
+                           {"urn:schemas-upnp-org:service:ConnectionManager:1", "ConnectionManager",
+                            "/ConnectionManager/control", "", ""}};
+        return record;
+    }
+    Played LastPlayed() {
+        std::lock_guard lock(mutex_);
+        return played_;
+    }
+    std::vector<std::string> Refusals() {
+        std::lock_guard lock(mutex_);
+        return refusals_;
+    }
+
+private:
+    static std::string Answer(const std::string& service, const std::string& action,
+                              const std::string& body = {}) {
+        return "<?xml version=\"1.0\"?><s:Envelope "
+               "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:" +
+               action + "Response xmlns:u=\"urn:schemas-upnp-org:service:" + service + ":1\">" +
+               body + "</u:" + action + "Response></s:Body></s:Envelope>";
+    }
+
+    bool Transport(const ServerRequest& request, ServerResponse& response) {
+        const std::string action = request.GetHeader("SOAPAction");
+        const std::string& body = request.GetPostData();
+        if (action.find("#SetAVTransportURI") != std::string::npos) {
+            const size_t start = body.find("<CurrentURI>") + 12;
+            std::string uri = body.substr(start, body.find("</CurrentURI>") - start);
+            for (size_t at; (at = uri.find("&amp;")) != std::string::npos;) uri.replace(at, 5, "&");
+            const bool typeOk = body.find("http-get:*:video/mp2t:") != std::string::npos;
+            std::lock_guard lock(mutex_);
+            if (!typeOk) {
+                refusals_.push_back(uri);
+                response.SetStatus(500);
+                response.WriteText(
+                    "<?xml version=\"1.0\"?><s:Envelope "
+                    "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+                    "<faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring><detail>"
+                    "<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>714</"
+                    "errorCode><errorDescription>Illegal MIME-type</errorDescription></"
+                    "UPnPError></detail></s:Fault></s:Body></s:Envelope>");
+                return true;
+            }
+            uri_ = uri;
+            response.WriteText(Answer("AVTransport", "SetAVTransportURI"));
+            return true;
+        }
+        if (action.find("#Play") != std::string::npos) {
+            std::string uri;
+            {
+                std::lock_guard lock(mutex_);
+                uri = uri_;
+            }
+            Played played;
+            HttpOutcome outcome;
+            HttpRequestParams params;
+            params.outcome = &outcome;
+            params.timeout = 30s;
+            const std::string bytes = HttpRequest(uri, params);
+            const std::string file = Folder() + "tv-fetched.ts";
+            std::ofstream(file, std::ios::binary) << bytes;
+            if (const MediaProbe probe = ProbeMedia(file); probe.info) {
+                played.container = probe.info->container;
+                played.duration = probe.info->durationSeconds;
+                if (auto* v = probe.info->First(MediaStream::Kind::Video)) played.video = v->codec;
+                if (auto* a = probe.info->First(MediaStream::Kind::Audio)) played.audio = a->codec;
+            }
+            std::lock_guard lock(mutex_);
+            played_ = played;
+            response.WriteText(Answer("AVTransport", "Play"));
+            return true;
+        }
+        response.WriteText(
+            Answer("AVTransport",
+                   action.substr(action.find('#') + 1, action.rfind('"') - action.find('#') - 1)));
+        return true;
+    }
+
+    const std::string claimed_;
+    AppServer server_;
+    std::mutex mutex_;
+    std::string uri_;
+    Played played_;
+    std::vector<std::string> refusals_;
+};
+
+// The ffmpeg and ffprobe children of this process.
+std::vector<pid_t> MediaChildren() {
+    std::vector<pid_t> children;
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), &::closedir);
+    while (const dirent* entry = ::readdir(proc.get())) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        const std::string name = line.substr(line.find('(') + 1, close - line.find('(') - 1);
+        const pid_t parent = std::atoi(line.c_str() + close + 4);
+        if (parent == ::getpid() && (name == "ffmpeg" || name == "ffprobe"))
+            children.push_back(pid);
+    }
+    return children;
+}
+
+class RelayPushTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string folder = Folder();
+        ::mkdir(folder.c_str(), 0700);
+        ::mkdir((folder + "vod").c_str(), 0700);
+        const std::vector<std::string> video = {"-f", "lavfi", "-i",
+                                                "testsrc=size=320x240:rate=25:duration=3"};
+        const std::vector<std::string> tone = {"-f", "lavfi", "-i", "sine=duration=3"};
+        auto with = [&](std::vector<std::string> encode, bool longer = false) {
+            std::vector<std::string> argv = video;
+            argv.insert(argv.end(), tone.begin(), tone.end());
+            argv.insert(argv.end(), encode.begin(), encode.end());
+            if (longer) {
+                argv[3] = "testsrc=size=320x240:rate=25:duration=8";
+                argv[7] = "sine=duration=8";
+            }
+            return argv;
+        };
+        Make(with({"-c:v", "libx264", "-c:a", "aac"}), folder + "h264-aac.mkv");
+        Make(with({"-c:v", "libx264", "-c:a", "aac"}), folder + "h264-aac.mp4");
+        Make(with({"-c:v", "mpeg4", "-c:a", "flac"}, true), folder + "mpeg4-flac.mkv");
+        Make(with({"-c:v", "libx264", "-c:a", "aac", "-f", "hls", "-hls_time", "1",
+                   "-hls_playlist_type", "vod"}),
+             folder + "vod/index.m3u8");
+        std::ofstream(folder + "corrupt.mkv") << std::string(4096, '\x5a');
+        // A certificate authority of the test's own, and the origin's certificate.
+        const std::string ca = folder + "ca";
+        const std::string host = folder + "origin";
+        for (const std::string& step :
+             {"openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Vantrel-Test-CA "
+              "-keyout " +
+                  ca + ".key -out " + ca + ".pem 2>/dev/null",
+              "openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + host +
+                  ".key -out " + host + ".csr 2>/dev/null",
+              "printf 'subjectAltName=IP:127.0.0.1' > " + host + ".ext",
+              "openssl x509 -req -in " + host + ".csr -CA " + ca + ".pem -CAkey " + ca +
+                  ".key -CAcreateserial -days 2 -extfile " + host + ".ext -out " + host +
+                  ".pem 2>/dev/null"}) {
+            ASSERT_EQ(std::system(step.c_str()), 0) << step;
+        }
+    }
+
+    void SetUp() override {
+        origin_ = std::make_unique<testing::ChildProcess>(
+            std::vector<std::string>{"python3", VANTREL_MEDIA_ORIGIN, "--root", Folder(), "--cert",
+                                     Folder() + "origin.pem", "--key", Folder() + "origin.key"});
+        const std::optional<std::string> ready = origin_->ReadLine(10s);
+        ASSERT_TRUE(ready && ready->starts_with("ready ")) << ready.value_or("");
+        httpPort_ = std::atoi(ready->c_str() + 6);
+        httpsPort_ = std::atoi(ready->c_str() + ready->rfind(' ') + 1);
+        ::setenv("SSL_CERT_FILE", (Folder() + "ca.pem").c_str(), 1);
+        ASSERT_TRUE(files_.Start());
+        ASSERT_TRUE(relay_.Start());
+    }
+    void TearDown() override {
+        relay_.Stop();
+        files_.Stop();
+        ::unsetenv("SSL_CERT_FILE");
+    }
+
+    MediaPushResult Push(FixtureTv& tv, const std::string& value, bool isFile,
+                         PushOptions options = {}) {
+        return PushMediaTo(tv.Record(), {value, isFile, {}}, options, {files_, relay_, sinks_});
+    }
+    std::string Http(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(httpPort_) + path;
+    }
+
+    std::unique_ptr<testing::ChildProcess> origin_;
+    int httpPort_ = 0;
+    int httpsPort_ = 0;
+    FileServer files_;
+    MediaRelay relay_;
+    SinkProtocolCache sinks_;
+};
+
+// Each kind of source reaches a TS-only TV as H.264 and AAC in MPEG-TS, by
+// the lightest step, and the result says which.
+TEST_F(RelayPushTest, EverySourcePlaysOnATsOnlyTv) {
+    const struct {
+        std::string value;
+        bool isFile;
+        std::vector<std::string> headers;
+        RelayStep step;
+        const char* detail;
+    } cases[] = {
+        {Folder() + "h264-aac.mkv", true, {}, RelayStep::Remux, "MKV→TS"},
+        {"https://127.0.0.1:" + std::to_string(httpsPort_) + "/h264-aac.mkv",
+         false,
+         {},
+         RelayStep::Remux,
+         "MKV→TS"},
+        {Http("/vod/index.m3u8"), false, {}, RelayStep::Remux, "HLS→TS"},
+        {Http("/guarded/h264-aac.mp4"),
+         false,
+         {"Referer: https://video.example/"},
+         RelayStep::Remux,
+         "MP4→TS"},
+        {Folder() + "mpeg4-flac.mkv", true, {}, RelayStep::Transcode, "MPEG-4→H.264 FLAC→AAC"},
+    };
+    for (const auto& c : cases) {
+        FixtureTv tv;
+        PushOptions options;
+        options.headers = c.headers;
+        const MediaPushResult result = Push(tv, c.value, c.isFile, options);
+        ASSERT_TRUE(result.ok) << c.value << ": " << result.failure.text;
+        EXPECT_EQ(result.step, c.step) << c.value;
+        EXPECT_EQ(result.detail, c.detail) << c.value;
+        EXPECT_FALSE(result.fellBack) << c.value;
+        const Played played = tv.LastPlayed();
+        EXPECT_EQ(played.container, "mpegts") << c.value;
+        EXPECT_EQ(played.video, "h264") << c.value;
+        EXPECT_EQ(played.audio, "aac") << c.value;
+        EXPECT_GT(played.duration, 1.5) << c.value;
+    }
+}
+
+// A renderer that asks for a time lands there: the stream from npt=5 of
+// eight seconds holds the last three.
+TEST_F(RelayPushTest, ATimeSeekRestartsTheTranscodeAtThatTime) {
+    FixtureTv tv;
+    const MediaPushResult result = Push(tv, Folder() + "mpeg4-flac.mkv", true);
+    ASSERT_TRUE(result.ok);
+    const std::string target = result.address.substr(result.address.find("/r/"));
+    const testing::RawResponse answer = testing::Exchange(
+        relay_.Port(), testing::Request("GET", target, "TimeSeekRange.dlna.org: npt=5.0-\r\n"));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.Header("timeseekrange.dlna.org"), "npt=5.000-8.000/8.000");
+    const std::string file = Folder() + "seeked.ts";
+    std::ofstream(file, std::ios::binary) << answer.body;
+    const MediaProbe probe = ProbeMedia(file);
+    ASSERT_TRUE(probe.info) << probe.problem;
+    EXPECT_NEAR(probe.info->durationSeconds, 3.0, 2.0);
+}
+
+// A TV that lists Matroska and refuses it with 714 gets the remux on the
+// second try, and the result says why.
+TEST_F(RelayPushTest, ARefusedFormatFallsBackToTheNextStep) {
+    FixtureTv tv("video/x-matroska");
+    const MediaPushResult result = Push(tv, Folder() + "h264-aac.mkv", true);
+    ASSERT_TRUE(result.ok) << result.failure.text;
+    // Refused as it was (with metadata, then without), then taken remuxed.
+    ASSERT_FALSE(tv.Refusals().empty());
+    for (const std::string& refused : tv.Refusals())
+        EXPECT_NE(refused.find("/1?"), std::string::npos) << refused;
+    EXPECT_TRUE(result.fellBack);
+    EXPECT_EQ(result.refused.code, 714);
+    EXPECT_EQ(result.step, RelayStep::Remux);
+    EXPECT_EQ(tv.LastPlayed().container, "mpegts");
+}
+
+// Failures say why, and leave no child running.
+TEST_F(RelayPushTest, FailuresAreReasonsAndLeaveNothingRunning) {
+    // A port that takes connections and never answers.
+    UniqueFd silent(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent.Get(), 8), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(silent.Get(), reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string never =
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x.mkv";
+
+    FixtureTv tv;
+    const MediaPushResult corrupt = Push(tv, Folder() + "corrupt.mkv", true);
+    EXPECT_FALSE(corrupt.ok);
+    EXPECT_EQ(corrupt.failure.kind, Failure::Kind::MediaUnreadable);
+    EXPECT_FALSE(corrupt.failure.text.empty());
+
+    const MediaPushResult guarded = Push(tv, Http("/guarded/h264-aac.mkv"), false);
+    EXPECT_EQ(guarded.failure.kind, Failure::Kind::MediaUnreadable);
+    EXPECT_NE(guarded.failure.text.find("403"), std::string::npos) << guarded.failure.text;
+
+    const MediaPushResult untrusted = [&] {
+        ::unsetenv("SSL_CERT_FILE");
+        return Push(tv, "https://127.0.0.1:" + std::to_string(httpsPort_) + "/h264-aac.mkv", false);
+    }();
+    EXPECT_EQ(untrusted.failure.kind, Failure::Kind::MediaUnreadable);
+    EXPECT_NE(untrusted.failure.text.find("certificate"), std::string::npos)
+        << untrusted.failure.text;
+
+    const auto before = std::chrono::steady_clock::now();
+    const MediaPushResult unanswered = Push(tv, never, false);
+    EXPECT_EQ(unanswered.failure.kind, Failure::Kind::MediaUnreadable);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 15s);
+    EXPECT_TRUE(tv.LastPlayed().container.empty());
+    EXPECT_TRUE(MediaChildren().empty());
+}
+
+// ffmpeg killed while a TV reads its stream: the stream ends, the relay
+// says why, and nothing is left running.
+TEST_F(RelayPushTest, AKilledPipelineEndsItsStreamWithAReason) {
+    RelayPlan plan;
+    plan.step = RelayStep::Transcode;
+    plan.mimeType = "video/mp2t";
+    plan.transcodeVideo = plan.transcodeAudio = true;
+    // Read slowly: ffmpeg waits on the pipe while the test kills it.
+    const MediaRelay::Offer offer =
+        relay_.Add({Folder() + "mpeg4-flac.mkv", {}}, plan, 8, "http://127.0.0.1/");
+    UniqueFd connection = testing::ConnectLoopback(relay_.Port());
+    const std::string request =
+        testing::Request("GET", offer.address.substr(offer.address.find("/r/")));
+    ASSERT_EQ(::send(connection.Get(), request.data(), request.size(), 0),
+              static_cast<ssize_t>(request.size()));
+    char buffer[4096];
+    ASSERT_GT(::recv(connection.Get(), buffer, sizeof buffer, 0), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 100 && children.empty(); ++i) {
+        children = MediaChildren();
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(children.size(), 1u);
+    ::kill(children[0], SIGKILL);
+    while (::recv(connection.Get(), buffer, sizeof buffer, 0) > 0) {
+    }
+    for (int i = 0; i < 100 && relay_.RunningPipelines() > 0; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(relay_.RunningPipelines(), 0u);
+    EXPECT_NE(relay_.LastProblem(offer.token).find("killed by signal 9"), std::string::npos)
+        << relay_.LastProblem(offer.token);
+    EXPECT_TRUE(MediaChildren().empty());
+}
+
+}  // namespace
+}  // namespace vantrel
