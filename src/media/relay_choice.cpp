@@ -62,8 +62,9 @@ std::vector<std::string_view> SinkWordsFor(const std::string& codec) {
 }
 
 bool Playable(const MediaStream& stream, const std::optional<std::vector<std::string>>& sink) {
-    static const std::vector<std::string> everywhere = {"h264", "mpeg2video", "aac",
-                                                        "mp3",  "ac3",        "mp2"};
+    // LPCM (what WAV holds) is every DLNA renderer's mandatory audio.
+    static const std::vector<std::string> everywhere = {
+        "h264", "mpeg2video", "aac", "mp3", "ac3", "mp2", "pcm_s16le", "pcm_s16be"};
     if (std::find(everywhere.begin(), everywhere.end(), stream.codec) != everywhere.end())
         return true;
     if (!sink) return true;  // the renderer did not say: as a push without a probe
@@ -102,9 +103,7 @@ RelayPlan ChooseRelay(const RelayInput& input) {
     plan.transcodeVideo = video && !Playable(*video, input.sink);
     plan.transcodeAudio = audio && !Playable(*audio, input.sink);
     const std::string mime = ContainerMimeType(media);
-    const bool containerTaken = !input.sink || SinkAccepts(*input.sink, mime) ||
-                                (mime == "application/vnd.apple.mpegurl" &&
-                                 SinkAccepts(*input.sink, "application/x-mpegurl"));
+    const bool containerTaken = !input.sink || SinkAccepts(*input.sink, mime);
     // A remux or transcode goes into MPEG-TS, or MP4 for one that lacks TS.
     const std::string target =
         input.sink && !SinkAccepts(*input.sink, kTs) && SinkAccepts(*input.sink, kMp4) ? kMp4 : kTs;

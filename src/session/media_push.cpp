@@ -222,6 +222,9 @@ MediaPushResult PushMediaTo(const DeviceRecord& renderer, const PushMedia& media
             return result;
         }
     }
+    // An address that cannot be read from here either (Rygel's 716 for a
+    // missing file): the renderer's own refusal is the answer.
+    if (!info && !media.isFile) return result;
     std::optional<RelayStep> next;
     if (info) {
         const RelayPlan informed = planFor();

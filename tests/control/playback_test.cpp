@@ -263,6 +263,12 @@ TEST(SinkProtocolsTest, ATypeIsAcceptedByItsEntryOrAWildcard) {
         {sink, "*", true},  // unknown type: never judged missing
         {{"http-get:*:*:*"}, "video/x-msvideo", true},
         {{"garbage", ""}, "video/mp4", false},
+        // The names renderers list a type under (gmediarender, Rygel, TVs).
+        {{"http-get:*:audio/x-wav:*"}, "audio/wav", true},
+        {{"http-get:*:audio/L16;rate=44100;channels=2:*"}, "audio/L16", true},
+        {{"http-get:*:video/vnd.dlna.mpeg-tts:*"}, "video/mp2t", true},
+        {{"http-get:*:application/x-mpegURL:*"}, "application/vnd.apple.mpegurl", true},
+        {{"http-get:*:audio/x-wav:*"}, "audio/mpeg", false},
     };
     for (const auto& c : cases) EXPECT_EQ(SinkAccepts(c.sink, c.type), c.accepted) << c.type;
 }
