@@ -1,5 +1,7 @@
 #include "session/cast_forwarder.h"
 
+#include "media/relayed_position.h"
+
 #include <algorithm>
 
 #include "control/av_transport_client.h"
@@ -58,11 +60,12 @@ std::optional<PlaybackCommand> CommandOf(std::string_view serviceType,
 
 }  // namespace
 
-void CastForwarder::Start(const DeviceRecord& target, Outcome outcome) {
+void CastForwarder::Start(const DeviceRecord& target, Outcome outcome, Delivery delivery) {
     Stop();
     std::lock_guard lock(mutex_);
     target_ = target;
     outcome_ = std::move(outcome);
+    delivery_ = std::move(delivery);
     answers_.clear();
     silent_ = false;
     stopping_ = false;
@@ -125,21 +128,25 @@ void CastForwarder::RunJobs() {
         jobs_.pop_front();
         const DeviceRecord target = *target_;
         const Outcome outcome = outcome_;
+        const Delivery delivery = delivery_;
         jobSince_ = Clock::now();
         lock.unlock();
         Forwarded commandResult;
         if (job.cast) {
-            const PushResult result =
-                PushToRecord(target, job.cast->url, &cancel_, {}, job.cast->title);
-            if (!cancel_ && outcome) {
-                outcome(job.cast->number,
-                        // Kept with the capture as the program's own words.
-                        result.ok
-                            ? std::string(messages::kDone.chinese)
-                            : FailureText(result.failure, Language::Chinese, FailedTask::Push));
+            std::pair<bool, std::string> pushed;
+            if (delivery.push) {
+                pushed = delivery.push(target, *job.cast, &cancel_);
+            } else {
+                const PushResult result =
+                    PushToRecord(target, job.cast->url, &cancel_, {}, job.cast->title);
+                // Kept with the capture as the program's own words.
+                pushed = {result.ok, result.ok ? std::string(messages::kDone.chinese)
+                                               : FailureText(result.failure, Language::Chinese,
+                                                             FailedTask::Push)};
             }
+            if (!cancel_ && outcome) outcome(job.cast->number, pushed.second);
         } else {
-            commandResult = Command(target, job.command);
+            commandResult = Command(target, job.command, delivery);
         }
         lock.lock();
         jobSince_.reset();
@@ -152,8 +159,10 @@ void CastForwarder::RunJobs() {
     }
 }
 
-Forwarded CastForwarder::Command(const DeviceRecord& target, const PlaybackCommand& command) {
-    const ActionOutcome done = RunPlaybackCommand(target, command, &cancel_);
+Forwarded CastForwarder::Command(const DeviceRecord& target, const PlaybackCommand& command,
+                                 const Delivery& delivery) {
+    const ActionOutcome done = delivery.control ? delivery.control(target, command, &cancel_)
+                                                : RunPlaybackCommand(target, command, &cancel_);
     if (done.ok) return Forwarded::Of(Forwarded::Kind::Done);
     // Rygel, already playing what was pushed, refuses Play with 701.
     if (command.kind == Kind::Play) {
@@ -194,7 +203,22 @@ std::optional<Forwarded> CastForwarder::Ask(const DeviceRecord& target, const st
     const AvTransportClient transport(target, &cancel_);
     if (action == "GetTransportInfo")
         return told(transport.GetTransportInfo(), TransportInfoValues);
-    if (action == "GetPositionInfo") return told(transport.GetPositionInfo(), PositionInfoValues);
+    if (action == "GetPositionInfo") {
+        // A relayed stream restarted for a seek: the phone is told the
+        // media's position, not the stream's.
+        return told(transport.GetPositionInfo(), [](const PositionInfo& info) {
+            PlaybackState state;
+            state.uri = info.trackUri;
+            state.position = info.relativeTime;
+            state.duration = info.trackDuration;
+            ToMediaPosition(state);
+            PositionInfo shown = info;
+            if (state.position != info.relativeTime)
+                shown.relativeTime = shown.absoluteTime = state.position;
+            shown.trackDuration = state.duration;
+            return PositionInfoValues(shown);
+        });
+    }
     if (action == "GetMediaInfo") return told(transport.GetMediaInfo(), MediaInfoValues);
     return told(RenderingControlClient(target, &cancel_).GetVolume(), [](int volume) {
         return std::vector<std::pair<std::string, std::string>>{

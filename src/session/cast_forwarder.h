@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "captures/capture_record.h"
+#include "control/action_failure.h"
 #include "control/playback_command.h"
 #include "devices/device_record.h"
 #include "renderer/forward_hook.h"
@@ -45,6 +46,19 @@ public:
     // "完成" or "推送失败：…".
     using Outcome = std::function<void(int64_t number, const std::string& outcome)>;
 
+    // How casts and commands reach the target: the session's push (through
+    // the relay where the target cannot play a cast as it is) and its
+    // commands (a seek in a relayed stream restarts it). Unset: pushed and
+    // sent as they are. `push` gives the outcome's words and whether it played.
+    struct Delivery {
+        std::function<std::pair<bool, std::string>(const DeviceRecord&, const CaptureRecord&,
+                                                   const std::atomic<bool>*)>
+            push;
+        std::function<ActionOutcome(const DeviceRecord&, const PlaybackCommand&,
+                                    const std::atomic<bool>*)>
+            control;
+    };
+
     CastForwarder() = default;
     ~CastForwarder() { Stop(); }
     CastForwarder(const CastForwarder&) = delete;
@@ -52,7 +66,7 @@ public:
 
     // Forwards to `target` from now on. The caller never names this
     // machine's own emulated renderer (a cast would come back to itself).
-    void Start(const DeviceRecord& target, Outcome outcome);
+    void Start(const DeviceRecord& target, Outcome outcome, Delivery delivery = {});
     // Cancels a push under way, drops the waiting ones and joins.
     void Stop();
     bool IsForwarding() const;
@@ -84,7 +98,8 @@ private:
 
     void RunJobs();
     void RunQuestions();
-    Forwarded Command(const DeviceRecord& target, const PlaybackCommand& command);
+    Forwarded Command(const DeviceRecord& target, const PlaybackCommand& command,
+                      const Delivery& delivery);
     // The real renderer's answer to the question `action`; nothing when it
     // did not answer at all.
     std::optional<Forwarded> Ask(const DeviceRecord& target, const std::string& action);
@@ -99,6 +114,7 @@ private:
     std::condition_variable changed_;
     std::optional<DeviceRecord> target_;     // guarded by mutex_
     Outcome outcome_;                        // guarded by mutex_
+    Delivery delivery_;                      // guarded by mutex_
     std::deque<Job> jobs_;                   // guarded by mutex_
     std::map<std::string, Answer> answers_;  // guarded by mutex_: by action
     std::set<std::string> asked_;            // guarded by mutex_: questions to ask

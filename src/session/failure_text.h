@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "support/words.h"
 #include "support/failure.h"
+#include "support/words.h"
 
 namespace vantrel {
 

@@ -1,7 +1,10 @@
 #include "session/media_push.h"
 
+#include <algorithm>
+
 #include "media/dlna_features.h"
 #include "media/media_probe.h"
+#include "platform/text_search.h"
 
 namespace vantrel {
 namespace {
@@ -99,7 +102,7 @@ MediaPushResult Attempt(const DeviceRecord& renderer, const PushMedia& media,
     result.step = plan.step;
     result.done = plan.done;
     result.detail = plan.detail;
-    std::optional<ResourceFacts> facts;
+    std::optional<ResourceFacts>& facts = result.facts;
     if (info) facts = FactsFor(plan, *info, plan.step == RelayStep::Direct);
     // A local file's type is the one its name gives, as before, when known.
     if (facts && media.isFile && plan.step == RelayStep::Direct &&
@@ -130,6 +133,7 @@ MediaPushResult Attempt(const DeviceRecord& renderer, const PushMedia& media,
         const std::string name = media.value.substr(media.value.find_last_of('/') + 1);
         title = name.substr(0, name.find_first_of("?#"));
     }
+    result.title = title;
     static_cast<PushResult&>(result) =
         PushToRecord(renderer, offer.address, cancel, {}, title, facts ? &*facts : nullptr);
     if (!result.ok) services.relay.Remove(offer.token);
@@ -137,6 +141,44 @@ MediaPushResult Attempt(const DeviceRecord& renderer, const PushMedia& media,
 }
 
 }  // namespace
+
+ActionOutcome RestartRelayedAt(const DeviceRecord& renderer, const MediaPushResult& pushed,
+                               MediaRelay& relay, double seconds, const std::atomic<bool>* cancel) {
+    const std::string address = relay.AddressAt(pushed.relayToken, seconds, renderer.baseUrl);
+    if (address.empty()) return {false, Failure(Failure::Kind::RelayFailed)};
+    ResourceFacts facts = pushed.facts.value_or(ResourceFacts{});
+    if (facts.mimeType.empty()) facts.mimeType = MimeTypeOfPath(address);
+    // What the renderer gets now is the rest of the media.
+    facts.durationSeconds = std::max(0.0, facts.durationSeconds - seconds);
+    return PushToRecord(renderer, address, cancel, {}, pushed.title, &facts);
+}
+
+bool IsHeaderLine(const std::string& line) {
+    const size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string::npos) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c <= ' ' || c >= 127) return false;
+    }
+    return line.find_first_of("\r\n") == std::string::npos;
+}
+
+std::optional<std::vector<std::string>> ReadHeaderLines(const std::string& text, std::string* bad) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line(TrimSpaces(std::string_view(text).substr(start, end - start)));
+        start = end + 1;
+        if (line.empty()) continue;
+        if (!IsHeaderLine(line)) {
+            if (bad) *bad = line;
+            return std::nullopt;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 std::optional<RelayStep> ReadRelayStep(const std::string& text) {
     if (text == "direct") return RelayStep::Direct;

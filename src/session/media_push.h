@@ -34,8 +34,10 @@ struct MediaPushResult : PushResult {
     // The renderer refused the first step (`refused` says how) and took this one.
     bool fellBack = false;
     Failure refused;
-    std::string address;     // what the renderer was given
-    std::string relayToken;  // the relay's offer, when relayed
+    std::string address;                 // what the renderer was given
+    std::string relayToken;              // the relay's offer, when relayed
+    std::string title;                   // the title the metadata gave
+    std::optional<ResourceFacts> facts;  // what the metadata said of the media
 };
 
 // Where a push gets its servers from.
@@ -53,6 +55,23 @@ struct PushServices {
 MediaPushResult PushMediaTo(const DeviceRecord& renderer, const PushMedia& media,
                             const PushOptions& options, PushServices services,
                             const std::atomic<bool>* cancel = nullptr);
+
+// Seeks in a relayed remux or transcode (`pushed`, which `renderer`
+// plays): renderers cannot seek in a stream made while it is sent, so the
+// renderer is given the stream anew from `seconds` into the media, and its
+// position then counts from there (ToMediaPosition).
+ActionOutcome RestartRelayedAt(const DeviceRecord& renderer, const MediaPushResult& pushed,
+                               MediaRelay& relay, double seconds,
+                               const std::atomic<bool>* cancel = nullptr);
+
+// A request header line the user gave: "Name: value", a token for a name,
+// nothing that could end the line (a header of our own smuggled in).
+bool IsHeaderLine(const std::string& line);
+
+// The header lines of a text with one per line (blank lines skipped, each
+// trimmed); none when a line is not a header line (`bad` gets it).
+std::optional<std::vector<std::string>> ReadHeaderLines(const std::string& text,
+                                                        std::string* bad = nullptr);
 
 // "direct", "pass", "remux", "transcode" as a step; none for anything else.
 std::optional<RelayStep> ReadRelayStep(const std::string& text);

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 
+#include "control/av_transport_client.h"
 #include "control/local_file_push.h"
 #include "devices/device_order.h"
 #include "devices/typed_address.h"
+#include "media/relayed_position.h"
 #include "platform/local_addresses.h"
 #include "platform/network_interfaces.h"
 #include "platform/url_parts.h"
 #include "renderer/renderer_identity.h"
 #include "renderer/renderer_udn.h"
+#include "session/failure_text.h"
 #include "session/messages.h"
 #include "session/program_diagnosis.h"
+#include "session/push_result_text.h"
 
 namespace vantrel {
 namespace {
@@ -235,7 +239,13 @@ MediaPushResult Session::PushMedia(const DeviceRecord& renderer, const vantrel::
     std::string earlier;
     {
         std::lock_guard lock(relayedMutex_);
-        earlier = std::exchange(relayedTo_[renderer.uuid], result.relayToken);
+        auto known = relayedTo_.find(renderer.uuid);
+        if (known != relayedTo_.end()) earlier = known->second.relayToken;
+        if (result.relayToken.empty()) {
+            if (known != relayedTo_.end()) relayedTo_.erase(known);
+        } else {
+            relayedTo_[renderer.uuid] = result;
+        }
     }
     if (!earlier.empty() && earlier != result.relayToken) relay_.Remove(earlier);
     return result;
@@ -261,16 +271,55 @@ void Session::Watch(const std::optional<DeviceRecord>& renderer,
         [this](const std::string& rendererUrl) {
             return fileServer_.EventCallbackUrl(rendererUrl);
         },
-        std::move(changed));
+        [changed = std::move(changed)](const PlaybackState& state) {
+            // A relayed stream restarted for a seek shows the media's position.
+            PlaybackState shown = state;
+            ToMediaPosition(shown);
+            changed(shown);
+        });
 }
 
 void Session::StopWatching() {
     playback_.Stop();
 }
 
+std::optional<MediaPushResult> Session::RelayedPipelineOf(const DeviceRecord& renderer) {
+    std::lock_guard lock(relayedMutex_);
+    const auto known = relayedTo_.find(renderer.uuid);
+    if (known == relayedTo_.end() ||
+        (known->second.step != RelayStep::Remux && known->second.step != RelayStep::Transcode))
+        return std::nullopt;
+    return known->second;
+}
+
+ActionOutcome Session::SeekRelayed(const DeviceRecord& renderer, const MediaPushResult& pushed,
+                                   const PlaybackCommand& command,
+                                   const std::atomic<bool>* cancel) {
+    double target = command.value;
+    if (command.kind == PlaybackCommand::Kind::SeekBy) {
+        const ActionResult<PositionInfo> position =
+            AvTransportClient(renderer, cancel).GetPositionInfo();
+        if (!position) return {false, FailureOf("GetPositionInfo", position.Failure())};
+        const std::optional<int> now = ParseMediaTime(position->relativeTime);
+        if (!now) return {false, Failure(Failure::Kind::NoPosition, "Seek")};
+        target = *now + RelayedStartSeconds(position->trackUri).value_or(0) + command.value;
+    }
+    const double duration = pushed.facts ? pushed.facts->durationSeconds : 0;
+    if (duration > 0 && target >= duration)
+        return {false, Failure(Failure::Kind::SeekPastEnd, "Seek", 0,
+                               FormatMediaTime(static_cast<int>(target)),
+                               FormatMediaTime(static_cast<int>(duration)))};
+    return RestartRelayedAt(renderer, pushed, relay_, std::max(0.0, target), cancel);
+}
+
 ActionOutcome Session::Control(const DeviceRecord& renderer, const PlaybackCommand& command,
                                const std::atomic<bool>* cancel) {
-    const ActionOutcome outcome = RunPlaybackCommand(renderer, command, cancel);
+    const bool seek = command.kind == PlaybackCommand::Kind::SeekTo ||
+                      command.kind == PlaybackCommand::Kind::SeekBy;
+    const std::optional<MediaPushResult> relayed =
+        seek ? RelayedPipelineOf(renderer) : std::nullopt;
+    const ActionOutcome outcome = relayed ? SeekRelayed(renderer, *relayed, command, cancel)
+                                          : RunPlaybackCommand(renderer, command, cancel);
     if (command.kind == PlaybackCommand::Kind::SeekTo ||
         command.kind == PlaybackCommand::Kind::SeekBy) {
         playback_.RefreshAfterSeek();
@@ -296,9 +345,26 @@ void Session::StopSniffing() {
 
 bool Session::StartForwarding(const DeviceRecord& target) {
     if (IsOwnRenderer(target)) return false;  // the casts would come back to it
-    forwarder_.Start(target, [this](int64_t number, const std::string& outcome) {
-        captures_.OnForwarded(number, outcome);
-    });
+    CastForwarder::Delivery delivery;
+    delivery.push = [this](const DeviceRecord& to, const CaptureRecord& cast,
+                           const std::atomic<bool>* cancel) {
+        const MediaPushResult result = PushMedia(to, {cast.url, false, cast.title}, {}, cancel);
+        // Kept with the capture as the program's own words.
+        return std::pair<bool, std::string>(
+            result.ok, result.ok
+                           ? PushDoneText(result, Language::Chinese)
+                           : FailureText(result.failure, Language::Chinese, FailedTask::Push));
+    };
+    delivery.control = [this](const DeviceRecord& to, const PlaybackCommand& command,
+                              const std::atomic<bool>* cancel) {
+        return Control(to, command, cancel);
+    };
+    forwarder_.Start(
+        target,
+        [this](int64_t number, const std::string& outcome) {
+            captures_.OnForwarded(number, outcome);
+        },
+        std::move(delivery));
     captures_.SetForward([this](const CaptureRecord& record) { forwarder_.Forward(record); });
     renderer_.SetForwardHook([this](std::string_view serviceType, const RendererRequest& request) {
         return forwarder_.Handle(serviceType, request);

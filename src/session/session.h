@@ -140,7 +140,8 @@ public:
                std::function<void(const PlaybackState&)> changed);
     void StopWatching();
     // Sends `command` to `renderer`, then has the watched state asked anew
-    // (after a seek, once the renderer has had time to get there).
+    // (after a seek, once the renderer has had time to get there). A seek in
+    // a stream the relay remuxes or transcodes restarts it at that time.
     ActionOutcome Control(const DeviceRecord& renderer, const PlaybackCommand& command,
                           const std::atomic<bool>* cancel = nullptr);
     void AllowPolling(bool allowed) { playback_.SetPollingAllowed(allowed); }
@@ -179,6 +180,10 @@ private:
     // events follow our address, the renderers reachable only through an
     // interface that went are unlisted.
     void FollowNetwork(const SsdpEngine::InterfaceChange& change);
+    // The relayed remux or transcode `renderer` plays, when it plays one.
+    std::optional<MediaPushResult> RelayedPipelineOf(const DeviceRecord& renderer);
+    ActionOutcome SeekRelayed(const DeviceRecord& renderer, const MediaPushResult& pushed,
+                              const PlaybackCommand& command, const std::atomic<bool>* cancel);
     // What discovery's engine is to do with what it hears.
     SsdpEngine::Hooks EngineHooks();
 
@@ -201,7 +206,8 @@ private:
     FileServer fileServer_;  // "/1" the published file, "/event" playback events
     MediaRelay relay_;
     std::mutex relayedMutex_;
-    std::map<std::string, std::string> relayedTo_;  // renderer uuid → its relay offer
+    // renderer uuid → its last push, while relayed
+    std::map<std::string, MediaPushResult> relayedTo_;
     AnnouncementWorkers announcementWorkers_;
     UdpMulticastSocket ssdpSocket_;
     SsdpEngine ssdpEngine_{ssdpSocket_};

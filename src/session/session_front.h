@@ -7,8 +7,8 @@
 
 #include "captures/capture_record.h"
 #include "session/failure_text.h"
-#include "support/words.h"
 #include "support/failure.h"
+#include "support/words.h"
 
 namespace vantrel {
 

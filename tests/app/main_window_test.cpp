@@ -242,8 +242,9 @@ TEST_F(MainWindowTest, TheKeyboardReachesWhatTheMouseDoes) {
               (std::vector<std::string>{"clipboard http://cdn/a.m3u8", "message 已复制"}));
     tabs_->setCurrentIndex(0);
 
-    const char* order[] = {"组合框1", "按钮3", "按钮10", "按钮11", "编辑框1", "按钮1", "按钮2",
-                           "组合框2", "滑块1", "按钮7",  "按钮8",  "按钮9",   "滑块2", "选择框1"};
+    const char* order[] = {"组合框1", "按钮3", "按钮10", "按钮11",  "编辑框1",
+                           "按钮12",  "按钮1", "按钮2",  "组合框2", "滑块1",
+                           "按钮7",   "按钮8", "按钮9",  "滑块2",   "选择框1"};
     // The next control Tab reaches: labels and Qt's own inner widgets take no focus.
     const auto nextByTab = [](QWidget* from) {
         for (QWidget* next = from->nextInFocusChain(); next != from;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "helpers/raw_http.h"
 #include "media/media_probe.h"
 #include "media/media_relay.h"
+#include "media/relayed_position.h"
 #include "platform/app_server.h"
 #include "platform/child_program.h"
 #include "platform/http_client.h"
@@ -28,8 +30,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Of this run only: two runs at once (the configurations of a CI run, a
+// developer's run beside it) must not remake each other's media and CA.
 std::string Folder() {
-    return ::testing::TempDir() + "vantrel-relay-push/";
+    static const std::string folder =
+        ::testing::TempDir() + "vantrel-relay-push-" + std::to_string(::getpid()) + "/";
+    return folder;
 }
 
 void Make(const std::vector<std::string>& arguments, const std::string& output) {
@@ -227,6 +233,8 @@ protected:
         }
     }
 
+    static void TearDownTestSuite() { std::filesystem::remove_all(Folder()); }
+
     void SetUp() override {
         origin_ = std::make_unique<testing::ChildProcess>(
             std::vector<std::string>{"python3", VANTREL_MEDIA_ORIGIN, "--root", Folder(), "--cert",
@@ -318,6 +326,27 @@ TEST_F(RelayPushTest, ATimeSeekRestartsTheTranscodeAtThatTime) {
     const MediaProbe probe = ProbeMedia(file);
     ASSERT_TRUE(probe.info) << probe.problem;
     EXPECT_NEAR(probe.info->durationSeconds, 3.0, 2.0);
+}
+
+// Our own seek in a transcoded stream gives the TV the stream anew from the
+// target, and the position it then reports counts from there.
+TEST_F(RelayPushTest, ASeekRestartsThePipelineAndPositionsCountFromTheTarget) {
+    FixtureTv tv;
+    const MediaPushResult pushed = Push(tv, Folder() + "mpeg4-flac.mkv", true);
+    ASSERT_TRUE(pushed.ok);
+    ASSERT_EQ(pushed.step, RelayStep::Transcode);
+    const ActionOutcome seek = RestartRelayedAt(tv.Record(), pushed, relay_, 5.0);
+    ASSERT_TRUE(seek.ok);
+    const Played played = tv.LastPlayed();
+    EXPECT_EQ(played.video, "h264");
+    EXPECT_NEAR(played.duration, 3.0, 2.0);  // lands within 2 s of the target
+    PlaybackState state;
+    state.uri = relay_.AddressAt(pushed.relayToken, 5.0, tv.Record().baseUrl);
+    state.position = "0:00:01";
+    state.duration = "0:00:03";
+    ToMediaPosition(state);
+    EXPECT_EQ(state.position, "0:00:06");
+    EXPECT_EQ(state.duration, "0:00:08");
 }
 
 // A TV that lists Matroska and refuses it with 714 gets the remux on the

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "control/playback_state.h"
+#include "session/media_push.h"
 #include "session/program_diagnosis.h"
 
 namespace vantrel {
@@ -105,20 +106,6 @@ constexpr Words kRelayChoices{"--relay 只能是 direct、pass、remux 或 trans
                               "--relay takes direct, pass, remux or transcode: %1"};
 constexpr Words kBadHeader{"--header 需要“名称: 值”：%1", "--header needs 'Name: value': %1"};
 
-bool IsRelayChoice(const std::string& text) {
-    return text == "direct" || text == "pass" || text == "remux" || text == "transcode";
-}
-
-// "Name: value" with a token for a name and nothing that could end the line.
-bool IsHeaderLine(const std::string& text) {
-    const size_t colon = text.find(':');
-    if (colon == 0 || colon == std::string::npos) return false;
-    for (size_t i = 0; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c <= ' ' || c >= 127) return false;
-    }
-    return text.find_first_of("\r\n") == std::string::npos;
-}
 constexpr Words kBadVolume{"音量是 0 到 100、mute 或 unmute，而不是 \"%1\"",
                            "the volume is 0 to 100, mute or unmute, not \"%1\""};
 
@@ -347,7 +334,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if ((argument == "--relay" || argument.starts_with("--relay=")) && relays) {
             std::string choice = argument.size() > 7 ? argument.substr(8) : std::string();
             if (argument == "--relay") choice = i + 1 < arguments.size() ? arguments[++i] : "";
-            if (!IsRelayChoice(choice)) return Error(kRelayChoices, {choice});
+            if (!ReadRelayStep(choice)) return Error(kRelayChoices, {choice});
             command.relay = choice;
         } else if (argument == "--header" && relays) {
             const std::string line = i + 1 < arguments.size() ? arguments[++i] : "";

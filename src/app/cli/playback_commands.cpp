@@ -7,6 +7,7 @@
 #include "control/av_transport_client.h"
 #include "control/playback_query.h"
 #include "control/rendering_control_client.h"
+#include "media/relayed_position.h"
 #include "platform/json_text.h"
 #include "session/messages.h"
 #include "session/playback_view.h"
@@ -107,6 +108,7 @@ int PlaybackStatus(const CommandLine& command) {
         }
         state.transportState = info->state;
     }
+    ToMediaPosition(state);
     PrintLine(stdout, StatusText(state, command.json, session.View().Speaks()));
     return kExitDone;
 }

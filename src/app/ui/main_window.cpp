@@ -130,6 +130,10 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     addressEdit_ = Place<QLineEdit>(pushPage, "编辑框1", {71, 75, 472, 24}, kWider);
     // Files dropped on the address box go to the window, as on the rest of it.
     addressEdit_->setAcceptDrops(false);
+    // Left of "推入": how the media reaches the renderer, and its headers.
+    pushOptionsButton_ = Place<QPushButton>(pushPage, "按钮12", {71, 115, 74, 32});
+    pushOptionsButton_->setText(Tr("推送选项…"));
+    pushOptionsButton_->setToolTip(Tr("直接播放、中转、转封装或转码，以及媒体服务器要求的请求头"));
     pushButton_ = Place<QPushButton>(pushPage, "按钮1", {151, 115, 80, 32});
     pushButton_->setText(Tr("推入"));
     openFileButton_ = Place<QPushButton>(pushPage, "按钮2", {311, 115, 80, 32});
@@ -286,9 +290,9 @@ void MainWindow::ShowPlaybackTitle() {
 // screen readers name every control by what it does.
 void MainWindow::SetKeyboardOrder() {
     const std::vector<QWidget*> pushOrder = {
-        deviceCombo_, rediscoverButton_, diagnoseButton_, addDeviceButton_, addressEdit_,
-        pushButton_,  openFileButton_,   interfaceCombo_, seekSlider_,      playButton_,
-        pauseButton_, stopButton_,       volumeSlider_,   muteBox_};
+        deviceCombo_,       rediscoverButton_, diagnoseButton_, addDeviceButton_, addressEdit_,
+        pushOptionsButton_, pushButton_,       openFileButton_, interfaceCombo_,  seekSlider_,
+        playButton_,        pauseButton_,      stopButton_,     volumeSlider_,    muteBox_};
     const std::vector<QWidget*> sniffOrder = {startStopButton_, fetchCurrentButton_,
                                               clearButton_,     forwardBox_,
                                               captureList_,     captureDetail_};
@@ -301,6 +305,7 @@ void MainWindow::SetKeyboardOrder() {
         {diagnoseButton_, "诊断：为什么找不到设备"},
         {addDeviceButton_, "按地址添加设备"},
         {addressEdit_, "媒体地址"},
+        {pushOptionsButton_, "推送选项"},
         {pushButton_, "推入"},
         {openFileButton_, "打开本地文件"},
         {interfaceCombo_, "搜索设备的网络接口"},

@@ -56,6 +56,8 @@ public:
     QPushButton* PushButton() const { return pushButton_; }
     QPushButton* DiagnoseButton() const { return diagnoseButton_; }
     QPushButton* AddDeviceButton() const { return addDeviceButton_; }
+    // "推送选项…": the relay step and the request headers (PushOptionsDialog).
+    QPushButton* PushOptionsButton() const { return pushOptionsButton_; }
     // "网络接口": "自动" (empty data) or an interface's name.
     QComboBox* InterfaceCombo() const { return interfaceCombo_; }
     // Lists the machine's interfaces anew in "网络接口" (one that came up
@@ -127,6 +129,7 @@ private:
     QPushButton* rediscoverButton_ = nullptr;
     QPushButton* diagnoseButton_ = nullptr;
     QPushButton* addDeviceButton_ = nullptr;
+    QPushButton* pushOptionsButton_ = nullptr;
     QComboBox* interfaceCombo_ = nullptr;
     QPointer<DiagnosisDialog> diagnosis_;
     QPushButton* startStopButton_ = nullptr;

@@ -222,6 +222,66 @@
         <translation>Add device</translation>
     </message>
     <message>
+        <source>推送选项…</source>
+        <translation>Options…</translation>
+    </message>
+    <message>
+        <source>推送选项</source>
+        <translation>Push options</translation>
+    </message>
+    <message>
+        <source>直接播放、中转、转封装或转码，以及媒体服务器要求的请求头</source>
+        <translation>Play directly, relay, remux or transcode, and the request headers the media&apos;s server wants</translation>
+    </message>
+    <message>
+        <source>推送方式</source>
+        <translation>How to push</translation>
+    </message>
+    <message>
+        <source>推送方式：</source>
+        <translation>How to push:</translation>
+    </message>
+    <message>
+        <source>自动（按渲染器能播放的格式）</source>
+        <translation>Automatic (by what the renderer plays)</translation>
+    </message>
+    <message>
+        <source>直接播放</source>
+        <translation>Directly</translation>
+    </message>
+    <message>
+        <source>经中转</source>
+        <translation>Through the relay</translation>
+    </message>
+    <message>
+        <source>转封装</source>
+        <translation>Remux</translation>
+    </message>
+    <message>
+        <source>转码</source>
+        <translation>Transcode</translation>
+    </message>
+    <message>
+        <source>请求头</source>
+        <translation>Request headers</translation>
+    </message>
+    <message>
+        <source>请求头：</source>
+        <translation>Request headers:</translation>
+    </message>
+    <message>
+        <source>先输入地址，请求头按服务器记住</source>
+        <translation>Type an address first: headers are kept per server</translation>
+    </message>
+    <message>
+        <source>每行一个，只发给 %1</source>
+        <translation>One per line, sent to %1 only</translation>
+    </message>
+    <message>
+        <source>请求头要写成“名称: 值”：%1</source>
+        <translation>A request header is written &apos;Name: value&apos;: %1</translation>
+    </message>
+    <message>
         <source>添加设备…</source>
         <translation>Add device…</translation>
     </message>

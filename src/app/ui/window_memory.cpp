@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStringListModel>
 
 #include "app/ui/main_window.h"
+#include "app/ui/push_options_dialog.h"
 #include "app/window/device_combo.h"
 #include "app/window/main_handlers.h"
+#include "platform/url_parts.h"
+#include "session/media_push.h"
 
 namespace vantrel {
 namespace {
@@ -20,6 +24,15 @@ constexpr const char* kLastRenderer = "lastRenderer";
 constexpr const char* kRecentAddresses = "recentAddresses";
 constexpr const char* kGeometry = "geometry";
 constexpr const char* kInterface = "interface";
+constexpr const char* kRelay = "relay";
+constexpr const char* kHeadersGroup = "headers";
+
+// The key request headers are kept under: the address's host, any case.
+QString HeadersKey(const std::string& address) {
+    if (address.find("://") == std::string::npos) return {};
+    return QStringLiteral("%1/%2").arg(QString::fromUtf8(kHeadersGroup),
+                                       QString::fromStdString(UrlHost(address, false)));
+}
 
 }  // namespace
 
@@ -37,6 +50,16 @@ WindowMemory::WindowMemory(MainWindow& window, DeviceCombo& combo, MainHandlers&
                 QSettings::IniFormat) {
     handlers.onAddressPushed = [this](const std::string& address) {
         Remember(QString::fromStdString(address));
+    };
+    handlers.pushOptionsFor = [this](const std::string& address) {
+        PushOptions options;
+        options.relay = ReadRelayStep(settings_.value(kRelay).toString().toStdString());
+        const QString key = HeadersKey(address);
+        if (!key.isEmpty()) {
+            options.headers = ReadHeaderLines(settings_.value(key).toString().toStdString())
+                                  .value_or(std::vector<std::string>{});
+        }
+        return options;
     };
 }
 
@@ -64,6 +87,9 @@ void WindowMemory::Restore() {
         settings_.setValue(kInterface, interfaces->currentData().toString());
     });
 
+    connect(window_.PushOptionsButton(), &QPushButton::clicked, this,
+            [this] { EditPushOptions(); });
+
     recent_ = new QStringListModel(settings_.value(kRecentAddresses).toStringList(), this);
     completer_ = new QCompleter(recent_, this);
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
@@ -71,6 +97,23 @@ void WindowMemory::Restore() {
     window_.AddressEdit()->setCompleter(completer_);
     window_.AddressEdit()->installEventFilter(this);
     completer_->popup()->installEventFilter(this);
+}
+
+void WindowMemory::EditPushOptions() {
+    const std::string address = window_.AddressEdit()->text().trimmed().toStdString();
+    const QString key = HeadersKey(address);
+    const QString host =
+        key.isEmpty() ? QString() : QString::fromStdString(UrlHost(address, false));
+    PushOptionsDialog dialog(&window_, settings_.value(kRelay).toString(), host,
+                             key.isEmpty() ? QString() : settings_.value(key).toString());
+    if (dialog.exec() != QDialog::Accepted) return;
+    settings_.setValue(kRelay, dialog.Relay());
+    if (key.isEmpty()) return;
+    if (dialog.Headers().trimmed().isEmpty()) {
+        settings_.remove(key);
+    } else {
+        settings_.setValue(key, dialog.Headers());
+    }
 }
 
 QStringList WindowMemory::RecentAddresses() const {

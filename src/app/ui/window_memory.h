@@ -16,8 +16,8 @@ class MainWindow;
 // What the window remembers between runs, in the user's config folder
 // (Qt settings, an INI file): the last renderer chosen (chosen again when it
 // reappears), the recent addresses (offered by the address box, newest
-// first, at most 20; Delete removes the highlighted one) and the window's
-// place. User-interface thread only.
+// first, at most 20; Delete removes the highlighted one), the push options
+// (the relay step; request headers per host) and the window's place. User-interface thread only.
 class WindowMemory : public QObject {
 public:
     static constexpr int kMaxRecentAddresses = 20;
@@ -37,6 +37,9 @@ protected:
 
 private:
     void Remember(const QString& address);
+    // "推送选项…": the dialog, and what it says kept (the step for every
+    // push, the headers for the address's host).
+    void EditPushOptions();
     void OfferRecent();
 
     MainWindow& window_;

@@ -53,9 +53,10 @@ void MainHandlers::OnPushClicked() {
 
 void MainHandlers::StartPush(const DeviceRecord& renderer, const std::string& mediaAddress,
                              const std::string& title, bool remember) {
+    const PushOptions options = pushOptionsFor ? pushOptionsFor(mediaAddress) : PushOptions{};
     RunPush(
-        [this, renderer, mediaAddress, title](const std::atomic<bool>& cancel) {
-            return session_.PushMedia(renderer, {mediaAddress, false, title}, {}, &cancel);
+        [this, renderer, mediaAddress, title, options](const std::atomic<bool>& cancel) {
+            return session_.PushMedia(renderer, {mediaAddress, false, title}, options, &cancel);
         },
         remember ? mediaAddress : std::string());
 }
@@ -119,9 +120,10 @@ void MainHandlers::PublishLocalFile(const std::string& path, bool remember) {
     const DeviceRecord renderer = SelectedRenderer().value_or(DeviceRecord{});
     // Published when this push runs, not now: a push still under way keeps
     // serving its own file until it has been replaced.
+    const PushOptions options = pushOptionsFor ? pushOptionsFor(path) : PushOptions{};
     RunPush(
-        [this, renderer, path](const std::atomic<bool>& cancel) {
-            return session_.PushMedia(renderer, {path, true, {}}, {}, &cancel);
+        [this, renderer, path, options](const std::atomic<bool>& cancel) {
+            return session_.PushMedia(renderer, {path, true, {}}, options, &cancel);
         },
         remember ? path : std::string());
 }

@@ -79,6 +79,9 @@ public:
     std::function<void(const std::string& uuid)> onDeviceAdded;
     // Told every address "推入" pushed successfully, for the recent addresses.
     std::function<void(const std::string& address)> onAddressPushed;
+    // The push options the user chose for `address` (the relay step, the
+    // headers kept for its host); none set: chosen per renderer, no headers.
+    std::function<PushOptions(const std::string& address)> pushOptionsFor;
 
 private:
     void StartPush(const DeviceRecord& renderer, const std::string& mediaAddress,

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "control/playback_state.h"
+
+namespace vantrel {
+
+// Where in the media a relayed stream's address starts, in seconds: the
+// relay restarts ffmpeg there for a seek, and the address says so
+// (".../r/TOKEN/s62000/media.ts"). None for any other address.
+std::optional<double> RelayedStartSeconds(std::string_view uri);
+
+// The renderer's position and length are those of the stream it was given;
+// for a relayed stream that started later in the media, the media's are
+// these plus where the stream started. Other states stay as they are.
+void ToMediaPosition(PlaybackState& state);
+
+}  // namespace vantrel
