@@ -42,6 +42,8 @@ Words WordsFor(Failure::Kind kind) {
             return {"中转服务器创建失败", "Could not start the relay server"};
         case Kind::MediaUnreadable:
             return {"无法读取媒体：", "cannot read the media: "};
+        case Kind::StoppedAtOnce:
+            return {"渲染器随即停止了播放", "the renderer stopped playing at once"};
     }
     return {"", ""};
 }

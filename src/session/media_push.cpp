@@ -1,7 +1,10 @@
 #include "session/media_push.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "control/av_transport_client.h"
+#include "control/playback_state.h"
 #include "media/dlna_features.h"
 #include "media/media_probe.h"
 #include "platform/text_search.h"
@@ -13,6 +16,9 @@ using namespace std::chrono_literals;
 
 constexpr auto kLocalProbeTimeout = 10s;
 constexpr auto kRemoteProbeTimeout = 8s;
+// How long a push watches the renderer start before it trusts it plays.
+constexpr auto kStartWatch = 4s;
+constexpr auto kStartWatchInterval = 500ms;
 
 bool TakesEverything(const std::optional<std::vector<std::string>>& sink) {
     if (!sink) return true;
@@ -47,6 +53,7 @@ MediaProbe ProbeFor(const PushMedia& media, const PushOptions& options, bool htt
 // 714 illegal MIME type, 716 resource not found, 701 transition not
 // available (some Samsung models answer it for a format they lack).
 bool RefusedForFormat(const Failure& failure) {
+    if (failure.kind == Failure::Kind::StoppedAtOnce) return true;
     return failure.kind == Failure::Kind::Refused && failure.action == "SetAVTransportURI" &&
            (failure.code == 714 || failure.code == 716 || failure.code == 701);
 }
@@ -90,6 +97,39 @@ ResourceFacts FactsFor(const RelayPlan& plan, const ProbedMedia& media, bool dir
             plan.step == RelayStep::Transcode);
     }
     return facts;
+}
+
+// A renderer that takes the media and then cannot play it stops within a
+// few seconds (or says ERROR_OCCURRED). Watched until it plays (its position
+// moves past zero), says it cannot, or the time is up; a renderer whose
+// state says nothing either way is not judged.
+std::optional<Failure> StoppedAtOnce(const DeviceRecord& renderer,
+                                     const std::atomic<bool>* cancel) {
+    const AvTransportClient transport(renderer, cancel);
+    const auto start = std::chrono::steady_clock::now();
+    int stoppedInARow = 0;
+    while (std::chrono::steady_clock::now() - start < kStartWatch) {
+        if (cancel && *cancel) return std::nullopt;
+        const ActionResult<TransportInfo> info = transport.GetTransportInfo();
+        if (!info) return std::nullopt;
+        if (info->status == "ERROR_OCCURRED") return Failure(Failure::Kind::StoppedAtOnce);
+        if (info->state == "PLAYING") {
+            const ActionResult<PositionInfo> position = transport.GetPositionInfo();
+            const std::optional<int> at =
+                position ? ParseMediaTime(position->relativeTime) : std::nullopt;
+            if (!at || *at > 0) return std::nullopt;  // plays, or cannot tell
+            stoppedInARow = 0;
+        } else if (info->state == "STOPPED" || info->state == "NO_MEDIA_PRESENT") {
+            // Some renderers say STOPPED for a moment before they start:
+            // twice in a row, a second after Play.
+            const bool settled = std::chrono::steady_clock::now() - start >= 1s;
+            if (settled && ++stoppedInARow >= 2) return Failure(Failure::Kind::StoppedAtOnce);
+        } else if (info->state != "TRANSITIONING") {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(kStartWatchInterval);
+    }
+    return std::nullopt;
 }
 
 // One attempt with one plan.
@@ -255,6 +295,15 @@ MediaPushResult PushMediaTo(const DeviceRecord& renderer, const PushMedia& media
     const RelayPlan plan = planFor();
     MediaPushResult result =
         Attempt(renderer, media, published, options, plan, info, services, sink, cancel);
+    // Taken, but is it played? Asked of media the probe read (a heavier
+    // step could make it playable), while such a step is left.
+    if (result.ok && info && !options.relay && plan.step != RelayStep::Transcode) {
+        if (const std::optional<Failure> stopped = StoppedAtOnce(renderer, cancel)) {
+            result.ok = false;
+            result.failure = *stopped;
+            if (!result.relayToken.empty()) services.relay.Remove(result.relayToken);
+        }
+    }
     if (result.ok || options.relay || !RefusedForFormat(result.failure)) return result;
     // Refused as it was: what the probe says decides the next step, or the
     // next heavier one when the probe would choose the same again.

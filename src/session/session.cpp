@@ -343,12 +343,16 @@ void Session::StopSniffing() {
     renderer_.Stop();
 }
 
-bool Session::StartForwarding(const DeviceRecord& target) {
+bool Session::StartForwarding(const DeviceRecord& target,
+                              std::function<PushOptions(const std::string& address)> optionsFor) {
     if (IsOwnRenderer(target)) return false;  // the casts would come back to it
     CastForwarder::Delivery delivery;
-    delivery.push = [this](const DeviceRecord& to, const CaptureRecord& cast,
-                           const std::atomic<bool>* cancel) {
-        const MediaPushResult result = PushMedia(to, {cast.url, false, cast.title}, {}, cancel);
+    delivery.push = [this, optionsFor = std::move(optionsFor)](const DeviceRecord& to,
+                                                               const CaptureRecord& cast,
+                                                               const std::atomic<bool>* cancel) {
+        const PushOptions options = optionsFor ? optionsFor(cast.url) : PushOptions{};
+        const MediaPushResult result =
+            PushMedia(to, {cast.url, false, cast.title}, options, cancel);
         // Kept with the capture as the program's own words.
         return std::pair<bool, std::string>(
             result.ok, result.ok

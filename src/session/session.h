@@ -162,7 +162,10 @@ public:
     const EmulatedRenderer& Renderer() const { return renderer_; }
     // "转推": casts and the controllers' commands go to `target` from now
     // on; false when it is this machine's own renderer.
-    bool StartForwarding(const DeviceRecord& target);
+    // `optionsFor` gives the push options for each cast's address (the
+    // relay step, request headers); unset: chosen per renderer, none.
+    bool StartForwarding(const DeviceRecord& target,
+                         std::function<PushOptions(const std::string& address)> optionsFor = {});
     void StopForwarding();
     std::optional<DeviceRecord> ForwardTarget() const { return forwarder_.Target(); }
 

@@ -23,6 +23,7 @@ struct Failure {
         FileServerFailed,  // our file server could not start
         RelayFailed,       // our relay server could not start
         MediaUnreadable,   // `text`: why the media could not be read (ffprobe's words)
+        StoppedAtOnce,     // the renderer took the media, then stopped within seconds
     };
     Failure() = default;
     Failure(Kind kind, std::string action = {}, int code = 0, std::string text = {},

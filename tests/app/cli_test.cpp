@@ -106,6 +106,12 @@ TEST(CommandLineTest, UsageErrorsAndExitCodes) {
         {"devices --forget", 2, "--forget needs a DEVICE"},
         {"push tv x --add 10.0.0.2", 2, "\"push\" has no option --add"},
         {"devices --add ftp://10.0.0.2/", 1, "Not a device address"},
+        {"push tv x --relay=fast", 2, "--relay takes direct, pass, remux or transcode: fast"},
+        {"push tv x --relay", 2, "--relay takes direct, pass, remux or transcode"},
+        {"push tv x --header Referer", 2, "--header needs 'Name: value': Referer"},
+        {"push tv x --header ': v'", 2, "--header needs 'Name: value'"},
+        {"sniff --relay=remux", 2, "--relay and --header go with --forward"},
+        {"devices --relay=pass", 2, "\"devices\" has no option --relay=pass"},
     };
     for (const auto& c : cases) {
         const ConsoleCommandResult result = Vantrel(c.arguments, "en_US.UTF-8");

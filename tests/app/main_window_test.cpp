@@ -547,6 +547,70 @@ TEST(WindowMemoryTest, TheSecondStartRemembersTheFirst) {
     });
 }
 
+// 推送选项…: the step is kept for every push, the request headers for the
+// address's host only, and both survive a restart; a line that is no header
+// is refused with its reason and the dialog stays.
+TEST(WindowMemoryTest, PushOptionsAreKeptPerHost) {
+    const QString settings = QString::fromStdString(::testing::TempDir() + "vantrel-options.conf");
+    QFile::remove(settings);
+    const auto start = [&](const std::function<void(MainWindow&, MainHandlers&)>& use) {
+        DropTarget drop;
+        MainWindow window(drop);
+        QtMainView view(window);
+        Session session(view);
+        MainHandlers handlers(session, view);
+        DeviceCombo combo(session.Devices(), view);
+        window.ConnectHandlers(handlers);
+        WindowMemory memory(window, combo, handlers, settings);
+        memory.Restore();
+        use(window, handlers);
+        session.Release();
+    };
+    start([](MainWindow& window, MainHandlers&) {
+        window.AddressEdit()->setText(QStringLiteral("https://Video.Example/a/b.m3u8"));
+        MessageBoxCatcher boxes;
+        bool refusedOnce = false;
+        const std::function<void()> fill = [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QStringLiteral("推送选项")) {
+                QTimer::singleShot(20, fill);
+                return;
+            }
+            auto* relay = dialog->findChild<QComboBox*>(QStringLiteral("组合框3"));
+            auto* headers = dialog->findChild<QPlainTextEdit*>(QStringLiteral("编辑框3"));
+            relay->setCurrentIndex(relay->findData(QStringLiteral("transcode")));
+            if (!refusedOnce) {
+                refusedOnce = true;
+                headers->setPlainText(QStringLiteral("Referer https://video.example/"));
+                QTimer::singleShot(0, dialog, [dialog, fill] {
+                    dialog->accept();  // refused: a message box, the dialog stays
+                    QTimer::singleShot(20, fill);
+                });
+                return;
+            }
+            headers->setPlainText(
+                QStringLiteral("Referer: https://video.example/\n\n  User-Agent: TV  \n"));
+            dialog->accept();
+        };
+        QTimer::singleShot(0, fill);
+        window.PushOptionsButton()->click();
+        EXPECT_TRUE(refusedOnce);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "请求头要写成“名称: 值”：Referer https://video.example/");
+    });
+    start([](MainWindow&, MainHandlers& handlers) {
+        ASSERT_TRUE(handlers.pushOptions);
+        const auto lookup = handlers.pushOptions();
+        const PushOptions kept = lookup("http://video.example:8080/other.mp4");
+        EXPECT_EQ(kept.relay, RelayStep::Transcode);
+        EXPECT_EQ(kept.headers,
+                  (std::vector<std::string>{"Referer: https://video.example/", "User-Agent: TV"}));
+        const PushOptions elsewhere = lookup("http://cdn.example/x.mp4");
+        EXPECT_EQ(elsewhere.relay, RelayStep::Transcode);
+        EXPECT_TRUE(elsewhere.headers.empty());
+    });
+}
+
 // English under an English locale (LC_ALL, else LC_MESSAGES, else LANG);
 // the Chinese texts exactly as they are under every other one.
 TEST(TranslationTest, EnglishUnderAnEnglishLocaleAndChineseElsewhere) {

@@ -61,7 +61,10 @@ struct Played {
 // then cannot play it).
 class FixtureTv {
 public:
-    explicit FixtureTv(std::string claimed = {}) : claimed_(std::move(claimed)) {
+    // `stopsInstead`: a claimed type is taken, then playback stops (a TV
+    // that accepts what it cannot decode).
+    explicit FixtureTv(std::string claimed = {}, bool stopsInstead = false)
+        : claimed_(std::move(claimed)), stopsInstead_(stopsInstead) {
         server_.Route("/AVTransport/control",
                       [this](const ServerRequest& request, ServerResponse& response) {
                           return Transport(request, response);
@@ -115,7 +118,8 @@ private:
             for (size_t at; (at = uri.find("&amp;")) != std::string::npos;) uri.replace(at, 5, "&");
             const bool typeOk = body.find("http-get:*:video/mp2t:") != std::string::npos;
             std::lock_guard lock(mutex_);
-            if (!typeOk) {
+            playable_ = typeOk;
+            if (!typeOk && !stopsInstead_) {
                 refusals_.push_back(uri);
                 response.SetStatus(500);
                 response.WriteText(
@@ -156,6 +160,21 @@ private:
             response.WriteText(Answer("AVTransport", "Play"));
             return true;
         }
+        if (action.find("#GetTransportInfo") != std::string::npos) {
+            std::lock_guard lock(mutex_);
+            response.WriteText(Answer(
+                "AVTransport", "GetTransportInfo",
+                std::string("<CurrentTransportState>") + (playable_ ? "PLAYING" : "STOPPED") +
+                    "</CurrentTransportState><CurrentTransportStatus>OK"
+                    "</CurrentTransportStatus><CurrentSpeed>1</CurrentSpeed>"));
+            return true;
+        }
+        if (action.find("#GetPositionInfo") != std::string::npos) {
+            response.WriteText(Answer("AVTransport", "GetPositionInfo",
+                                      "<Track>1</Track><TrackDuration>0:00:08</TrackDuration>"
+                                      "<RelTime>0:00:01</RelTime><AbsTime>0:00:01</AbsTime>"));
+            return true;
+        }
         response.WriteText(
             Answer("AVTransport",
                    action.substr(action.find('#') + 1, action.rfind('"') - action.find('#') - 1)));
@@ -163,6 +182,8 @@ private:
     }
 
     const std::string claimed_;
+    const bool stopsInstead_;
+    bool playable_ = false;  // guarded by mutex_
     AppServer server_;
     std::mutex mutex_;
     std::string uri_;
@@ -363,6 +384,20 @@ TEST_F(RelayPushTest, ARefusedFormatFallsBackToTheNextStep) {
     EXPECT_EQ(result.refused.code, 714);
     EXPECT_EQ(result.step, RelayStep::Remux);
     EXPECT_EQ(tv.LastPlayed().container, "mpegts");
+}
+
+// A TV that takes Matroska and then stops: after a few seconds the push
+// tries the remux, and says why.
+TEST_F(RelayPushTest, ARendererThatStopsAtOnceGetsTheNextStep) {
+    FixtureTv tv("video/x-matroska", /*stopsInstead=*/true);
+    const auto before = std::chrono::steady_clock::now();
+    const MediaPushResult result = Push(tv, Folder() + "h264-aac.mkv", true);
+    ASSERT_TRUE(result.ok) << result.failure.text;
+    EXPECT_TRUE(result.fellBack);
+    EXPECT_EQ(result.refused.kind, Failure::Kind::StoppedAtOnce);
+    EXPECT_EQ(result.step, RelayStep::Remux);
+    EXPECT_EQ(tv.LastPlayed().container, "mpegts");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 8s);
 }
 
 // Failures say why, and leave no child running.

@@ -230,7 +230,10 @@ int Sniff(const CommandLine& command) {
         return kExitFailed;
     }
     if (target) {
-        core.StartForwarding(*target);
+        PushOptions options;
+        options.relay = ReadRelayStep(command.relay);
+        options.headers = command.headers;
+        core.StartForwarding(*target, [options](const std::string&) { return options; });
         session.View().ShowMessage(
             Filled(cli_words::kForwardingTo.In(session.View().Speaks()), {targetName}));
     }

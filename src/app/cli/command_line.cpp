@@ -105,6 +105,8 @@ constexpr Words kForgetNeedsDevice{"--forget 需要 DEVICE", "--forget needs a D
 constexpr Words kRelayChoices{"--relay 只能是 direct、pass、remux 或 transcode：%1",
                               "--relay takes direct, pass, remux or transcode: %1"};
 constexpr Words kBadHeader{"--header 需要“名称: 值”：%1", "--header needs 'Name: value': %1"};
+constexpr Words kRelayNeedsForward{"--relay 和 --header 要与 --forward 一起用",
+                                   "--relay and --header go with --forward"};
 
 constexpr Words kBadVolume{"音量是 0 到 100、mute 或 unmute，而不是 \"%1\"",
                            "the volume is 0 to 100, mute or unmute, not \"%1\""};
@@ -147,7 +149,8 @@ std::string UsageText(Language language) {
                "  vantrel sniff [--json]                    pose as the renderer Quorlen and print "
                "every\n"
                "                                            address cast to it, until Ctrl-C\n"
-               "  vantrel sniff --forward DEVICE [--json] [--wait SECONDS]\n"
+               "  vantrel sniff --forward DEVICE [--json] [--wait SECONDS] [--relay=…] [--header "
+               "…]\n"
                "                                            and pass every cast on to DEVICE, with "
                "the\n"
                "                                            controller's play, pause, seek and "
@@ -207,7 +210,7 @@ std::string UsageText(Language language) {
            "  vantrel sniff [--json]                    扮作渲染器 "
            "Quorlen，打印投给它的每个地址，\n"
            "                                            直到 Ctrl-C\n"
-           "  vantrel sniff --forward DEVICE [--json] [--wait SECONDS]\n"
+           "  vantrel sniff --forward DEVICE [--json] [--wait SECONDS] [--relay=…] [--header …]\n"
            "                                            并把每次投屏转推给 DEVICE，连同控制端的\n"
            "                                            播放、暂停、跳转和音量\n"
            "  vantrel status DEVICE [--follow] [--json] 打印 DEVICE "
@@ -295,7 +298,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool takesFollow =
         command.command == Command::Devices || command.command == Command::Status;
     const bool usesNetwork = takesWait;
-    const bool relays = command.command == Command::Push;
+    const bool relays = command.command == Command::Push || command.command == Command::Sniff;
     std::vector<std::string> positional;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -346,6 +349,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             positional.push_back(argument);
         }
     }
+
+    if (command.command == Command::Sniff && command.device.empty() &&
+        (!command.relay.empty() || !command.headers.empty()))
+        return Error(kRelayNeedsForward);
 
     // A position may be "-30": only a known option starts with "--".
     size_t expected = 0;

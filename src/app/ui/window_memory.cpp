@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QStringListModel>
 
+#include <map>
+
 #include "app/ui/main_window.h"
 #include "app/ui/push_options_dialog.h"
 #include "app/window/device_combo.h"
@@ -51,15 +53,28 @@ WindowMemory::WindowMemory(MainWindow& window, DeviceCombo& combo, MainHandlers&
     handlers.onAddressPushed = [this](const std::string& address) {
         Remember(QString::fromStdString(address));
     };
-    handlers.pushOptionsFor = [this](const std::string& address) {
-        PushOptions options;
-        options.relay = ReadRelayStep(settings_.value(kRelay).toString().toStdString());
-        const QString key = HeadersKey(address);
-        if (!key.isEmpty()) {
-            options.headers = ReadHeaderLines(settings_.value(key).toString().toStdString())
-                                  .value_or(std::vector<std::string>{});
+    handlers.pushOptions = [this] {
+        // Copies of what is kept now: the lookup may run on 转推's thread,
+        // and the settings belong to this one.
+        const std::optional<RelayStep> relay =
+            ReadRelayStep(settings_.value(kRelay).toString().toStdString());
+        std::map<std::string, std::vector<std::string>> headers;
+        settings_.beginGroup(kHeadersGroup);
+        for (const QString& host : settings_.childKeys()) {
+            headers[host.toStdString()] =
+                ReadHeaderLines(settings_.value(host).toString().toStdString())
+                    .value_or(std::vector<std::string>{});
         }
-        return options;
+        settings_.endGroup();
+        return [relay, headers](const std::string& address) {
+            PushOptions options;
+            options.relay = relay;
+            if (address.find("://") != std::string::npos) {
+                const auto kept = headers.find(UrlHost(address, false));
+                if (kept != headers.end()) options.headers = kept->second;
+            }
+            return options;
+        };
     };
 }
 

@@ -53,7 +53,7 @@ void MainHandlers::OnPushClicked() {
 
 void MainHandlers::StartPush(const DeviceRecord& renderer, const std::string& mediaAddress,
                              const std::string& title, bool remember) {
-    const PushOptions options = pushOptionsFor ? pushOptionsFor(mediaAddress) : PushOptions{};
+    const PushOptions options = PushOptionsFor(mediaAddress);
     RunPush(
         [this, renderer, mediaAddress, title, options](const std::atomic<bool>& cancel) {
             return session_.PushMedia(renderer, {mediaAddress, false, title}, options, &cancel);
@@ -120,7 +120,7 @@ void MainHandlers::PublishLocalFile(const std::string& path, bool remember) {
     const DeviceRecord renderer = SelectedRenderer().value_or(DeviceRecord{});
     // Published when this push runs, not now: a push still under way keeps
     // serving its own file until it has been replaced.
-    const PushOptions options = pushOptionsFor ? pushOptionsFor(path) : PushOptions{};
+    const PushOptions options = PushOptionsFor(path);
     RunPush(
         [this, renderer, path, options](const std::atomic<bool>& cancel) {
             return session_.PushMedia(renderer, {path, true, {}}, options, &cancel);
@@ -209,7 +209,8 @@ void MainHandlers::OnForwardToggled(bool on) {
     std::optional<Words> refusal;
     if (!target) {
         refusal = messages::kChooseRendererFirst;
-    } else if (!session_.StartForwarding(*target)) {
+    } else if (!session_.StartForwarding(*target,
+                                         pushOptions ? pushOptions() : PushOptionsLookup())) {
         refusal = messages::kNotToOurselves;
     }
     if (!refusal) {
@@ -239,7 +240,8 @@ void MainHandlers::ForwardToSelected() {
         return;  // the same renderer, in another place of the list
     // While none is selected (the list is searched anew) casts are only
     // listed; the next renderer chosen gets the casts from then on.
-    if (!target || !session_.StartForwarding(*target)) {
+    if (!target ||
+        !session_.StartForwarding(*target, pushOptions ? pushOptions() : PushOptionsLookup())) {
         session_.StopForwarding();
         view_.SetForwardTarget(std::string(messages::kForwardingToNone.chinese));
         return;

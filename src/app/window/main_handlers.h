@@ -79,11 +79,18 @@ public:
     std::function<void(const std::string& uuid)> onDeviceAdded;
     // Told every address "推入" pushed successfully, for the recent addresses.
     std::function<void(const std::string& address)> onAddressPushed;
-    // The push options the user chose for `address` (the relay step, the
-    // headers kept for its host); none set: chosen per renderer, no headers.
-    std::function<PushOptions(const std::string& address)> pushOptionsFor;
+    // The push options the user has chosen, as they stand now: for an
+    // address, the relay step and the headers kept for its host. The lookup
+    // holds copies, so that 转推's thread may use it. Unset: chosen per
+    // renderer, no headers.
+    using PushOptionsLookup = std::function<PushOptions(const std::string& address)>;
+    std::function<PushOptionsLookup()> pushOptions;
 
 private:
+    PushOptions PushOptionsFor(const std::string& address) const {
+        return pushOptions ? pushOptions()(address) : PushOptions{};
+    }
+
     void StartPush(const DeviceRecord& renderer, const std::string& mediaAddress,
                    const std::string& title = {}, bool remember = false);
     // Runs `push` on the worker; `remembered`, when the push succeeded, goes
