@@ -1,5 +1,6 @@
 #include "media/media_relay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -27,6 +28,7 @@ constexpr auto kReadSlice = 250ms;  // how often a waiting stream looks whether 
 // ffmpeg's first bytes: a transcode of a large HEVC file takes a moment to start.
 constexpr auto kFirstBytesTimeout = std::chrono::seconds(20);
 constexpr const char* kPlaylistType = "application/vnd.apple.mpegurl";
+constexpr long kRunsPerMedia = 2;
 
 std::string NewToken() {
     std::random_device random;
@@ -177,17 +179,28 @@ struct MediaRelay::Shared {
         return nullptr;
     }
 
-    // Registers a new run: the entry's older runs stop (a renderer that
-    // opens the stream again has given the old connection up), and the
-    // oldest past limits::kMaxRelayPipelines.
+    // Registers a new run. A renderer may hold two connections to one
+    // stream (GStreamer's typefinding and its playback); past that, and past
+    // limits::kMaxRelayPipelines in all, the oldest stops.
     void AddRun(const std::shared_ptr<PipelineRun>& run) {
         std::lock_guard lock(mutex);
         std::deque<std::weak_ptr<PipelineRun>> alive;
         for (const auto& weak : runs) {
-            if (const auto other = weak.lock()) {
-                if (other->entry == run->entry) other->stop = true;
-                if (!other->stop) alive.push_back(other);
-            }
+            if (const auto other = weak.lock(); other && !other->stop) alive.push_back(other);
+        }
+        const auto sameMedia = [&] {
+            return std::count_if(alive.begin(), alive.end(), [&](const auto& weak) {
+                const auto other = weak.lock();
+                return other && other->entry == run->entry;
+            });
+        };
+        while (sameMedia() >= kRunsPerMedia) {
+            const auto oldest = std::find_if(alive.begin(), alive.end(), [&](const auto& weak) {
+                const auto other = weak.lock();
+                return other && other->entry == run->entry;
+            });
+            if (const auto other = oldest->lock()) other->stop = true;
+            alive.erase(oldest);
         }
         while (alive.size() >= limits::kMaxRelayPipelines) {
             if (const auto oldest = alive.front().lock()) oldest->stop = true;
@@ -324,6 +337,15 @@ bool Pipeline(const std::shared_ptr<MediaRelay::Entry>& entry,
                                (entry->durationSeconds > 0 ? duration : "") + "/" + duration);
     }
     if (request.GetMethod() == "HEAD") return true;
+    // A stream made while it is sent has no byte offsets: a renderer that
+    // asks for a later byte (GStreamer looking for an MPEG-TS stream's
+    // length at its end) is told so, and the stream it plays goes on.
+    const std::string range = request.GetHeader("Range");
+    if (!range.empty() && range != "bytes=0-") {
+        response.SetStatus(416);
+        response.SetHeader("Content-Range", "bytes */*");
+        return true;
+    }
 
     PipelineSpec spec;
     const bool remote =

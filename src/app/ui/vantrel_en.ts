@@ -270,8 +270,8 @@
         <translation>Request headers:</translation>
     </message>
     <message>
-        <source>先输入地址，请求头按服务器记住</source>
-        <translation>Type an address first: headers are kept per server</translation>
+        <source>请求头只用于网络地址，按服务器记住</source>
+        <translation>Request headers are for network addresses, kept per server</translation>
     </message>
     <message>
         <source>每行一个，只发给 %1</source>
