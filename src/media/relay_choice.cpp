@@ -77,6 +77,19 @@ bool Playable(const MediaStream& stream, const std::optional<std::vector<std::st
     return false;
 }
 
+// Whether ffmpeg can copy a stream of `codec` into the relay's container:
+// MPEG-TS carries only the broadcast codecs (no FLAC, Vorbis or PCM), MP4
+// a few more.
+bool FitsContainer(const std::string& codec, const std::string& target) {
+    static const std::vector<std::string> ts = {"h264",  "hevc", "mpeg2video", "mpeg1video",
+                                                "mpeg4", "aac",  "mp3",        "mp2",
+                                                "ac3",   "eac3", "opus",       "dts"};
+    static const std::vector<std::string> mp4 = {"h264", "hevc", "mpeg4", "av1",  "vp9",  "aac",
+                                                 "mp3",  "ac3",  "eac3",  "opus", "flac", "alac"};
+    const std::vector<std::string>& fits = target == kTs ? ts : mp4;
+    return std::find(fits.begin(), fits.end(), codec) != fits.end();
+}
+
 }  // namespace
 
 std::string ContainerMimeType(const ProbedMedia& media) {
@@ -117,6 +130,19 @@ RelayPlan ChooseRelay(const RelayInput& input) {
         step = RelayStep::PassThrough;
     }
     if (input.forced) step = *input.forced;
+    // A stream copied into the relay's container must fit it (FLAC or PCM
+    // in MPEG-TS does not): such a stream is re-encoded, and a remux
+    // becomes a transcode of that stream.
+    if (step == RelayStep::Remux || step == RelayStep::Transcode) {
+        const bool videoMisfits = video && !FitsContainer(video->codec, target);
+        const bool audioMisfits = audio && !FitsContainer(audio->codec, target);
+        if (videoMisfits || audioMisfits) {
+            if (step == RelayStep::Remux) plan.transcodeVideo = plan.transcodeAudio = false;
+            plan.transcodeVideo = plan.transcodeVideo || videoMisfits;
+            plan.transcodeAudio = plan.transcodeAudio || audioMisfits;
+            step = RelayStep::Transcode;
+        }
+    }
     plan.step = step;
     switch (step) {
         case RelayStep::Direct:
@@ -140,8 +166,10 @@ RelayPlan ChooseRelay(const RelayInput& input) {
             plan.mimeType = target;
             plan.done = kTranscoded;
             // Forced without a codec that needs it: the video is re-encoded.
-            if (!plan.transcodeVideo && !plan.transcodeAudio)
+            if (!plan.transcodeVideo && !plan.transcodeAudio) {
                 plan.transcodeVideo = video != nullptr;
+                plan.transcodeAudio = video == nullptr && audio != nullptr;
+            }
             std::vector<std::string> changes;
             if (plan.transcodeVideo && video)
                 changes.push_back(CodecLabel(video->codec) + "→H.264");

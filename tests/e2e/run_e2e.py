@@ -430,6 +430,32 @@ def scenario_publish(net):
     check("完成" in errors, "no 完成: " + errors)
 
 
+def scenario_relay(net):
+    """An MKV of MPEG-4 video and FLAC audio, transcoded by the relay, plays
+    on Rygel; the push says so, and its ffmpeg ends with it."""
+    media = os.path.join(net.work, "relay-film.mkv")
+    run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=30",
+         "-f", "lavfi", "-i", "sine=duration=30", "-c:v", "mpeg4", "-c:a", "flac", media], timeout=120)
+    control = av_transport_control(net.rygel())
+    process = subprocess.Popen([net.vantrel, "push", "rygel-playbin-test", media, "--relay=transcode",
+                                "--wait", WAIT], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        wait_for(lambda: "/r/" in element(soap(control, "GetMediaInfo"), "CurrentURI"), 30,
+                 "Rygel was not given the relay's address")
+        wait_for(lambda: element(soap(control, "GetTransportInfo"), "CurrentTransportState") == "PLAYING",
+                 15, "Rygel is not PLAYING the transcoded stream")
+        transcoding = run(["pgrep", "-f", "relay-film.mkv"]).stdout.split()
+        check(len(transcoding) >= 1, "no ffmpeg transcodes the film")
+    finally:
+        process.send_signal(signal.SIGTERM)
+        output, errors = process.communicate(timeout=15)
+    soap(control, "Stop")
+    check(process.returncode == 0, "relaying push exited %d: %s" % (process.returncode, errors))
+    check("完成（已转码 MPEG-4→H.264" in errors, "the result does not say the step: " + errors)
+    wait_for(lambda: not run(["pgrep", "-f", "relay-film.mkv"]).stdout.strip(), 5,
+             "ffmpeg outlived its push")
+
+
 def renderer_udn():
     """The UDN of the emulated renderer on port 18889, as its description names it."""
     described = urllib.request.urlopen("http://%s:18889/description.xml" % APP_ADDRESS, timeout=5).read()
@@ -597,6 +623,7 @@ SCENARIOS = [
     ("window control", scenario_window_control),
     ("honest failure", scenario_honest_failure),
     ("publish", scenario_publish),
+    ("relay", scenario_relay),
     ("sniff", scenario_sniff),
     ("forward", scenario_forward),
     ("every controller", scenario_every_kind_of_controller),

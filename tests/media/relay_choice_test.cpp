@@ -170,6 +170,9 @@ TEST_F(RelayChoiceTest, TheLightestStepThatPlays) {
          "video/mp2t",
          "OPUS→AAC"},
         {"song.flac", false, false, false, std::nullopt, {}, RelayStep::Direct, "audio/flac", ""},
+        // FLAC cannot be copied into MPEG-TS: a remux asked for re-encodes it.
+        {"song.flac", false, false, false, kAnything, RelayStep::Remux, RelayStep::Transcode,
+         "video/mp2t", "FLAC→AAC"},
         {"song.flac",
          false,
          false,
