@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,8 +94,8 @@ double Percentile(std::vector<double> values, double p) {
     return values[std::min(values.size() - 1, static_cast<size_t>(p * values.size()))];
 }
 
-// The ffmpeg child of this process, while one runs.
-pid_t FfmpegChild() {
+// The ffmpeg child of this process that is not among `old`, while one runs.
+pid_t FfmpegChild(const std::vector<pid_t>& old = {}) {
     std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), &::closedir);
     while (const dirent* entry = ::readdir(proc.get())) {
         const pid_t pid = std::atoi(entry->d_name);
@@ -104,7 +105,9 @@ pid_t FfmpegChild() {
         std::getline(stat, line);
         const size_t close = line.rfind(')');
         if (close == std::string::npos || line.find("(ffmpeg)") == std::string::npos) continue;
-        if (std::atoi(line.c_str() + close + 4) == ::getpid()) return pid;
+        if (std::atoi(line.c_str() + close + 4) == ::getpid() &&
+            std::find(old.begin(), old.end(), pid) == old.end())
+            return pid;
     }
     return -1;
 }
@@ -114,10 +117,10 @@ struct ChildUse {
     double cpuSeconds = 0;
     long peakRssKb = 0;
 };
-void Sample(ChildUse& use, const bool& done) {
+void Sample(ChildUse& use, const std::atomic<bool>& done, const std::vector<pid_t>& old) {
     pid_t pid = -1;
     while (!done) {
-        if (pid <= 0) pid = FfmpegChild();
+        if (pid <= 0) pid = FfmpegChild(old);
         if (pid > 0) {
             std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
             std::string line;
@@ -215,8 +218,11 @@ int main(int argc, char** argv) {
         const MediaRelay::Offer offer =
             relay.Add({Work() + "/" + file, {}}, plan, seconds, "http://127.0.0.1/");
         ChildUse use;
-        bool done = false;
-        std::thread sampler([&] { Sample(use, done); });
+        std::atomic<bool> done{false};
+        // Children of the first-byte runs may still be ending.
+        std::vector<pid_t> old;
+        for (pid_t pid; (pid = FfmpegChild(old)) > 0;) old.push_back(pid);
+        std::thread sampler([&] { Sample(use, done, old); });
         const Fetch whole = Get(relay.Port(), offer.address.substr(offer.address.find("/r/")));
         done = true;
         sampler.join();

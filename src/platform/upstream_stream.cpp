@@ -20,6 +20,7 @@ namespace {
 // upstream transfer back once this much is buffered.
 constexpr size_t kMaxBufferedBytes = 4 * 1024 * 1024;
 constexpr long kMaxRedirects = 8;
+constexpr long kReceiveBufferBytes = 256 * 1024;
 
 struct CurlEasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -142,6 +143,8 @@ void UpstreamStream::Run(std::string url, std::vector<std::string> headerLines, 
         curl, CURLOPT_CONNECTTIMEOUT_MS,
         static_cast<long>(std::chrono::milliseconds(limits::kRelayUpstreamHeadTimeout).count()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    // Larger reads than libcurl's 16 KiB: a relayed film is read in bulk.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     // Servers that want a browser get one, unless the user named another.
     if (!hasUserAgent)
         curl_easy_setopt(curl, CURLOPT_USERAGENT,
@@ -243,13 +246,18 @@ long UpstreamStream::Read(char* buffer, size_t capacity, std::chrono::millisecon
         if (!finished_) return 0;
         return problem_ == UpstreamProblem::None ? -1 : -2;
     }
-    std::string& front = chunks_.front();
-    const size_t n = std::min(capacity, front.size());
-    std::memcpy(buffer, front.data(), n);
-    if (n == front.size()) {
-        chunks_.pop_front();
-    } else {
-        front.erase(0, n);
+    // As much as is waiting, up to the caller's room: fewer, larger writes.
+    size_t n = 0;
+    while (n < capacity && !chunks_.empty()) {
+        std::string& front = chunks_.front();
+        const size_t take = std::min(capacity - n, front.size());
+        std::memcpy(buffer + n, front.data(), take);
+        n += take;
+        if (take == front.size()) {
+            chunks_.pop_front();
+        } else {
+            front.erase(0, take);
+        }
     }
     buffered_ -= n;
     changed_.notify_all();
