@@ -13,7 +13,9 @@
 #include <mutex>
 #include <thread>
 
+#include "app/fake_view.h"
 #include "control/file_server.h"
+#include "helpers/cast_request.h"
 #include "helpers/child_process.h"
 #include "helpers/raw_http.h"
 #include "media/media_probe.h"
@@ -23,7 +25,9 @@
 #include "platform/child_program.h"
 #include "platform/http_client.h"
 #include "platform/unique_fd.h"
+#include "renderer/renderer_identity.h"
 #include "session/media_push.h"
+#include "session/session.h"
 
 namespace vantrel {
 namespace {
@@ -398,6 +402,26 @@ TEST_F(RelayPushTest, ARendererThatStopsAtOnceGetsTheNextStep) {
     EXPECT_EQ(result.step, RelayStep::Remux);
     EXPECT_EQ(tv.LastPlayed().container, "mpegts");
     EXPECT_LT(std::chrono::steady_clock::now() - before, 8s);
+}
+
+// 转推: a phone's cast of an HLS VOD, which the TS-only TV cannot take as
+// it is, reaches it remuxed, and the capture's row says how.
+TEST_F(RelayPushTest, ACastPassedOnIsRelayedAsAPushIs) {
+    FixtureTv tv;
+    testing::FakeView view;
+    Session session(view);
+    ASSERT_TRUE(session.StartSniffing());
+    ASSERT_TRUE(session.StartForwarding(tv.Record()));
+    EXPECT_EQ(testing::Soap(session.SniffingPort(), std::string(renderer::kAvTransportControlPath),
+                            testing::SetUriBody(Http("/vod/index.m3u8")))
+                  .status,
+              200);
+    for (int i = 0; i < 5 && view.Events().size() < 2; ++i) view.RunPostedUntil(2);
+    ASSERT_EQ(view.Events().size(), 2u);
+    EXPECT_EQ(view.Events()[1], "outcome 1 完成（已转封装 HLS→TS）");
+    EXPECT_EQ(tv.LastPlayed().container, "mpegts");
+    EXPECT_EQ(tv.LastPlayed().audio, "aac");
+    session.Release();
 }
 
 // Failures say why, and leave no child running.
