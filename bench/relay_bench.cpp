@@ -6,7 +6,6 @@
 // - transcode speed as a multiple of real time for 720p and 1080p sources
 //   (goal: at least 1.5x at 720p), with the ffmpeg child's CPU and peak RSS.
 // Media are made with ffmpeg first (a minute or two). Usage: relay_bench [runs]
-#include <dirent.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "control/file_server.h"
+#include "helpers/processes.h"
 #include "helpers/raw_http.h"
 #include "media/media_relay.h"
 #include "platform/child_program.h"
@@ -96,19 +96,8 @@ double Percentile(std::vector<double> values, double p) {
 
 // The ffmpeg child of this process that is not among `old`, while one runs.
 pid_t FfmpegChild(const std::vector<pid_t>& old = {}) {
-    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), &::closedir);
-    while (const dirent* entry = ::readdir(proc.get())) {
-        const pid_t pid = std::atoi(entry->d_name);
-        if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos || line.find("(ffmpeg)") == std::string::npos) continue;
-        if (std::atoi(line.c_str() + close + 4) == ::getpid() &&
-            std::find(old.begin(), old.end(), pid) == old.end())
-            return pid;
-    }
+    for (const pid_t pid : testing::ChildrenNamed("ffmpeg"))
+        if (std::find(old.begin(), old.end(), pid) == old.end()) return pid;
     return -1;
 }
 

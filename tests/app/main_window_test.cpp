@@ -490,6 +490,32 @@ TEST_F(MainWindowTest, DroppedFileIsPublishedToTheSelectedRenderer) {
 // Two starts of the window: the second stands where the first was left,
 // offers the first's addresses, and chooses its renderer again when that
 // reappears, even after another one was listed first.
+// One start of the window with its settings file: the window, its session
+// and memory, handed to `use` once restored; released after.
+struct WindowStart {
+    MainWindow& window;
+    Session& session;
+    MainHandlers& handlers;
+    DeviceCombo& combo;
+    WindowMemory& memory;
+};
+void StartWindow(const QString& settings, const std::function<void(WindowStart&)>& use) {
+    DropTarget drop;
+    MainWindow window(drop);
+    QtMainView view(window);
+    Session session(view);
+    MainHandlers handlers(session, view);
+    DeviceCombo combo(session.Devices(), view);
+    window.ConnectHandlers(handlers);
+    WindowMemory memory(window, combo, handlers, settings);
+    memory.Restore();
+    WindowStart started{window, session, handlers, combo, memory};
+    use(started);
+    handlers.CancelWork();
+    memory.SaveGeometry();
+    session.Release();
+}
+
 TEST(WindowMemoryTest, TheSecondStartRemembersTheFirst) {
     const QString settings = QString::fromStdString(::testing::TempDir() + "vantrel-memory.conf");
     QFile::remove(settings);
@@ -498,28 +524,18 @@ TEST(WindowMemoryTest, TheSecondStartRemembersTheFirst) {
     });
     const std::string address = "http://cdn.example/记住.m3u8";
     const auto start = [&](const std::function<void(MainWindow&, WindowMemory&)>& use) {
-        DropTarget drop;
-        MainWindow window(drop);
-        QtMainView view(window);
-        Session session(view);
-        MainHandlers handlers(session, view);
-        DeviceCombo combo(session.Devices(), view);
-        window.ConnectHandlers(handlers);
-        WindowMemory memory(window, combo, handlers, settings);
-        memory.Restore();
-        window.show();
-        for (const char* uuid : {"tv-1", "tv-2"}) {
-            DeviceRecord tv;
-            tv.uuid = uuid;
-            tv.friendlyName = std::string("TV ") + uuid;
-            tv.baseUrl = "http://127.0.0.1:" + std::to_string(renderer.Port());
-            combo.OnDeviceFound(session.Devices().Add(tv));
-        }
-        for (int i = 0; i < 20; ++i) QApplication::processEvents();
-        use(window, memory);
-        handlers.CancelWork();
-        memory.SaveGeometry();
-        session.Release();
+        StartWindow(settings, [&](WindowStart& started) {
+            started.window.show();
+            for (const char* uuid : {"tv-1", "tv-2"}) {
+                DeviceRecord tv;
+                tv.uuid = uuid;
+                tv.friendlyName = std::string("TV ") + uuid;
+                tv.baseUrl = "http://127.0.0.1:" + std::to_string(renderer.Port());
+                started.combo.OnDeviceFound(started.session.Devices().Add(tv));
+            }
+            for (int i = 0; i < 20; ++i) QApplication::processEvents();
+            use(started.window, started.memory);
+        });
     };
     start([&](MainWindow& window, WindowMemory&) {
         EXPECT_EQ(window.DeviceCombo()->currentText(), QStringLiteral("TV tv-1"));
@@ -554,17 +570,7 @@ TEST(WindowMemoryTest, PushOptionsAreKeptPerHost) {
     const QString settings = QString::fromStdString(::testing::TempDir() + "vantrel-options.conf");
     QFile::remove(settings);
     const auto start = [&](const std::function<void(MainWindow&, MainHandlers&)>& use) {
-        DropTarget drop;
-        MainWindow window(drop);
-        QtMainView view(window);
-        Session session(view);
-        MainHandlers handlers(session, view);
-        DeviceCombo combo(session.Devices(), view);
-        window.ConnectHandlers(handlers);
-        WindowMemory memory(window, combo, handlers, settings);
-        memory.Restore();
-        use(window, handlers);
-        session.Release();
+        StartWindow(settings, [&](WindowStart& started) { use(started.window, started.handlers); });
     };
     start([](MainWindow& window, MainHandlers&) {
         window.AddressEdit()->setText(QStringLiteral("https://Video.Example/a/b.m3u8"));

@@ -1,5 +1,4 @@
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -17,6 +16,7 @@
 #include "control/file_server.h"
 #include "helpers/cast_request.h"
 #include "helpers/child_process.h"
+#include "helpers/processes.h"
 #include "helpers/raw_http.h"
 #include "media/media_probe.h"
 #include "media/media_relay.h"
@@ -197,21 +197,9 @@ private:
 
 // The ffmpeg and ffprobe children of this process.
 std::vector<pid_t> MediaChildren() {
-    std::vector<pid_t> children;
-    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), &::closedir);
-    while (const dirent* entry = ::readdir(proc.get())) {
-        const pid_t pid = std::atoi(entry->d_name);
-        if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        const std::string name = line.substr(line.find('(') + 1, close - line.find('(') - 1);
-        const pid_t parent = std::atoi(line.c_str() + close + 4);
-        if (parent == ::getpid() && (name == "ffmpeg" || name == "ffprobe"))
-            children.push_back(pid);
-    }
+    std::vector<pid_t> children = testing::ChildrenNamed("ffmpeg");
+    const std::vector<pid_t> probes = testing::ChildrenNamed("ffprobe");
+    children.insert(children.end(), probes.begin(), probes.end());
     return children;
 }
 
