@@ -229,8 +229,8 @@ bool PassThrough(const std::shared_ptr<MediaRelay::Entry>& entry,
     std::string range = request.GetHeader("Range");
     range = range.starts_with("bytes=") ? range.substr(6) : std::string();
     upstream->Open(address, entry->source.headers, range);
-    const std::optional<UpstreamHead> head =
-        upstream->WaitForHead(limits::kRelayUpstreamHeadTimeout);
+    const std::optional<UpstreamHead> head = upstream->WaitForHead(
+        limits::kRelayUpstreamHeadTimeout, [&] { return shared->closing || entry->removed; });
     if (!head) {
         entry->SetProblem(UpstreamProblemText(*upstream));
         response.SetStatus(502);

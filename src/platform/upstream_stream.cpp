@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -231,9 +232,20 @@ void UpstreamStream::Finish(UpstreamProblem problem, std::string detail) {
     changed_.notify_all();
 }
 
-std::optional<UpstreamHead> UpstreamStream::WaitForHead(std::chrono::milliseconds wait) {
+std::optional<UpstreamHead> UpstreamStream::WaitForHead(std::chrono::milliseconds wait,
+                                                        const std::function<bool()>& giveUp) {
+    constexpr auto kSlice = std::chrono::milliseconds(250);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, wait, [&] { return headReady_ || finished_; });
+    while (!headReady_ && !finished_ && std::chrono::steady_clock::now() < deadline) {
+        if (giveUp) {
+            lock.unlock();
+            const bool stop = giveUp();
+            lock.lock();
+            if (stop) return std::nullopt;
+        }
+        changed_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kSlice));
+    }
     if (headReady_ && head_.status != 0) return head_;
     if (!finished_ && problem_ == UpstreamProblem::None) problem_ = UpstreamProblem::TimedOut;
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,8 +52,10 @@ public:
     void Open(const std::string& url, const std::vector<std::string>& headerLines,
               const std::string& range = {});
     // Waits for the answer's head; none when the fetch failed first (Problem
-    // and Detail say why) or `wait` passed (TimedOut).
-    std::optional<UpstreamHead> WaitForHead(std::chrono::milliseconds wait);
+    // and Detail say why), `wait` passed (TimedOut), or `giveUp`, asked a
+    // few times a second, says to stop waiting (a server shutting down).
+    std::optional<UpstreamHead> WaitForHead(std::chrono::milliseconds wait,
+                                            const std::function<bool()>& giveUp = {});
     // Reads the body: the number of bytes, 0 when none came within `wait`,
     // -1 at its end, -2 when the transfer failed.
     long Read(char* buffer, size_t capacity, std::chrono::milliseconds wait);

@@ -203,6 +203,28 @@ std::vector<pid_t> MediaChildren() {
     return children;
 }
 
+// A port that takes connections and never answers.
+class SilentServer {
+public:
+    SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(socket_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(socket_.Get(), 8);
+        socklen_t length = sizeof address;
+        ::getsockname(socket_.Get(), reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    std::string Address(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    UniqueFd socket_;
+    int port_ = 0;
+};
+
 class RelayPushTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -414,17 +436,8 @@ TEST_F(RelayPushTest, ACastPassedOnIsRelayedAsAPushIs) {
 
 // Failures say why, and leave no child running.
 TEST_F(RelayPushTest, FailuresAreReasonsAndLeaveNothingRunning) {
-    // A port that takes connections and never answers.
-    UniqueFd silent(::socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(silent.Get(), 8), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(silent.Get(), reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string never =
-        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x.mkv";
+    const SilentServer silent;
+    const std::string never = silent.Address("/x.mkv");
 
     FixtureTv tv;
     const MediaPushResult corrupt = Push(tv, Folder() + "corrupt.mkv", true);
@@ -450,6 +463,25 @@ TEST_F(RelayPushTest, FailuresAreReasonsAndLeaveNothingRunning) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 15s);
     EXPECT_TRUE(tv.LastPlayed().container.empty());
     EXPECT_TRUE(MediaChildren().empty());
+}
+
+// A renderer waiting on a source that never answers does not hold the
+// relay's stop (the window's exit) for the time-out.
+TEST_F(RelayPushTest, StoppingDoesNotWaitOnASilentSource) {
+    const SilentServer silent;
+    RelayPlan pass;
+    pass.step = RelayStep::PassThrough;
+    const MediaRelay::Offer offer =
+        relay_.Add({silent.Address("/film.mkv"), {}}, pass, 0, "http://127.0.0.1/");
+    std::thread renderer([&] {
+        testing::Exchange(relay_.Port(),
+                          testing::Request("GET", offer.address.substr(offer.address.find("/r/"))));
+    });
+    std::this_thread::sleep_for(300ms);
+    const auto before = std::chrono::steady_clock::now();
+    relay_.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    renderer.join();
 }
 
 // ffmpeg killed while a TV reads its stream: the stream ends, the relay
