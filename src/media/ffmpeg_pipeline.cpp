@@ -6,18 +6,18 @@
 
 namespace vantrel {
 
-std::vector<std::string> PipelineArguments(const PipelineSpec& spec) {
+std::vector<std::string> PipelineArguments(const PipelineJob& job) {
     std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error"};
-    const std::vector<std::string> options = InputOptions(spec.input);
+    const std::vector<std::string> options = InputOptions(job.input);
     argv.insert(argv.end(), options.begin(), options.end());
-    if (spec.startSeconds > 0) {
+    if (job.startSeconds > 0) {
         char start[32];
-        std::snprintf(start, sizeof start, "%.3f", spec.startSeconds);
+        std::snprintf(start, sizeof start, "%.3f", job.startSeconds);
         argv.insert(argv.end(), {"-ss", start});
     }
     argv.insert(argv.end(),
-                {"-i", InputName(spec.input), "-map", "0:v:0?", "-map", "0:a:0?", "-sn", "-dn"});
-    if (spec.transcodeVideo) {
+                {"-i", InputName(job.input), "-map", "0:v:0?", "-map", "0:a:0?", "-sn", "-dn"});
+    if (job.transcodeVideo) {
         // High profile 4.1 is what every H.264 TV decodes; never larger than
         // 1080p, never enlarged, even sizes as yuv420p needs.
         argv.insert(argv.end(),
@@ -29,12 +29,12 @@ std::vector<std::string> PipelineArguments(const PipelineSpec& spec) {
     } else {
         argv.insert(argv.end(), {"-c:v", "copy"});
     }
-    if (spec.transcodeAudio) {
+    if (job.transcodeAudio) {
         argv.insert(argv.end(), {"-c:a", "aac", "-ac", "2", "-b:a", "192k"});
     } else {
         argv.insert(argv.end(), {"-c:a", "copy"});
     }
-    if (spec.mp4) {
+    if (job.mp4) {
         // Fragmented, so that it can be written to a pipe and played at once.
         argv.insert(argv.end(),
                     {"-f", "mp4", "-movflags", "frag_keyframe+empty_moov+default_base_moof"});

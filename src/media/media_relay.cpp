@@ -41,7 +41,8 @@ std::string NewToken() {
 // The last segment of an address's path, kept in the relayed address so
 // that renderers that look at the extension see the one they would have.
 std::string NameOf(const std::string& address) {
-    const std::string path = UrlPath(address).substr(0, UrlPath(address).find_first_of("?#"));
+    std::string path = UrlPath(address);
+    path = path.substr(0, path.find_first_of("?#"));
     std::string name = path.substr(path.rfind('/') + 1);
     std::string safe;
     for (const char c : name) {
@@ -347,23 +348,23 @@ bool Pipeline(const std::shared_ptr<MediaRelay::Entry>& entry,
         return true;
     }
 
-    PipelineSpec spec;
+    PipelineJob job;
     const bool remote =
         entry->source.input.starts_with("http://") || entry->source.input.starts_with("https://");
     // A remote source is read through our own pass-through: the headers and
     // the certificate check are ours, not ffmpeg's.
-    spec.input = remote ? "http://127.0.0.1:" + std::to_string(port) + "/r/" + entry->token +
-                              "/src/" + NameOf(entry->source.input)
-                        : entry->source.input;
-    spec.mp4 = mp4;
-    spec.transcodeVideo = plan.transcodeVideo;
-    spec.transcodeAudio = plan.transcodeAudio;
-    spec.startSeconds = startSeconds;
+    job.input = remote ? "http://127.0.0.1:" + std::to_string(port) + "/r/" + entry->token +
+                             "/src/" + NameOf(entry->source.input)
+                       : entry->source.input;
+    job.mp4 = mp4;
+    job.transcodeVideo = plan.transcodeVideo;
+    job.transcodeAudio = plan.transcodeAudio;
+    job.startSeconds = startSeconds;
 
     auto run = std::make_shared<PipelineRun>();
     run->entry = entry.get();
     auto child = std::make_shared<ChildStream>();
-    if (!child->Start(PipelineArguments(spec))) {
+    if (!child->Start(PipelineArguments(job))) {
         entry->SetProblem("ffmpeg cannot be run (is the ffmpeg package installed?)");
         response.SetStatus(500);
         return true;

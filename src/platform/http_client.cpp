@@ -1,7 +1,6 @@
 #include "platform/http_client.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -10,6 +9,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/curl_handles.h"
 #include "platform/limits.h"
 #include "platform/text_search.h"
 #include "platform/url_parts.h"
@@ -19,19 +19,6 @@ namespace {
 
 constexpr std::string_view kDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 constexpr long kMaxRedirects = 10;
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
-using CurlHeaderList = std::unique_ptr<curl_slist, CurlDeleter>;
-using CurlUrl = std::unique_ptr<CURLU, CurlDeleter>;
-struct CurlMultiDeleter {  // CURLM and CURL are both void to C++
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
 
 // How often a transfer under a cancel flag looks at it.
 constexpr int kCancelCheckMs = 50;
@@ -94,11 +81,6 @@ private:
     CURLSH* share_ = nullptr;
 };
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Transfer {
     CURL* curl = nullptr;
     std::string body;
@@ -129,8 +111,8 @@ std::string AddressText(const curl_sockaddr& address) {
 // this program request its own loopback, nor another host of the network.
 curl_socket_t OnOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
     auto& transfer = *static_cast<Transfer*>(user);
-    if (purpose == CURLSOCKTYPE_IPCXN && transfer.sameHostOnly &&
-        !transfer.answeredFrom.empty() && AddressText(*address) != transfer.answeredFrom) {
+    if (purpose == CURLSOCKTYPE_IPCXN && transfer.sameHostOnly && !transfer.answeredFrom.empty() &&
+        AddressText(*address) != transfer.answeredFrom) {
         transfer.redirectRefused = true;
         return CURL_SOCKET_BAD;
     }
@@ -325,7 +307,8 @@ std::string HttpRequest(const std::string& url, const HttpRequestParams& params)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     const long timeoutMs = params.timeout.count() > 0 ? static_cast<long>(params.timeout.count())
                                                       : limits::kHttpRequestTimeoutMs;
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(limits::kHttpConnectTimeoutMs, timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     std::min(limits::kHttpConnectTimeoutMs, timeoutMs));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
@@ -403,8 +386,7 @@ GenaAnswer SendGenaRequest(const std::string& method, const std::string& url,
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (!body.empty()) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());

@@ -1,7 +1,6 @@
 #include "platform/upstream_stream.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "platform/ascii_case.h"
+#include "platform/curl_handles.h"
 #include "platform/limits.h"
 #include "platform/text_search.h"
 #include "platform/url_parts.h"
@@ -22,20 +22,6 @@ namespace {
 constexpr size_t kMaxBufferedBytes = 4 * 1024 * 1024;
 constexpr long kMaxRedirects = 8;
 constexpr long kReceiveBufferBytes = 256 * 1024;
-
-struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool IsLoopbackHost(const std::string& host) {
-    return host == "localhost" || host.starts_with("127.") || host == "[::1]";
-}
 
 bool IsLoopbackAddress(const curl_sockaddr& address) {
     if (address.family == AF_INET) {
@@ -93,7 +79,8 @@ struct UpstreamCallbacks {
         auto& stream = *static_cast<UpstreamStream*>(user);
         // A remote server's redirect must not make the relay fetch from this
         // machine's own services.
-        if (IsLoopbackAddress(*address) && !IsLoopbackHost(stream.origin_)) {
+        if (IsLoopbackAddress(*address) && !IsLoopbackHost(stream.origin_) &&
+            stream.origin_ != "[::1]") {
             std::lock_guard lock(stream.mutex_);
             stream.problem_ = UpstreamProblem::Refused;
             return CURL_SOCKET_BAD;
@@ -119,7 +106,7 @@ void UpstreamStream::Open(const std::string& url, const std::vector<std::string>
 }
 
 void UpstreamStream::Run(std::string url, std::vector<std::string> headerLines, std::string range) {
-    std::unique_ptr<CURL, CurlEasyDeleter> handle(curl_easy_init());
+    CurlHandle handle(curl_easy_init());
     if (!handle) {
         Finish(UpstreamProblem::Other, "curl_easy_init");
         return;
@@ -132,7 +119,7 @@ void UpstreamStream::Run(std::string url, std::vector<std::string> headerLines, 
         hasUserAgent = hasUserAgent ||
                        EqualsIgnoringAsciiCase(std::string_view(line).substr(0, 11), "User-Agent:");
     }
-    std::unique_ptr<curl_slist, CurlEasyDeleter> headers(list);
+    CurlHeaderList headers(list);
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");

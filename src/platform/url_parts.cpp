@@ -1,11 +1,10 @@
 #include "platform/url_parts.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <memory>
 #include <utility>
 
+#include "platform/curl_handles.h"
 #include "platform/text_search.h"
 
 namespace vantrel {
@@ -75,11 +74,12 @@ std::string WithHostForLoopback(const std::string& url, const std::string& host)
     // A datagram multicast out of an interface without an address (loopback
     // in a bare network namespace) comes from 0.0.0.0: no peer to name.
     if (host.empty() || host == "0.0.0.0") return url;
-    const std::string written = AsciiLower(UrlHostAsWritten(url));
-    const bool loopback =
-        written == "localhost" || (written.starts_with("127.") &&
-                                   written.find_first_not_of("0123456789.") == std::string::npos);
-    return loopback ? WithUrlHost(url, host) : url;
+    return IsLoopbackHost(AsciiLower(UrlHostAsWritten(url))) ? WithUrlHost(url, host) : url;
+}
+
+bool IsLoopbackHost(std::string_view host) {
+    return host == "localhost" ||
+           (host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string::npos);
 }
 
 std::string JoinUrlPath(std::string_view base, std::string_view path) {
@@ -95,10 +95,7 @@ std::string JoinUrlPath(std::string_view base, std::string_view path) {
 namespace vantrel {
 
 std::string ResolveUrl(const std::string& base, const std::string& reference) {
-    struct UrlDeleter {
-        void operator()(CURLU* url) const { curl_url_cleanup(url); }
-    };
-    const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    const CurlUrl url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK) {
         return {};

@@ -35,6 +35,9 @@ std::string WithUrlHost(std::string_view url, std::string_view host);
 // 0.0.0.0, comes back unchanged.
 std::string WithHostForLoopback(const std::string& url, const std::string& host);
 
+// "localhost" or a 127.x.x.x address (lower-case, as UrlHost gives it).
+bool IsLoopbackHost(std::string_view host);
+
 }  // namespace vantrel
 
 namespace vantrel {
