@@ -37,7 +37,8 @@ public:
     MediaRelay(const MediaRelay&) = delete;
     MediaRelay& operator=(const MediaRelay&) = delete;
 
-    // Starts on the first free port of the file server's range; false when none.
+    // Starts on the first free port of the file server's range (true at once
+    // when it runs already); false when none.
     bool Start();
     void Stop();
     bool IsRunning() const { return server_.IsRunning(); }

@@ -34,11 +34,16 @@ MediaProbe ProbeFor(const PushMedia& media, const PushOptions& options, bool htt
     if (media.isFile) return ProbeMedia(media.value, kLocalProbeTimeout, cancel);
     if (!https && options.headers.empty())
         return ProbeMedia(media.value, kRemoteProbeTimeout, cancel);
+    // The first push of the run may be the first to need the relay.
+    if (!services.relay.Start()) {
+        MediaProbe none;
+        none.problem = "the relay server could not start";
+        return none;
+    }
     RelayPlan pass;
     pass.step = RelayStep::PassThrough;
     const MediaRelay::Offer offer =
         services.relay.Add({media.value, options.headers}, pass, 0, "http://127.0.0.1/");
-    if (offer.token.empty()) return {};
     MediaProbe probe = ProbeMedia(offer.loopbackAddress, kRemoteProbeTimeout, cancel);
     if (!probe.info) {
         // The relay knows why better than ffprobe's "Server returned 5XX".
@@ -159,7 +164,7 @@ MediaPushResult Attempt(const DeviceRecord& renderer, const PushMedia& media,
         }
         return result;
     }
-    if (!services.relay.IsRunning() && !services.relay.Start()) {
+    if (!services.relay.Start()) {
         result.failure = Failure(Failure::Kind::RelayFailed);
         return result;
     }

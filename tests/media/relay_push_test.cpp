@@ -345,6 +345,20 @@ TEST_F(RelayPushTest, EverySourcePlaysOnATsOnlyTv) {
     }
 }
 
+// The first push of a run may be the first to need the relay: an HTTPS
+// address is probed through it, started then.
+TEST_F(RelayPushTest, TheRelayStartsForTheFirstAddressThatNeedsIt) {
+    FixtureTv tv;
+    MediaRelay notYetStarted;
+    const MediaPushResult result = PushMediaTo(
+        tv.Record(),
+        {"https://127.0.0.1:" + std::to_string(httpsPort_) + "/h264-aac.mkv", false, {}}, {},
+        {files_, notYetStarted, sinks_});
+    ASSERT_TRUE(result.ok) << result.failure.text;
+    EXPECT_EQ(result.step, RelayStep::Remux);
+    EXPECT_EQ(tv.LastPlayed().container, "mpegts");
+}
+
 // A renderer that asks for a time lands there: the stream from npt=5 of
 // eight seconds holds the last three.
 TEST_F(RelayPushTest, ATimeSeekRestartsTheTranscodeAtThatTime) {
