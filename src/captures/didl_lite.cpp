@@ -93,11 +93,17 @@ std::string DidlDuration(double seconds) {
     return text;
 }
 
+std::string TitleOf(const std::string& addressOrPath) {
+    const std::string path =
+        addressOrPath.find("://") == std::string::npos ? addressOrPath : PlainPath(addressOrPath);
+    return ReadableSegment(path.substr(path.rfind('/') + 1));
+}
+
 std::string DidlLiteFor(const std::string& mediaAddress, const std::string& localPath,
                         const std::string& givenTitle, const ResourceFacts* facts) {
     const std::string path = localPath.empty() ? PlainPath(mediaAddress) : localPath;
     std::string title =
-        givenTitle.empty() ? ReadableSegment(path.substr(path.rfind('/') + 1)) : givenTitle;
+        givenTitle.empty() ? TitleOf(localPath.empty() ? mediaAddress : localPath) : givenTitle;
     if (title.empty()) title = "Vantrel";
     const std::string mimeType =
         facts && !facts->mimeType.empty() ? facts->mimeType : MimeTypeOfPath(path);

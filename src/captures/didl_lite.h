@@ -38,6 +38,10 @@ struct ResourceFacts {
 std::string DidlLiteFor(const std::string& mediaAddress, const std::string& localPath = {},
                         const std::string& title = {}, const ResourceFacts* facts = nullptr);
 
+// The title a file or address gets when nothing names it: its last path
+// segment, percent-decoded where that gives text ("直播.m3u8").
+std::string TitleOf(const std::string& addressOrPath);
+
 // "H:MM:SS.mmm", as DIDL-Lite durations are written.
 std::string DidlDuration(double seconds);
 

@@ -173,14 +173,9 @@ MediaPushResult Attempt(const DeviceRecord& renderer, const PushMedia& media,
     result.address = offer.address;
     result.relayToken = offer.token;
     // The title is the media's, not the relay's "media.ts".
-    std::string title = media.title;
-    if (title.empty()) {
-        const std::string name = media.value.substr(media.value.find_last_of('/') + 1);
-        title = name.substr(0, name.find_first_of("?#"));
-    }
-    result.title = title;
+    result.title = media.title.empty() ? TitleOf(media.value) : media.title;
     static_cast<PushResult&>(result) =
-        PushToRecord(renderer, offer.address, cancel, {}, title, facts ? &*facts : nullptr);
+        PushToRecord(renderer, offer.address, cancel, {}, result.title, facts ? &*facts : nullptr);
     if (!result.ok) services.relay.Remove(offer.token);
     return result;
 }

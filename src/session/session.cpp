@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "control/av_transport_client.h"
-#include "control/local_file_push.h"
 #include "devices/device_order.h"
 #include "devices/typed_address.h"
 #include "media/relayed_position.h"
@@ -217,14 +216,6 @@ bool Session::RememberedEarlier(const std::string& uuid) {
                        [&](const RememberedRenderer& renderer) { return renderer.uuid == uuid; });
 }
 
-PushResult Session::Push(const DeviceRecord& renderer, const std::string& address,
-                         const std::string& title, const std::atomic<bool>* cancel) {
-    const PushResult result = PushToRecord(renderer, address, cancel, {}, title);
-    // The user's own renderer is remembered ahead of strangers.
-    if (result.ok) rendererCache_.Chose(renderer.uuid, renderer.location);
-    return result;
-}
-
 MediaPushResult Session::PushMedia(const DeviceRecord& renderer, const vantrel::PushMedia& media,
                                    const PushOptions& options, const std::atomic<bool>* cancel) {
     if (media.isFile && !ServeFiles()) {
@@ -253,15 +244,6 @@ MediaPushResult Session::PushMedia(const DeviceRecord& renderer, const vantrel::
 
 bool Session::ServeFiles() {
     return fileServer_.IsRunning() || fileServer_.Start();
-}
-
-PushResult Session::PushFile(const DeviceRecord& renderer, const std::string& path,
-                             const std::atomic<bool>* cancel, std::string* servedAddress) {
-    if (!ServeFiles()) return {false, {Failure::Kind::FileServerFailed}};
-    const PushResult result =
-        PushLocalFile(renderer, path, fileServer_, sinkProtocols_, cancel, servedAddress);
-    if (result.ok) rendererCache_.Chose(renderer.uuid, renderer.location);
-    return result;
 }
 
 void Session::Watch(const std::optional<DeviceRecord>& renderer,

@@ -113,22 +113,15 @@ public:
     DeviceRegistry& Devices() { return devices_; }
 
     // --- Push
-    // Makes `renderer` play `address`; a renderer that played is remembered
-    // ahead of strangers.
-    PushResult Push(const DeviceRecord& renderer, const std::string& address,
-                    const std::string& title = {}, const std::atomic<bool>* cancel = nullptr);
-    // Makes `renderer` play `media` through the relay where it cannot play it
-    // as it is (or as `options` force); the relay's earlier offer for this
-    // renderer is withdrawn once it plays the new one.
+    // Makes `renderer` play `media` (an address, or a local file served by
+    // the file server, started when it is not running) through the relay
+    // where it cannot play it as it is (or as `options` force); a renderer
+    // that played is remembered ahead of strangers, and the relay's earlier
+    // offer for it is withdrawn once it plays the new one.
     MediaPushResult PushMedia(const DeviceRecord& renderer, const PushMedia& media,
                               const PushOptions& options = {},
                               const std::atomic<bool>* cancel = nullptr);
     MediaRelay& Relay() { return relay_; }
-    // Serves the local file `path` (starting the file server when it is not
-    // running) and makes `renderer` play it; `servedAddress` gets its address.
-    PushResult PushFile(const DeviceRecord& renderer, const std::string& path,
-                        const std::atomic<bool>* cancel = nullptr,
-                        std::string* servedAddress = nullptr);
     // The file server runs, or was started now.
     bool ServeFiles();
     FileServer& Files() { return fileServer_; }

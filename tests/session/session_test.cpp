@@ -101,15 +101,16 @@ TEST_F(SessionTest, PushAnAddressAndAFileAndRememberTheRenderer) {
     const std::optional<DeviceRecord> renderer = Listed("Stube");
     ASSERT_TRUE(renderer);
 
-    const PushResult pushed = session_.Push(*renderer, "http://cdn.example/live.m3u8");
+    const PushResult pushed =
+        session_.PushMedia(*renderer, {"http://cdn.example/live.m3u8", false, {}});
     EXPECT_TRUE(pushed.ok);
     EXPECT_EQ(tv.CurrentUri(1), "http://cdn.example/live.m3u8");
 
     const std::filesystem::path file = directory_ / "film.mp4";
     std::ofstream(file) << "media bytes";
-    std::string served;
-    const PushResult filePushed = session_.PushFile(*renderer, file.string(), nullptr, &served);
+    const MediaPushResult filePushed = session_.PushMedia(*renderer, {file.string(), true, {}});
     ASSERT_TRUE(filePushed.ok);
+    const std::string& served = filePushed.address;
     EXPECT_EQ(tv.CurrentUri(1), served);
     const auto fetched =
         testing::Exchange(session_.Files().Port(), testing::Request("GET", UrlPath(served)));
