@@ -1,6 +1,6 @@
 // What the relay reads from the network and from ffprobe: HLS playlists
-// (rewritten against an address from the input), ffprobe's JSON, and the
-// start a relayed address carries.
+// (rewritten against an address from the input), ffprobe's JSON, the
+// start a relayed address carries, and a renderer's time seek.
 #include "fuzz_input.h"
 #include "media/hls_playlist.h"
 #include "media/media_probe.h"
@@ -15,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     vantrel::ReadProbeJson(parts[0]);
     vantrel::RelayedStartSeconds(parts[1]);
+    vantrel::ReadTimeSeekStart(parts[2]);
     return 0;
 }

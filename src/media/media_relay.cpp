@@ -11,6 +11,7 @@
 #include "media/dlna_features.h"
 #include "media/ffmpeg_pipeline.h"
 #include "media/hls_playlist.h"
+#include "media/relayed_position.h"
 #include "platform/child_stream.h"
 #include "platform/limits.h"
 #include "platform/local_addresses.h"
@@ -52,28 +53,6 @@ std::string NameOf(const std::string& address) {
     }
     if (safe.empty() || safe.size() > 80) safe = "media";
     return safe;
-}
-
-// "npt=62.5-" or "npt=00:01:02.5-": the start in seconds; none when not that.
-std::optional<double> TimeSeekStart(const std::string& header) {
-    std::string_view value = TrimSpaces(header);
-    if (!value.starts_with("npt=")) return std::nullopt;
-    value.remove_prefix(4);
-    const std::string start(value.substr(0, value.find('-')));
-    if (start.empty()) return std::nullopt;
-    double seconds = 0;
-    size_t from = 0;
-    for (int parts = 0; parts < 3; ++parts) {
-        const size_t colon = start.find(':', from);
-        char* end = nullptr;
-        const std::string part = start.substr(from, colon - from);
-        const double number = std::strtod(part.c_str(), &end);
-        if (part.empty() || end != part.c_str() + part.size() || number < 0) return std::nullopt;
-        seconds = seconds * 60 + number;
-        if (colon == std::string::npos) return seconds;
-        from = colon + 1;
-    }
-    return std::nullopt;
 }
 
 // Moves the front of the bytes read ahead into a stream's buffer.
@@ -325,7 +304,7 @@ bool Pipeline(const std::shared_ptr<MediaRelay::Entry>& entry,
                        DlnaContentFeatures({}, DlnaSeek::Time, plan.step == RelayStep::Transcode));
     const std::string seekHeader = request.GetHeader("TimeSeekRange.dlna.org");
     if (!seekHeader.empty()) {
-        const std::optional<double> seek = TimeSeekStart(seekHeader);
+        const std::optional<double> seek = ReadTimeSeekStart(seekHeader);
         if (!seek || (entry->durationSeconds > 0 && *seek >= entry->durationSeconds)) {
             response.SetStatus(416);
             return true;

@@ -22,6 +22,31 @@ TEST(RelayedPositionTest, TheStartIsReadFromARelayedStreamsAddressOnly) {
     for (const auto& c : cases) EXPECT_EQ(RelayedStartSeconds(c.uri), c.start) << c.uri;
 }
 
+// What a renderer sends is hostile input: only plain times are taken.
+TEST(RelayedPositionTest, ATimeSeekStartIsAPlainTimeOrNothing) {
+    const struct {
+        const char* header;
+        std::optional<double> start;
+    } cases[] = {
+        {"npt=62.5-", 62.5},
+        {" npt=0:01:02.5-0:10:00 ", 62.5},
+        {"npt=1:00:00-", 3600.0},
+        {"npt=0-", 0.0},
+        {"npt=-", std::nullopt},
+        {"npt=-5", std::nullopt},
+        {"npt=nan-", std::nullopt},
+        {"npt=inf-", std::nullopt},
+        {"npt=1e9-", std::nullopt},
+        {"npt=0x10-", std::nullopt},
+        {"npt=1.2.3-", std::nullopt},
+        {"npt=1:2:3:4-", std::nullopt},
+        {"npt=99999999999-", std::nullopt},
+        {"bytes=0-", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadTimeSeekStart(c.header), c.start) << c.header;
+}
+
 TEST(RelayedPositionTest, PositionsOfARestartedStreamAreTheMedias) {
     PlaybackState state;
     state.uri = "http://10.0.0.2:16790/r/0123456789abcdef/s65000/media.ts";
