@@ -88,14 +88,16 @@ std::string UpstreamProblemText(const UpstreamStream& upstream) {
     return upstream.Detail().empty() ? "the source failed" : upstream.Detail();
 }
 
-// ffmpeg's last line of errors, or how it ended.
+// How ffmpeg ended, with its last line of errors; empty for a clean exit,
+// whatever it complained of on the way (an MP4 whose index it had to seek
+// for over HTTP logs an I/O error and goes on).
 std::string PipelineProblem(ChildStream& child) {
+    const std::string end = child.EndDescription();
+    if (end.empty()) return {};
     std::string errors = child.Errors();
     while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r')) errors.pop_back();
     const std::string last = errors.substr(errors.rfind('\n') + 1);
-    const std::string end = child.EndDescription();
-    if (last.empty()) return end.empty() ? std::string() : "ffmpeg " + end;
-    return end.empty() ? last : "ffmpeg " + end + ": " + last;
+    return last.empty() ? "ffmpeg " + end : "ffmpeg " + end + ": " + last;
 }
 
 }  // namespace
