@@ -64,9 +64,15 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramLimi
         }
         if (result.errors.size() > limits.maxErrorBytes)
             result.errors.erase(0, result.errors.size() - limits.maxErrorBytes);
-        if (result.output.size() > limits.maxOutputBytes) killedFor = End::TooMuchOutput;
-        if (limits.cancel && *limits.cancel) killedFor = End::Cancelled;
-        if (std::chrono::steady_clock::now() >= deadline) killedFor = End::TimedOut;
+        // The first reason found stands: a flood that also ran past the
+        // deadline (a slow start) is still a flood.
+        if (result.output.size() > limits.maxOutputBytes) {
+            killedFor = End::TooMuchOutput;
+        } else if (limits.cancel && *limits.cancel) {
+            killedFor = End::Cancelled;
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            killedFor = End::TimedOut;
+        }
     }
     if (!reaped) {
         ::kill(-child, SIGKILL);

@@ -39,7 +39,9 @@ TEST(ChildProgramTest, EndsEveryWayAProgramCanEnd) {
     };
     for (const auto& c : cases) {
         ProgramLimits limits;
-        limits.timeout = 700ms;
+        // Only the cases that must time out get a short limit: a program that
+        // ends by itself may start slowly under a sanitizer.
+        limits.timeout = c.end == End::TimedOut ? 700ms : 10s;
         limits.maxOutputBytes = 1 << 16;
         const auto start = std::chrono::steady_clock::now();
         const ProgramResult result = RunProgram(c.argv, limits);
