@@ -1,6 +1,7 @@
 #include "platform/child_spawn.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/spawn_handles.h"
@@ -18,12 +19,13 @@ bool MakeReadPipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
     return true;
 }
 
-pid_t SpawnChild(const std::vector<std::string>& argv, int outputFd, int errorFd) {
+pid_t SpawnChild(const std::vector<std::string>& argv, int outputFd, int errorFd, int passedFd) {
     if (argv.empty()) return -1;
     SpawnActions actions;
     posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions.actions, outputFd, 1);
     posix_spawn_file_actions_adddup2(&actions.actions, errorFd, 2);
+    if (passedFd >= 0) posix_spawn_file_actions_adddup2(&actions.actions, passedFd, 3);
     SpawnAttributes attributes;
     posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes.attributes, 0);
@@ -37,6 +39,15 @@ pid_t SpawnChild(const std::vector<std::string>& argv, int outputFd, int errorFd
         return -1;
     }
     return child;
+}
+
+std::string WaitStatusText(int status) {
+    if (WIFEXITED(status)) {
+        const int code = WEXITSTATUS(status);
+        return code == 0 ? std::string() : "exited with " + std::to_string(code);
+    }
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return {};
 }
 
 }  // namespace vantrel

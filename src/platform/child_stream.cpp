@@ -105,13 +105,7 @@ void ChildStream::Stop() {
 }
 
 std::string ChildStream::EndDescription() {
-    if (!ended_) return {};
-    if (WIFEXITED(status_)) {
-        const int code = WEXITSTATUS(status_);
-        return code == 0 ? std::string() : "exited with " + std::to_string(code);
-    }
-    if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
-    return {};
+    return ended_ ? WaitStatusText(status_) : std::string();
 }
 
 }  // namespace vantrel

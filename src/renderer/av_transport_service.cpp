@@ -38,12 +38,13 @@ ActionReply SetAVTransportURI(const ActionContext& context) {
                           std::string(context.userAgent)})) {
         return FaultReply(UpnpError::ActionFailed);
     }
-    context.session.SetUri(context.request.currentUri);
+    context.session.SetUri(context.request.currentUri,
+                           context.request.Argument("CurrentURIMetaData"));
     return {std::string(renderer::kSetUriAnswer), 200, true};
 }
 
 ActionReply Play(const ActionContext& context) {
-    context.session.Play();
+    context.session.Play(context.request.Argument("Speed"));
     return Changed(context);
 }
 
@@ -63,18 +64,22 @@ ActionReply Seek(const ActionContext& context) {
 }
 
 ActionReply GetTransportInfo(const ActionContext& context) {
-    return Answer(context, TransportInfoValues({context.session.TransportState(), "OK", "1"}));
+    const RendererPlayback now = context.session.Current();
+    return Answer(context, TransportInfoValues({now.state, now.status, now.speed}));
 }
 
 ActionReply GetMediaInfo(const ActionContext& context) {
     // An empty MediaDuration is an error to some apps: "0:00:00".
-    return Answer(context, MediaInfoValues({TrackCount(context.session), "0:00:00",
+    const std::string duration = RendererSession::TimeText(context.session.Current().duration);
+    return Answer(context, MediaInfoValues({TrackCount(context.session), duration,
                                             context.session.Uri(), "", "NETWORK"}));
 }
 
 ActionReply GetPositionInfo(const ActionContext& context) {
-    const std::string position = RendererSession::TimeText(context.session.Position());
-    return Answer(context, PositionInfoValues({TrackCount(context.session), "0:00:00", "",
+    const RendererPlayback now = context.session.Current();
+    const std::string position = RendererSession::TimeText(now.position);
+    return Answer(context, PositionInfoValues({TrackCount(context.session),
+                                               RendererSession::TimeText(now.duration), "",
                                                context.session.Uri(), position, position}));
 }
 

@@ -109,6 +109,11 @@ void EmulatedRenderer::SetForwardHook(ForwardHook hook) {
     forward_ = hook ? std::make_shared<const ForwardHook>(std::move(hook)) : nullptr;
 }
 
+void EmulatedRenderer::PublishChange(bool transport, bool rendering) {
+    if (transport) events_.Publish(kAvTransport, EventFor(kAvTransport));
+    if (rendering) events_.Publish(kRenderingControl, EventFor(kRenderingControl));
+}
+
 void EmulatedRenderer::Stop() {
     announcer_.Stop();  // byebye first, while the description is still served
     server_.Stop();

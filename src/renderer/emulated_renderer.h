@@ -61,6 +61,9 @@ public:
     bool HandleRequest(const ServerRequest& request, ServerResponse& response);
 
     RendererSession& Session() { return session_; }
+    // The attached player changed by itself (the user paused it, the media
+    // ended or failed): the subscribers of the services named are told.
+    void PublishChange(bool transport, bool rendering);
 
     // From now on every action goes to `hook` first (an empty one: none
     // does). Any thread; an action under way keeps the hook it started with.

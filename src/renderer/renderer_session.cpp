@@ -22,52 +22,98 @@ int RendererSession::PositionLocked() const {
            static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(running).count());
 }
 
-void RendererSession::SetUri(const std::string& uri) {
+void RendererSession::AttachPlayer(std::shared_ptr<RendererPlayer> player) {
     std::lock_guard lock(mutex_);
-    uri_ = uri;
-    playedSeconds_ = 0;
-    playingSince_ = std::chrono::steady_clock::now();
-    if (state_ != "PLAYING") state_ = "STOPPED";
+    player_ = std::move(player);
 }
 
-void RendererSession::Play() {
+std::shared_ptr<RendererPlayer> RendererSession::Player() const {
     std::lock_guard lock(mutex_);
-    if (state_ == "PLAYING") return;
-    state_ = "PLAYING";
-    playingSince_ = std::chrono::steady_clock::now();
+    return player_;
+}
+
+// The pretended player keeps its own state even while a real one is
+// attached, so that detaching leaves a consistent one; the real player is
+// called outside the lock (it may take a moment to start).
+void RendererSession::SetUri(const std::string& uri, const std::string& metadata) {
+    {
+        std::lock_guard lock(mutex_);
+        uri_ = uri;
+        playedSeconds_ = 0;
+        playingSince_ = std::chrono::steady_clock::now();
+        if (state_ != "PLAYING") state_ = "STOPPED";
+    }
+    if (const auto player = Player()) player->SetUri(uri, metadata);
+}
+
+void RendererSession::Play(const std::string& speed) {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != "PLAYING") {
+            state_ = "PLAYING";
+            playingSince_ = std::chrono::steady_clock::now();
+        }
+    }
+    if (const auto player = Player()) player->Play(speed);
 }
 
 void RendererSession::Pause() {
-    std::lock_guard lock(mutex_);
-    playedSeconds_ = PositionLocked();
-    state_ = "PAUSED_PLAYBACK";
+    {
+        std::lock_guard lock(mutex_);
+        playedSeconds_ = PositionLocked();
+        state_ = "PAUSED_PLAYBACK";
+    }
+    if (const auto player = Player()) player->Pause();
 }
 
 void RendererSession::Stop() {
-    std::lock_guard lock(mutex_);
-    playedSeconds_ = 0;
-    state_ = "STOPPED";
+    {
+        std::lock_guard lock(mutex_);
+        playedSeconds_ = 0;
+        state_ = "STOPPED";
+    }
+    if (const auto player = Player()) player->Stop();
 }
 
 void RendererSession::Seek(int seconds) {
-    std::lock_guard lock(mutex_);
-    playedSeconds_ = seconds < 0 ? 0 : seconds;
-    playingSince_ = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex_);
+        playedSeconds_ = seconds < 0 ? 0 : seconds;
+        playingSince_ = std::chrono::steady_clock::now();
+    }
+    if (const auto player = Player()) player->Seek(seconds < 0 ? 0 : seconds);
 }
 
 void RendererSession::SetVolume(int volume) {
-    std::lock_guard lock(mutex_);
-    volume_ = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
+    volume = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
+    {
+        std::lock_guard lock(mutex_);
+        volume_ = volume;
+    }
+    if (const auto player = Player()) player->SetVolume(volume);
 }
 
 void RendererSession::SetMute(bool mute) {
+    {
+        std::lock_guard lock(mutex_);
+        mute_ = mute;
+    }
+    if (const auto player = Player()) player->SetMute(mute);
+}
+
+RendererPlayback RendererSession::Current() const {
+    if (const auto player = Player()) return player->Playback();
     std::lock_guard lock(mutex_);
-    mute_ = mute;
+    RendererPlayback pretended;
+    pretended.state = state_;
+    pretended.position = PositionLocked();
+    pretended.volume = volume_;
+    pretended.mute = mute_;
+    return pretended;
 }
 
 std::string RendererSession::TransportState() const {
-    std::lock_guard lock(mutex_);
-    return state_;
+    return Current().state;
 }
 
 std::string RendererSession::Uri() const {
@@ -76,18 +122,15 @@ std::string RendererSession::Uri() const {
 }
 
 int RendererSession::Position() const {
-    std::lock_guard lock(mutex_);
-    return PositionLocked();
+    return Current().position;
 }
 
 int RendererSession::Volume() const {
-    std::lock_guard lock(mutex_);
-    return volume_;
+    return Current().volume;
 }
 
 bool RendererSession::Mute() const {
-    std::lock_guard lock(mutex_);
-    return mute_;
+    return Current().mute;
 }
 
 std::string RendererSession::TimeText(int seconds) {
@@ -98,25 +141,29 @@ std::string RendererSession::TimeText(int seconds) {
 }
 
 std::string RendererSession::AvTransportLastChange() const {
-    std::lock_guard lock(mutex_);
-    const std::string uri = HtmlspecialcharsEncode(uri_);
+    const RendererPlayback now = Current();
+    const std::string uri = HtmlspecialcharsEncode(Uri());
+    const std::string duration = TimeText(now.duration);
     return "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\"><InstanceID val=\"0\">"
            "<TransportState val=\"" +
-           state_ +
-           "\"/><TransportStatus val=\"OK\"/>"
+           now.state + "\"/><TransportStatus val=\"" + now.status +
+           "\"/>"
            "<PlaybackStorageMedium val=\"NETWORK\"/><CurrentPlayMode val=\"NORMAL\"/>"
-           "<TransportPlaySpeed val=\"1\"/><NumberOfTracks val=\"" +
-           std::string(uri_.empty() ? "0" : "1") + "\"/><AVTransportURI val=\"" + uri +
-           "\"/><CurrentTrackURI val=\"" + uri +
-           "\"/><CurrentMediaDuration val=\"0:00:00\"/><CurrentTrackDuration val=\"0:00:00\"/>"
+           "<TransportPlaySpeed val=\"" +
+           now.speed + "\"/><NumberOfTracks val=\"" + std::string(uri.empty() ? "0" : "1") +
+           "\"/><AVTransportURI val=\"" + uri + "\"/><CurrentTrackURI val=\"" + uri +
+           "\"/><CurrentMediaDuration val=\"" + duration + "\"/><CurrentTrackDuration val=\"" +
+           duration +
+           "\"/>"
            "<CurrentTransportActions val=\"Play,Pause,Stop,Seek\"/></InstanceID></Event>";
 }
 
 std::string RendererSession::RenderingControlLastChange() const {
-    std::lock_guard lock(mutex_);
+    const RendererPlayback now = Current();
     return "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/RCS/\"><InstanceID val=\"0\">"
            "<Volume channel=\"Master\" val=\"" +
-           std::to_string(volume_) + "\"/><Mute channel=\"Master\" val=\"" + (mute_ ? "1" : "0") +
+           std::to_string(now.volume) + "\"/><Mute channel=\"Master\" val=\"" +
+           (now.mute ? "1" : "0") +
            "\"/><PresetNameList val=\"FactoryDefaults\"/></InstanceID></Event>";
 }
 

@@ -1,21 +1,28 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
+
+#include "renderer/renderer_player.h"
 
 namespace vantrel {
 
 // What the emulated renderer pretends to be doing, so that controllers that
 // poll it see a plausible player: apps give up on errors or on STOPPED
-// while they think they cast (Macast #92). Thread-safe; handler threads
+// while they think they cast (Macast #92). With a real player attached,
+// commands go to it and the state is its own. Thread-safe; handler threads
 // change and read it.
 class RendererSession {
 public:
     void Reset();
+    // From now on commands go to `player` and its state is answered (none:
+    // the pretended player again).
+    void AttachPlayer(std::shared_ptr<RendererPlayer> player);
     // A new address: a playing renderer switches to it and keeps playing.
-    void SetUri(const std::string& uri);
-    void Play();
+    void SetUri(const std::string& uri, const std::string& metadata = {});
+    void Play(const std::string& speed = "1");
     void Pause();
     void Stop();
     void Seek(int seconds);
@@ -28,6 +35,8 @@ public:
     int Position() const;
     int Volume() const;
     bool Mute() const;
+    // What the renderer is doing now, pretended or real.
+    RendererPlayback Current() const;
 
     // The LastChange documents (unescaped) of AVTransport and RenderingControl.
     std::string AvTransportLastChange() const;
@@ -38,6 +47,7 @@ public:
 
 private:
     int PositionLocked() const;
+    std::shared_ptr<RendererPlayer> Player() const;
 
     mutable std::mutex mutex_;
     std::string state_ = "STOPPED";
@@ -46,6 +56,7 @@ private:
     std::chrono::steady_clock::time_point playingSince_;
     int volume_ = 50;
     bool mute_ = false;
+    std::shared_ptr<RendererPlayer> player_;
 };
 
 }  // namespace vantrel

@@ -1,7 +1,10 @@
 #include "session/session.h"
 
+#include "session/player_text.h"
+
 #include <algorithm>
 
+#include "captures/didl_lite.h"
 #include "control/av_transport_client.h"
 #include "devices/device_order.h"
 #include "devices/typed_address.h"
@@ -13,6 +16,7 @@
 #include "renderer/renderer_udn.h"
 #include "session/failure_text.h"
 #include "session/messages.h"
+#include "session/player_text.h"
 #include "session/program_diagnosis.h"
 #include "session/push_result_text.h"
 
@@ -64,6 +68,11 @@ void Session::Release() {
     renderer_.Stop();  // byebye while the socket still works
     renderer_.SetForwardHook({});
     forwarder_.Stop();
+    StopPlayingHere();
+    {
+        std::lock_guard lock(hereMutex_);
+        here_.reset();  // ends the player and its thread
+    }
     ssdpEngine_.Stop();
     announcementWorkers_.Stop();  // cancels fetches under way
     playback_.Stop();             // cancels its subscriptions
@@ -351,7 +360,7 @@ bool Session::StartForwarding(const DeviceRecord& target,
             captures_.OnForwarded(number, outcome);
         },
         std::move(delivery));
-    captures_.SetForward([this](const CaptureRecord& record) { forwarder_.Forward(record); });
+    RouteCasts();
     renderer_.SetForwardHook([this](std::string_view serviceType, const RendererRequest& request) {
         return forwarder_.Handle(serviceType, request);
     });
@@ -360,8 +369,86 @@ bool Session::StartForwarding(const DeviceRecord& target,
 
 void Session::StopForwarding() {
     renderer_.SetForwardHook({});
-    captures_.SetForward({});
     forwarder_.Stop();
+    RouteCasts();
+}
+
+void Session::RouteCasts() {
+    std::shared_ptr<PlayHere> here;
+    {
+        std::lock_guard lock(hereMutex_);
+        if (playingHere_) here = here_;
+    }
+    const bool forwarding = forwarder_.IsForwarding();
+    if (!forwarding && !here) {
+        captures_.SetForward({});
+        return;
+    }
+    captures_.SetForward([this, forwarding, here](const CaptureRecord& record) {
+        if (forwarding) forwarder_.Forward(record);
+        if (here) here->NoteCapture(record.number, record.url);
+    });
+}
+
+std::shared_ptr<PlayHere> Session::MakePlayHere(const PlayerOptions& options) {
+    PlayHere::Hooks hooks;
+    hooks.changed = [this](bool transport, bool rendering) {
+        renderer_.PublishChange(transport, rendering);
+    };
+    hooks.reported = [this](const PlayerState& state, int64_t capture) {
+        // A cast the player cannot open says why on its row, once.
+        if (state.phase == PlayerState::Phase::Failed && capture > 0 &&
+            failureShownFor_.exchange(state.load) != state.load) {
+            captures_.OnForwarded(capture, PlayerStateText(state, Language::Chinese));
+        }
+        front_.ShowPlayerState(state);
+    };
+    return std::make_shared<PlayHere>(options, std::move(hooks));
+}
+
+void Session::StartPlayingHere(const PlayerOptions& options) {
+    std::shared_ptr<PlayHere> here;
+    {
+        std::lock_guard lock(hereMutex_);
+        if (!here_) here_ = MakePlayHere(options);
+        playingHere_ = true;
+        here = here_;
+    }
+    renderer_.Session().AttachPlayer(here);
+    RouteCasts();
+}
+
+void Session::StopPlayingHere() {
+    renderer_.Session().AttachPlayer(nullptr);
+    std::shared_ptr<PlayHere> here;
+    {
+        std::lock_guard lock(hereMutex_);
+        playingHere_ = false;
+        here = here_;
+    }
+    if (here) here->Stop();
+    RouteCasts();
+}
+
+bool Session::IsPlayingHere() const {
+    std::lock_guard lock(hereMutex_);
+    return playingHere_;
+}
+
+bool Session::OpenInPlayer(const std::string& url, const std::string& title,
+                           const PlayerOptions& options) {
+    std::shared_ptr<PlayHere> here;
+    {
+        std::lock_guard lock(hereMutex_);
+        if (!here_) here_ = MakePlayHere(options);
+        here = here_;
+    }
+    return here->Player().Load(url, title.empty() ? TitleOf(url) : title);
+}
+
+std::shared_ptr<PlayHere> Session::Here() const {
+    std::lock_guard lock(hereMutex_);
+    return here_;
 }
 
 DiagnosisOptions Session::DiagnosisFor(std::chrono::milliseconds wait) {

@@ -25,6 +25,7 @@
 #include "session/capture_list.h"
 #include "session/cast_forwarder.h"
 #include "session/media_push.h"
+#include "session/play_here.h"
 #include "session/session_front.h"
 #include "session/startup.h"
 #include "ssdp/ssdp_engine.h"
@@ -162,6 +163,22 @@ public:
     void StopForwarding();
     std::optional<DeviceRecord> ForwardTarget() const { return forwarder_.Target(); }
 
+    // --- 本机播放
+    // Every cast is played here from now on, by a player started with
+    // `options` (a running one is kept), and the phone's commands go to it;
+    // its state answers the phone's questions, except while forwarding
+    // (the TV's then). Each change of the player's state reaches the front.
+    void StartPlayingHere(const PlayerOptions& options);
+    void StopPlayingHere();
+    bool IsPlayingHere() const;
+    // "在播放器中打开": plays `url` titled `title` in the player, started
+    // with `options` when none runs. False, and why told to the front, when
+    // it cannot.
+    bool OpenInPlayer(const std::string& url, const std::string& title,
+                      const PlayerOptions& options);
+    // The player, while there is one: for the player window's own controls.
+    std::shared_ptr<PlayHere> Here() const;
+
     // --- Diagnose
     // The diagnosis of this run: its servers' ports are its own, and it
     // searches and listens through discovery (which must be started first).
@@ -182,6 +199,9 @@ private:
                               const PlaybackCommand& command, const std::atomic<bool>* cancel);
     // What discovery's engine is to do with what it hears.
     SsdpEngine::Hooks EngineHooks();
+    // Each cast goes on to the forwarder and the player as they run.
+    void RouteCasts();
+    std::shared_ptr<PlayHere> MakePlayHere(const PlayerOptions& options);
 
     SessionFront& front_;
     std::function<void()> networkSearched_;  // set while the receive thread does not run
@@ -204,6 +224,12 @@ private:
     std::mutex relayedMutex_;
     // renderer uuid → its last push, while relayed
     std::map<std::string, MediaPushResult> relayedTo_;
+    // The player's hooks use the renderer, the captures and the front: it
+    // goes before them. Guarded by hereMutex_.
+    mutable std::mutex hereMutex_;
+    std::shared_ptr<PlayHere> here_;
+    bool playingHere_ = false;
+    std::atomic<uint64_t> failureShownFor_{0};  // the player load whose failure the captures got
     AnnouncementWorkers announcementWorkers_;
     UdpMulticastSocket ssdpSocket_;
     SsdpEngine ssdpEngine_{ssdpSocket_};

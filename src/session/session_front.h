@@ -6,6 +6,7 @@
 #include <string>
 
 #include "captures/capture_record.h"
+#include "media/mpv_player.h"
 #include "session/failure_text.h"
 #include "support/failure.h"
 #include "support/words.h"
@@ -41,6 +42,8 @@ public:
     virtual void AppendCaptureRow(const CaptureRecord& record) = 0;
     // How passing capture `number` on went ("完成", "推送失败：…").
     virtual void SetCaptureOutcome(int64_t number, const std::string& outcome) = 0;
+    // The player here ("本机播放") changed: started, paused, ended, failed.
+    virtual void ShowPlayerState(const PlayerState& /*state*/) {}
 };
 
 }  // namespace vantrel

@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include "app/cli/cli_session.h"
 #include "captures/capture_history.h"
+#include "helpers/capture_server.h"
+#include "helpers/cast_request.h"
 #include "helpers/child_process.h"
 #include "helpers/fake_renderer.h"
 #include "helpers/listeners.h"
@@ -112,6 +114,12 @@ TEST(CommandLineTest, UsageErrorsAndExitCodes) {
         {"push tv x --header ': v'", 2, "--header needs 'Name: value'"},
         {"sniff --relay=remux", 2, "--relay and --header go with --forward"},
         {"devices --relay=pass", 2, "\"devices\" has no option --relay=pass"},
+        {"sniff --no-video", 2, "--no-video and --speed go with --play"},
+        {"sniff --speed 1.5", 2, "--no-video and --speed go with --play"},
+        {"sniff --play --speed 3", 2, "--speed takes 0.5 to 2, not \"3\""},
+        {"sniff --play --speed", 2, "--speed takes 0.5 to 2"},
+        {"sniff --play --speed nan", 2, "--speed takes 0.5 to 2, not \"nan\""},
+        {"push tv x --play", 2, "\"push\" has no option --play"},
     };
     for (const auto& c : cases) {
         const ConsoleCommandResult result = Vantrel(c.arguments, "en_US.UTF-8");
@@ -558,6 +566,57 @@ TEST(CommandLineTest, CastAddressesCannotForgeLinesOrDriveTheTerminal) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(kept[0].ends_with("  http://a/x\\x0A999 http://evil.example/spoofed.m3u8\\x1B[2J"))
         << kept[0];
+}
+
+// sniff --play: each cast plays here, the phone's Play starts it, and what
+// the player does is printed: played to its end, or failed with the reason.
+TEST(CommandLineTest, SniffPlaysEveryCastHere) {
+    std::filesystem::remove_all(HistoryFolder());
+    const std::string wav = "/tmp/vantrel-cli-play-" + std::to_string(::getpid()) + ".wav";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i "
+                           "sine=frequency=440:sample_rate=8000:duration=1 -ac 1 " +
+                           wav)
+                              .c_str()),
+              0);
+    std::ifstream file(wav, std::ios::binary);
+    const std::string sound((std::istreambuf_iterator<char>(file)), {});
+    std::filesystem::remove(wav);
+    testing::CaptureServer media([&sound](const std::string& request) {
+        if (request.starts_with("GET /tone.wav"))
+            return testing::CaptureServer::Answer(200, sound, "Content-Type: audio/wav\r\n");
+        return testing::CaptureServer::Answer(404, "not here");
+    });
+
+    testing::ChildProcess vantrel({VANTREL_BINARY, "sniff", "--play", "--no-video", "--json"});
+    ASSERT_TRUE(WaitForRenderer());
+    const auto play = [] {
+        return testing::Exchange(
+            18889,
+            testing::Request("POST", "/_urn:schemas-upnp-org:service:AVTransport_control",
+                             "SOAPACTION: \"urn:schemas-upnp-org:service:AVTransport:1#Play\"\r\n",
+                             testing::ActionBody("Play")));
+    };
+    // Lines until one says `phase` of `url`, or none is left in time.
+    const auto playerSays = [&vantrel](const std::string& url, const std::string& phase) {
+        while (const auto line = vantrel.ReadLine(std::chrono::seconds(10))) {
+            const auto said = nlohmann::json::parse(*line, nullptr, false);
+            if (said.is_object() && said.value("player", "") == phase &&
+                said.value("url", "") == url) {
+                return said;
+            }
+        }
+        return nlohmann::json();
+    };
+    EXPECT_EQ(SendCast(media.Url("/tone.wav")).status, 200);
+    EXPECT_EQ(play().status, 200);
+    EXPECT_FALSE(playerSays(media.Url("/tone.wav"), "playing").is_null());
+    EXPECT_FALSE(playerSays(media.Url("/tone.wav"), "ended").is_null());
+
+    EXPECT_EQ(SendCast(media.Url("/gone.mp4")).status, 200);
+    const auto failed = playerSays(media.Url("/gone.mp4"), "failed");
+    EXPECT_NE(failed.value("reason", "").find("404"), std::string::npos) << failed.dump();
+    vantrel.Signal(SIGTERM);
+    EXPECT_EQ(vantrel.Wait(), 0);
 }
 
 // A capture is stored before the controller is answered: killing the

@@ -107,6 +107,15 @@ public:
         std::lock_guard lock(mutex_);
         return playbacks_;
     }
+    // And the player's states.
+    void ShowPlayerState(const PlayerState& state) override {
+        std::lock_guard lock(mutex_);
+        playerStates_.push_back(state);
+    }
+    std::vector<PlayerState> PlayerStates() const {
+        std::lock_guard lock(mutex_);
+        return playerStates_;
+    }
     // Kept until the test lets the time pass (RunDelayed).
     void PostToUiAfter(std::chrono::milliseconds, std::function<void()> task) override {
         std::lock_guard lock(mutex_);
@@ -168,6 +177,7 @@ private:
     std::vector<std::function<void()>> delayed_;
     std::vector<std::string> statuses_;
     std::vector<PlaybackView> playbacks_;
+    std::vector<PlayerState> playerStates_;
     std::string caption_ = "启动";
 };
 

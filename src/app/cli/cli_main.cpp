@@ -17,6 +17,7 @@
 #include "devices/device_order.h"
 #include "diagnosis/report_json.h"
 #include "diagnosis/report_text.h"
+#include "platform/display.h"
 #include "platform/json_text.h"
 #include "platform/text_search.h"
 #include "renderer/renderer_identity.h"
@@ -237,12 +238,22 @@ int Sniff(const CommandLine& command) {
         session.View().ShowMessage(
             Filled(cli_words::kForwardingTo.In(session.View().Speaks()), {targetName}));
     }
+    if (command.play) {
+        PlayerOptions options;
+        options.video = !command.noVideo && HasGraphicalDisplay();
+        core.StartPlayingHere(options);
+        core.Here()->Player().SetSpeed(command.speed);
+        session.View().ShowMessage(
+            std::string((options.video ? cli_words::kPlayingHere : cli_words::kPlayingHereSound)
+                            .In(session.View().Speaks())));
+    }
     session.View().ShowMessage(
         Filled(cli_words::kSniffing.In(session.View().Speaks()),
                {std::string(renderer::kFriendlyName), std::to_string(core.SniffingPort())}));
     session.View().Wait(std::chrono::hours(24 * 365));
     core.StopSniffing();  // answered captures are already printed or queued
     core.StopForwarding();
+    core.StopPlayingHere();
     session.View().Wait(std::chrono::milliseconds(0));
     return kExitDone;
 }

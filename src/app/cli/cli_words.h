@@ -6,9 +6,12 @@ namespace vantrel::cli_words {
 
 // What the command line says beside the session's messages; "%1", "%2" are
 // filled in (Filled).
-inline constexpr Words kServing{"正在提供 %1，按 Ctrl-C 结束",
-                                "Serving %1; press Ctrl-C to end"};
+inline constexpr Words kServing{"正在提供 %1，按 Ctrl-C 结束", "Serving %1; press Ctrl-C to end"};
 inline constexpr Words kForwardingTo{"转推到 %1", "Forwarding to %1"};
+inline constexpr Words kPlayingHere{"本机播放：每次投屏都在 mpv 中播放",
+                                    "Playing here: every cast plays in mpv"};
+inline constexpr Words kPlayingHereSound{"本机播放：每次投屏都在 mpv 中播放（只放声音）",
+                                         "Playing here: every cast plays in mpv (sound only)"};
 inline constexpr Words kSniffing{"%1 已在端口 %2 上运行，按 Ctrl-C 结束",
                                  "%1 runs on port %2; press Ctrl-C to end"};
 inline constexpr Words kDiagnosing{"正在诊断：搜索 %1 秒……", "Diagnosing: searching for %1 s…"};

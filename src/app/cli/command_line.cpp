@@ -108,6 +108,11 @@ constexpr Words kBadHeader{"--header 需要“名称: 值”：%1", "--header ne
 constexpr Words kRelayNeedsForward{"--relay 和 --header 要与 --forward 一起用",
                                    "--relay and --header go with --forward"};
 
+constexpr Words kPlayOptionsNeedPlay{"--no-video 和 --speed 要与 --play 一起用",
+                                     "--no-video and --speed go with --play"};
+constexpr Words kSpeedRange{"--speed 取 0.5 到 2，而不是 \"%1\"",
+                            "--speed takes 0.5 to 2, not \"%1\""};
+
 constexpr Words kBadVolume{"音量是 0 到 100、mute 或 unmute，而不是 \"%1\"",
                            "the volume is 0 to 100, mute or unmute, not \"%1\""};
 
@@ -155,6 +160,10 @@ std::string UsageText(Language language) {
                "the\n"
                "                                            controller's play, pause, seek and "
                "volume\n"
+               "  vantrel sniff --play [--no-video] [--speed 0.5…2]\n"
+               "                                            and play every cast here (mpv), the "
+               "phone\n"
+               "                                            its remote; --no-video: sound only\n"
                "  vantrel status DEVICE [--follow] [--json] print what DEVICE plays: state, "
                "address,\n"
                "                                            title, position, duration, volume, "
@@ -213,6 +222,9 @@ std::string UsageText(Language language) {
            "  vantrel sniff --forward DEVICE [--json] [--wait SECONDS] [--relay=…] [--header …]\n"
            "                                            并把每次投屏转推给 DEVICE，连同控制端的\n"
            "                                            播放、暂停、跳转和音量\n"
+           "  vantrel sniff --play [--no-video] [--speed 0.5…2]\n"
+           "                                            并在本机播放每次投屏（mpv），由手机遥控；\n"
+           "                                            --no-video：只放声音\n"
            "  vantrel status DEVICE [--follow] [--json] 打印 DEVICE "
            "的播放情况：状态、地址、标题、\n"
            "                                            "
@@ -300,6 +312,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool usesNetwork = takesWait;
     const bool relays = command.command == Command::Push || command.command == Command::Sniff;
     std::vector<std::string> positional;
+    bool speedGiven = false;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--wait" && takesWait) {
@@ -339,6 +352,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (argument == "--relay") choice = i + 1 < arguments.size() ? arguments[++i] : "";
             if (!ReadRelayStep(choice)) return Error(kRelayChoices, {choice});
             command.relay = choice;
+        } else if (argument == "--play" && command.command == Command::Sniff) {
+            command.play = true;
+        } else if (argument == "--no-video" && command.command == Command::Sniff) {
+            command.noVideo = true;
+        } else if (argument == "--speed" && command.command == Command::Sniff) {
+            const std::string text = i + 1 < arguments.size() ? arguments[++i] : "";
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), command.speed);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+                !(command.speed >= 0.5 && command.speed <= 2)) {
+                return Error(kSpeedRange, {text});
+            }
+            speedGiven = true;
         } else if (argument == "--header" && relays) {
             const std::string line = i + 1 < arguments.size() ? arguments[++i] : "";
             if (!IsHeaderLine(line)) return Error(kBadHeader, {line});
@@ -353,6 +379,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (command.command == Command::Sniff && command.device.empty() &&
         (!command.relay.empty() || !command.headers.empty()))
         return Error(kRelayNeedsForward);
+    if ((command.noVideo || speedGiven) && !command.play) return Error(kPlayOptionsNeedPlay);
 
     // A position may be "-30": only a known option starts with "--".
     size_t expected = 0;

@@ -52,6 +52,11 @@ struct CommandLine {
     // lines ("Referer: …") sent to the media's server.
     std::string relay;
     std::vector<std::string> headers;
+    // sniff --play: every cast is played here as well; --no-video: sound
+    // only; --speed: at this speed (0.5–2).
+    bool play = false;
+    bool noVideo = false;
+    double speed = 1;
 };
 
 // The parse result: a command, or a usage error: its words with the values

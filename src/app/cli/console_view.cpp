@@ -9,6 +9,7 @@
 
 #include "captures/display_text.h"
 #include "platform/json_text.h"
+#include "session/player_text.h"
 
 namespace vantrel {
 namespace {
@@ -55,6 +56,28 @@ void ConsoleView::SetCaptureOutcome(int64_t number, const std::string& outcome) 
     const std::string line = json_ ? JsonText({{"number", number}, {"forward", outcome}})
                                    : std::to_string(number) + " " + DisplayableTitle(outcome);
     std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void ConsoleView::ShowPlayerState(const PlayerState& state) {
+    {
+        std::lock_guard lock(mutex_);
+        const std::pair shown{state.phase, state.load};
+        if (shown == playerShown_) return;  // a volume or position change
+        playerShown_ = shown;
+    }
+    if (!json_) {
+        ShowMessage(PlayerStateText(state, language_));
+        return;
+    }
+    static constexpr const char* kPhases[] = {"stopped", "loading", "playing",
+                                              "paused",  "ended",   "failed"};
+    Json line = {{"player", kPhases[static_cast<int>(state.phase)]},
+                 {"url", state.url},
+                 {"title", state.title}};
+    if (state.phase == PlayerState::Phase::Failed)
+        line["reason"] = PlayerStateText(state, language_);
+    std::fprintf(stdout, "%s\n", JsonText(line).c_str());
     std::fflush(stdout);
 }
 

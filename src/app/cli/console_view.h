@@ -27,6 +27,10 @@ public:
     void AppendCaptureRow(const CaptureRecord& record) override;
     // "N 完成", or {"number":N,"forward":"完成"}.
     void SetCaptureOutcome(int64_t number, const std::string& outcome) override;
+    // A line when the player here starts, pauses, ends or fails: words on
+    // standard error, or {"player":"failed","url":…,"reason":…} on standard
+    // output with --json.
+    void ShowPlayerState(const PlayerState& state) override;
     // Nothing on the command line waits for time to pass: not called there.
     void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
     void PostToUi(std::function<void()> task) override;
@@ -46,6 +50,8 @@ private:
     std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> tasks_;
+    // guarded by mutex_: the player's phase and load last shown
+    std::pair<PlayerState::Phase, uint64_t> playerShown_{PlayerState::Phase::Idle, 0};
 };
 
 // Blocks SIGINT and SIGTERM in the calling thread and in every thread it
