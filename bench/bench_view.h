@@ -30,6 +30,13 @@ public:
     void SetCaptureOutcome(int64_t, const std::string&) override {}
     void SetForwardChecked(bool) override {}
     void SetForwardTarget(const std::string&) override {}
+    void SetPositionSource(const std::string&) override {}
+    PlayerOptions PlayerSurface() const override {
+        PlayerOptions options;
+        options.video = false;
+        options.nullAudio = true;
+        return options;
+    }
     void ClearCaptureList() override {}
     std::optional<std::string> SelectedCaptureUrl() const override { return std::nullopt; }
     void CopyToClipboard(const std::string&) override {}

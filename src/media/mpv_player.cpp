@@ -145,7 +145,9 @@ bool MpvPlayer::EnsureProcess(std::unique_lock<std::mutex>& lock) {
     } else {
         argv.push_back("--force-window=yes");
         if (options_.windowId) {
-            argv.push_back("--wid=" + std::to_string(*options_.windowId));
+            // Our window has the controls and takes the keys and the mouse.
+            argv.insert(argv.end(), {"--wid=" + std::to_string(*options_.windowId),
+                                     "--input-cursor=no", "--input-vo-keyboard=no", "--osc=no"});
         } else if (!options_.geometry.empty()) {
             argv.push_back("--geometry=" + options_.geometry);
         }

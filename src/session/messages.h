@@ -55,6 +55,11 @@ inline constexpr Words kChooseRendererFirst{"请先在推送页选择设备",
 inline constexpr Words kNotToOurselves{"不能转推到本程序自己的渲染器",
                                        "Cannot forward to this program's own renderer"};
 inline constexpr Words kForwardingTo{"转推到：", "Forwarding to: "};
+// Which player's position the phone shows (it asks the TV while forwarding).
+inline constexpr Words kPositionFromTv{"手机上的进度：来自转推的设备",
+                                       "The phone shows the position of the renderer forwarded to"};
+inline constexpr Words kPositionFromHere{"手机上的进度：来自本机播放器",
+                                         "The phone shows the position of the player here"};
 inline constexpr Words kForwardingToNone{"转推：请在推送页选择设备",
                                          "Forwarding: choose a renderer on the push page"};
 inline constexpr Words kExported{"已导出", "Exported"};

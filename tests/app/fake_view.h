@@ -63,6 +63,15 @@ public:
         Record(checked ? "forward on" : "forward off");
     }
     void SetForwardTarget(const std::string& text) override { Record("forward-target " + text); }
+    void SetPositionSource(const std::string& text) override { Record("position-source " + text); }
+    // No picture in tests: the player sounds into the null output.
+    PlayerOptions PlayerSurface() const override {
+        PlayerOptions options;
+        options.video = false;
+        options.nullAudio = true;
+        options.ignoreUserConfig = true;
+        return options;
+    }
     std::optional<std::string> SelectedCaptureUrl() const override { return selectedCapture; }
     void CopyToClipboard(const std::string& text) override { Record("clipboard " + text); }
     std::string StartStopCaption() const override {

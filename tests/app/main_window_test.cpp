@@ -121,9 +121,11 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
     auto* statusBar = Find<QStatusBar>("状态条1");
     ASSERT_NE(statusBar, nullptr);
     EXPECT_EQ(statusBar->geometry(), QRect(0, 280, 559, 20));
-    // The credit, and beside it what the search for renderers is doing.
+    // The credit, and beside it what the player here and the search for
+    // renderers are doing.
     const auto labels = statusBar->findChildren<QLabel*>();
-    ASSERT_EQ(labels.size(), 2);
+    ASSERT_EQ(labels.size(), 3);
+    EXPECT_EQ(Find<QLabel>("播放器状态")->parentWidget(), statusBar);
     EXPECT_FALSE(labels.front()->text().isEmpty());
     auto* searchStatus = Find<QLabel>("搜索状态");
     ASSERT_NE(searchStatus, nullptr);
@@ -164,8 +166,9 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
         {"按钮5", "清空", {12, 129, 80, 32}, 1},
         {"超级列表框1", nullptr, {108, 22, 440, 176}, 1},
         {"编辑框2", nullptr, {108, 202, 440, 64}, 1},
-        {"选择框2", "转推", {12, 181, 80, 24}, 1},
-        {"标签8", "", {12, 207, 92, 52}, 1},
+        {"选择框2", "转推", {12, 181, 92, 24}, 1},
+        {"选择框3", "本机播放", {12, 207, 92, 24}, 1},
+        {"标签8", "", {12, 233, 92, 40}, 1},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.name);

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 // The real program, offscreen, in a private network namespace, with its
 // runtime, config and data folders of its own.
 TEST(SingleInstanceTest, TheSecondStartHandsOverToTheFirstAndEnds) {
-    const fs::path home = fs::temp_directory_path() / ("vantrel-instance-" + std::to_string(::getpid()));
+    const fs::path home =
+        fs::temp_directory_path() / ("vantrel-instance-" + std::to_string(::getpid()));
     fs::create_directories(home / "runtime");
     fs::permissions(home / "runtime", fs::perms::owner_all);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

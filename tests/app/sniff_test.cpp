@@ -281,16 +281,16 @@ TEST_F(SniffTest, ForwardingFollowsThePushPagesChoice) {
                                                         "message 不能转推到本程序自己的渲染器"}));
     view_.selectedValue = 1;
     handlers_.OnForwardToggled(true);
-    cast("http://cdn/1.m3u8", 6);  // target, row, outcome
+    cast("http://cdn/1.m3u8", 7);  // target, whose position the phone shows, row, outcome
     view_.selectedValue = 2;
     handlers_.OnRendererSelected();
-    cast("http://cdn/2.m3u8", 9);
+    cast("http://cdn/2.m3u8", 10);
     view_.selectedValue = -1;
     handlers_.OnRendererSelected();
-    cast("http://cdn/3.m3u8", 11);
+    cast("http://cdn/3.m3u8", 13);
     view_.selectedValue = 1;
     handlers_.OnRendererSelected();
-    cast("http://cdn/4.m3u8", 14);
+    cast("http://cdn/4.m3u8", 17);
     EXPECT_EQ(pushes(rygel), (std::vector<std::string>{"http://cdn/1.m3u8", "http://cdn/4.m3u8"}));
     EXPECT_EQ(pushes(gmr), (std::vector<std::string>{"http://cdn/2.m3u8"}));
     const std::vector<std::string> events = view_.Events();
@@ -299,6 +299,49 @@ TEST_F(SniffTest, ForwardingFollowsThePushPagesChoice) {
         if (event.starts_with("forward-target ")) targets.push_back(event.substr(15));
     EXPECT_EQ(targets, (std::vector<std::string>{"转推到：rygel", "转推到：gmr-test",
                                                  "转推：请在推送页选择设备", "转推到：rygel"}));
+    std::vector<std::string> sources;
+    for (const std::string& event : events)
+        if (event.starts_with("position-source")) sources.push_back(event);
+    EXPECT_EQ(sources, (std::vector<std::string>{"position-source 手机上的进度：来自转推的设备",
+                                                 "position-source ",
+                                                 "position-source 手机上的进度：来自转推的设备"}));
+}
+
+// 本机播放 hands every cast to the player here, at the speed chosen; the
+// capture menu's "在播放器中打开" plays the selected address there too; the
+// window says whose position the phone shows.
+TEST_F(SniffTest, PlayHereAndOpenInPlayerReachThePlayer) {
+    handlers_.SetPlayerSpeed(1.5);
+    handlers_.OnPlayHereToggled(true);
+    handlers_.OnStartStopClicked();
+    // Nothing answers there: the player says why it cannot play.
+    const std::string cast = "http://127.0.0.1:9/cast.mp4";
+    EXPECT_EQ(Soap(control_, SetUri(cast)).status, 200);
+    ASSERT_NE(session_.Here(), nullptr);
+    const auto playerHas = [this](const std::string& url) {
+        for (int i = 0; i < 400; ++i) {
+            const PlayerState state = session_.Here()->Player().State();
+            if (state.url == url && state.phase == PlayerState::Phase::Failed) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    };
+    EXPECT_TRUE(playerHas(cast));
+    EXPECT_EQ(session_.Here()->Player().State().speed, 1.5);
+
+    const std::string chosen = "http://127.0.0.1:9/chosen.m3u8";
+    view_.selectedCapture = chosen;
+    handlers_.OnOpenCaptureInPlayer();
+    EXPECT_TRUE(playerHas(chosen));
+
+    handlers_.OnPlayHereToggled(false);
+    EXPECT_FALSE(session_.IsPlayingHere());
+    view_.RunPosted();
+    std::vector<std::string> sources;
+    for (const std::string& event : view_.Events())
+        if (event.starts_with("position-source")) sources.push_back(event);
+    EXPECT_EQ(sources, (std::vector<std::string>{"position-source 手机上的进度：来自本机播放器",
+                                                 "position-source "}));
 }
 
 // The capture list's menu: copy every address, push the selected one to the

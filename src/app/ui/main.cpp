@@ -9,6 +9,7 @@
 
 #include "app/cli/cli_main.h"
 #include "app/ui/main_window.h"
+#include "app/ui/player_window.h"
 #include "app/ui/qt_main_view.h"
 #include "app/ui/single_instance.h"
 #include "app/ui/translation.h"
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
     vantrel::Session session(view);
     session.RememberRenderersAt(vantrel::DefaultRendererCachePath());
     vantrel::MainHandlers handlers(session, view);
+    // Where casts play here; mpv draws into it from its own process.
+    vantrel::PlayerWindow player([&session] { return session.Here(); });
+    player.setAttribute(Qt::WA_QuitOnClose, false);
+    view.AttachPlayerWindow(&player);
     vantrel::DeviceCombo deviceCombo(session.Devices(), view);
     handlers.rediscover = [&] { deviceCombo.OnEmptied(session.Rediscover()); };
     window.ConnectHandlers(handlers);
@@ -75,6 +80,7 @@ int main(int argc, char** argv) {
     window.ConnectPlayback(playback);
     window.ConnectDiagnosis([&session] { return session.DiagnosisFor(vantrel::kDiagnosisWait); });
     vantrel::WindowMemory memory(window, deviceCombo, handlers);
+    memory.RememberPlayer(player);
     memory.Restore();
 
     vantrel::StartupSteps steps =
@@ -119,6 +125,7 @@ int main(int argc, char** argv) {
     playback.Stop();  // cancels the subscriptions while the network is up
     if (window.Diagnosis()) window.Diagnosis()->Stop();  // it searches through the session
     dropTarget.Disable();
-    session.Release();
+    session.Release();  // ends the player before its window goes
+    player.close();
     return status;
 }

@@ -101,6 +101,10 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     searchStatus_ = new QLabel(statusBar_);
     searchStatus_->setObjectName(QStringLiteral("搜索状态"));
     statusBar_->addPermanentWidget(searchStatus_);
+    // What the player here is doing, or why it stopped.
+    playerStatus_ = new QLabel(statusBar_);
+    playerStatus_->setObjectName(QStringLiteral("播放器状态"));
+    statusBar_->insertPermanentWidget(0, playerStatus_);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("选择夹1"));
@@ -152,10 +156,15 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     clearButton_ = Place<QPushButton>(sniffPage, "按钮5", {12, 129, 80, 32});
     clearButton_->setText(Tr("清空"));
     // Below the seed's buttons: pass every cast on to the push page's renderer.
-    forwardBox_ = Place<QCheckBox>(sniffPage, "选择框2", {12, 181, 80, 24});
+    forwardBox_ = Place<QCheckBox>(sniffPage, "选择框2", {12, 181, 92, 24});
     forwardBox_->setText(Tr("转推"));
-    // Below it: which renderer the casts go to.
-    forwardTarget_ = Place<QLabel>(sniffPage, "标签8", {12, 207, 92, 52});
+    // Below it: play every cast here as well, in the player window.
+    playHereBox_ = Place<QCheckBox>(sniffPage, "选择框3", {12, 207, 92, 24});
+    playHereBox_->setText(Tr("本机播放"));
+    playHereBox_->setToolTip(Tr("每次投屏都在本机的播放器中播放，由手机遥控"));
+    // Below them: which renderer the casts go to, and whose position the
+    // phone shows.
+    forwardTarget_ = Place<QLabel>(sniffPage, "标签8", {12, 233, 92, 40}, kTaller);
     forwardTarget_->setWordWrap(true);
     forwardTarget_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // As tall as the page allows, above the detail pane.
@@ -293,9 +302,9 @@ void MainWindow::SetKeyboardOrder() {
         deviceCombo_,       rediscoverButton_, diagnoseButton_, addDeviceButton_, addressEdit_,
         pushOptionsButton_, pushButton_,       openFileButton_, interfaceCombo_,  seekSlider_,
         playButton_,        pauseButton_,      stopButton_,     volumeSlider_,    muteBox_};
-    const std::vector<QWidget*> sniffOrder = {startStopButton_, fetchCurrentButton_,
-                                              clearButton_,     forwardBox_,
-                                              captureList_,     captureDetail_};
+    const std::vector<QWidget*> sniffOrder = {startStopButton_, fetchCurrentButton_, clearButton_,
+                                              forwardBox_,      playHereBox_,        captureList_,
+                                              captureDetail_};
     for (const auto* order : {&pushOrder, &sniffOrder}) {
         for (size_t i = 1; i < order->size(); ++i) setTabOrder((*order)[i - 1], (*order)[i]);
     }
@@ -319,6 +328,7 @@ void MainWindow::SetKeyboardOrder() {
         {fetchCurrentButton_, "主动获取"},
         {clearButton_, "清空"},
         {forwardBox_, "转推"},
+        {playHereBox_, "本机播放"},
         {captureList_, "捕获列表"},
         {captureDetail_, "选中的捕获"},
     };
@@ -407,6 +417,8 @@ void MainWindow::ConnectHandlers(MainHandlers& handlers) {
             [&handlers] { handlers.OnCaptureListDoubleClicked(); });
     connect(forwardBox_, &QCheckBox::clicked, this,
             [&handlers](bool checked) { handlers.OnForwardToggled(checked); });
+    connect(playHereBox_, &QCheckBox::clicked, this,
+            [&handlers](bool checked) { handlers.OnPlayHereToggled(checked); });
     connect(deviceCombo_, &QComboBox::currentIndexChanged, this,
             [&handlers] { handlers.OnRendererSelected(); });
     connect(addDeviceButton_, &QPushButton::clicked, this,
@@ -478,7 +490,10 @@ void MainWindow::ShowCaptureMenu(MainHandlers& handlers, const QPoint& at) {
         ->setEnabled(anyRow);
     menu.addAction(Tr("推送到当前设备"), [&handlers] { handlers.OnPushCaptureClicked(); })
         ->setEnabled(onRow);
-    menu.addAction(Tr("用播放器打开"),
+    menu.addAction(Tr("在播放器中打开"), [&handlers] { handlers.OnOpenCaptureInPlayer(); })
+        ->setEnabled(onRow);
+    // The desktop's own choice for the address, for those who want it.
+    menu.addAction(Tr("用外部播放器打开"),
                    [this] {
                        QTreeWidgetItem* item = captureList_->currentItem();
                        if (item && !item->data(2, kUrlRole).toString().isEmpty())

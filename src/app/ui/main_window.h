@@ -81,6 +81,9 @@ public:
     QCheckBox* MuteBox() const { return muteBox_; }
     QCheckBox* ForwardBox() const { return forwardBox_; }
     QLabel* ForwardTarget() const { return forwardTarget_; }
+    // "本机播放", and the status bar's words on the player.
+    QCheckBox* PlayHereBox() const { return playHereBox_; }
+    QLabel* PlayerStatus() const { return playerStatus_; }
 
     QPlainTextEdit* CaptureDetail() const { return captureDetail_; }
 
@@ -122,6 +125,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* searchStatus_ = nullptr;
+    QLabel* playerStatus_ = nullptr;
     QComboBox* deviceCombo_ = nullptr;
     QLineEdit* addressEdit_ = nullptr;
     QPushButton* pushButton_ = nullptr;
@@ -149,6 +153,7 @@ private:
     QCheckBox* muteBox_ = nullptr;
     QCheckBox* forwardBox_ = nullptr;
     QLabel* forwardTarget_ = nullptr;
+    QCheckBox* playHereBox_ = nullptr;
     QPlainTextEdit* captureDetail_ = nullptr;
     QString playbackTitleText_;  // the whole title; the label shows it elided
     std::vector<PagePlacement> placements_;

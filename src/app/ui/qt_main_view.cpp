@@ -20,9 +20,12 @@
 #include <QTreeWidget>
 
 #include "app/ui/main_window.h"
+#include "app/ui/player_window.h"
 #include "app/ui/translation.h"
 #include "captures/display_text.h"
+#include "platform/display.h"
 #include "session/messages.h"
+#include "session/player_text.h"
 
 namespace vantrel {
 
@@ -199,7 +202,39 @@ void QtMainView::SetForwardChecked(bool checked) {
 }
 
 void QtMainView::SetForwardTarget(const std::string& text) {
-    OnWindowThread([this, text] { window_.ForwardTarget()->setText(TrMessage(text)); });
+    OnWindowThread([this, text] {
+        forwardText_ = text;
+        ShowForwardLabel();
+    });
+}
+
+void QtMainView::SetPositionSource(const std::string& text) {
+    OnWindowThread([this, text] {
+        positionText_ = text;
+        ShowForwardLabel();
+    });
+}
+
+void QtMainView::ShowForwardLabel() {
+    QStringList lines;
+    for (const std::string* text : {&forwardText_, &positionText_})
+        if (!text->empty()) lines << TrMessage(*text);
+    window_.ForwardTarget()->setText(lines.join(QLatin1Char('\n')));
+}
+
+PlayerOptions QtMainView::PlayerSurface() const {
+    PlayerOptions options;
+    options.windowId = player_ ? player_->VideoWindowId() : std::nullopt;
+    // Drawn in our window, or in one of mpv's own on a display; else sound only.
+    options.video = options.windowId || HasGraphicalDisplay();
+    return options;
+}
+
+void QtMainView::ShowPlayerState(const PlayerState& state) {
+    OnWindowThread([this, state] {
+        window_.PlayerStatus()->setText(QString::fromStdString(PlayerStateText(state, Speaks())));
+        if (player_) player_->ShowState(state);
+    });
 }
 
 void QtMainView::ClearCaptureList() {

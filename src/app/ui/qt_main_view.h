@@ -7,6 +7,7 @@
 namespace vantrel {
 
 class MainWindow;
+class PlayerWindow;
 
 // MainView over the Qt window. Calls from other threads are queued onto the
 // window's thread and return at once; a worker never waits for the window
@@ -14,6 +15,8 @@ class MainWindow;
 class QtMainView : public MainView {
 public:
     explicit QtMainView(MainWindow& window) : window_(window) {}
+    // The player's window, once it exists (before the session starts).
+    void AttachPlayerWindow(PlayerWindow* player) { player_ = player; }
 
     void ClearDeviceCombo() override;
     void InsertDeviceItem(int position, const std::string& text, int value) override;
@@ -30,6 +33,10 @@ public:
     void SetCaptureOutcome(int64_t number, const std::string& outcome) override;
     void SetForwardChecked(bool checked) override;
     void SetForwardTarget(const std::string& text) override;
+    void SetPositionSource(const std::string& text) override;
+    PlayerOptions PlayerSurface() const override;
+    // The status bar says what the player does; its window follows.
+    void ShowPlayerState(const PlayerState& state) override;
     void ClearCaptureList() override;
     std::optional<std::string> SelectedCaptureUrl() const override;
     void CopyToClipboard(const std::string& text) override;
@@ -50,7 +57,13 @@ public:
 private:
     void OnWindowThread(std::function<void()> action);
 
+    // The label under 转推 and 本机播放: both texts, the target first.
+    void ShowForwardLabel();
+
     MainWindow& window_;
+    PlayerWindow* player_ = nullptr;
+    std::string forwardText_;   // window thread only
+    std::string positionText_;  // window thread only
 };
 
 // The program's message box: caption "信息：", the text, an OK button and no

@@ -106,8 +106,12 @@
         <translation>Push to the chosen renderer</translation>
     </message>
     <message>
-        <source>用播放器打开</source>
-        <translation>Open in a player</translation>
+        <source>在播放器中打开</source>
+        <translation>Open in the player</translation>
+    </message>
+    <message>
+        <source>用外部播放器打开</source>
+        <translation>Open in an external player</translation>
     </message>
     <message>
         <source>导出</source>
@@ -408,6 +412,50 @@
     <message>
         <source>正在诊断：搜索 %1 秒……</source>
         <translation>Diagnosing: searching for %1 seconds…</translation>
+    </message>
+    <message>
+        <source>%1 - 播放器</source>
+        <translation>%1 - Player</translation>
+    </message>
+    <message>
+        <source>全屏</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>手机上的进度：来自本机播放器</source>
+        <translation>The phone shows the position of the player here</translation>
+    </message>
+    <message>
+        <source>手机上的进度：来自转推的设备</source>
+        <translation>The phone shows the position of the renderer forwarded to</translation>
+    </message>
+    <message>
+        <source>播放器</source>
+        <translation>Player</translation>
+    </message>
+    <message>
+        <source>本机播放</source>
+        <translation>Play here</translation>
+    </message>
+    <message>
+        <source>每次投屏都在本机的播放器中播放，由手机遥控</source>
+        <translation>Play every cast here as well, with the phone as the remote</translation>
+    </message>
+    <message>
+        <source>画面</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>置顶</source>
+        <translation>On top</translation>
+    </message>
+    <message>
+        <source>进度</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>速度</source>
+        <translation>Speed</translation>
     </message>
 </context>
 </TS>

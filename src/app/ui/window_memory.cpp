@@ -1,6 +1,7 @@
 #include "app/ui/window_memory.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <map>
 
 #include "app/ui/main_window.h"
+#include "app/ui/player_window.h"
 #include "app/ui/push_options_dialog.h"
 #include "app/window/device_combo.h"
 #include "app/window/main_handlers.h"
@@ -28,6 +30,9 @@ constexpr const char* kGeometry = "geometry";
 constexpr const char* kInterface = "interface";
 constexpr const char* kRelay = "relay";
 constexpr const char* kHeadersGroup = "headers";
+constexpr const char* kPlayHere = "playHere";
+constexpr const char* kPlayerGeometry = "playerGeometry";
+constexpr const char* kPlayerSpeed = "playerSpeed";
 
 // The key request headers are kept under: the address's host, any case.
 QString HeadersKey(const std::string& address) {
@@ -48,6 +53,7 @@ WindowMemory::WindowMemory(MainWindow& window, DeviceCombo& combo, MainHandlers&
     : QObject(&window),
       window_(window),
       combo_(combo),
+      handlers_(handlers),
       settings_(settingsPath.isEmpty() ? DefaultSettingsPath() : settingsPath,
                 QSettings::IniFormat) {
     handlers.onAddressPushed = [this](const std::string& address) {
@@ -105,6 +111,14 @@ void WindowMemory::Restore() {
     connect(window_.PushOptionsButton(), &QPushButton::clicked, this,
             [this] { EditPushOptions(); });
 
+    // 本机播放 as it was left.
+    if (settings_.value(kPlayHere, false).toBool()) {
+        window_.PlayHereBox()->setChecked(true);
+        handlers_.OnPlayHereToggled(true);
+    }
+    connect(window_.PlayHereBox(), &QCheckBox::clicked, this,
+            [this](bool checked) { settings_.setValue(kPlayHere, checked); });
+
     recent_ = new QStringListModel(settings_.value(kRecentAddresses).toStringList(), this);
     completer_ = new QCompleter(recent_, this);
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
@@ -137,7 +151,23 @@ QStringList WindowMemory::RecentAddresses() const {
 
 void WindowMemory::SaveGeometry() {
     settings_.setValue(kGeometry, window_.saveGeometry());
+    if (player_ && player_->isVisible())
+        settings_.setValue(kPlayerGeometry, player_->saveGeometry());
     settings_.sync();
+}
+
+void WindowMemory::RememberPlayer(PlayerWindow& player) {
+    player_ = &player;
+    const QByteArray geometry = settings_.value(kPlayerGeometry).toByteArray();
+    if (!geometry.isEmpty()) player.restoreGeometry(geometry);
+    const double speed = PlayerSpeedWithin(settings_.value(kPlayerSpeed, 1.0).toDouble());
+    player.SetSpeed(speed);
+    handlers_.SetPlayerSpeed(speed);
+    player.onSpeedChosen = [this](double chosen) {
+        handlers_.SetPlayerSpeed(chosen);
+        settings_.setValue(kPlayerSpeed, handlers_.PlayerSpeed());
+    };
+    player.installEventFilter(this);
 }
 
 void WindowMemory::Remember(const QString& address) {
@@ -158,6 +188,9 @@ void WindowMemory::OfferRecent() {
 }
 
 bool WindowMemory::eventFilter(QObject* watched, QEvent* event) {
+    // The player's place, each time it is put away.
+    if (player_ && watched == player_ && event->type() == QEvent::Hide && !player_->isFullScreen())
+        settings_.setValue(kPlayerGeometry, player_->saveGeometry());
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (watched == window_.AddressEdit() && key->key() == Qt::Key_Down &&

@@ -18,6 +18,8 @@ class MainWindow;
 // reappears), the recent addresses (offered by the address box, newest
 // first, at most 20; Delete removes the highlighted one), the push options
 // (the relay step; request headers per host) and the window's place. User-interface thread only.
+class PlayerWindow;
+
 class WindowMemory : public QObject {
 public:
     static constexpr int kMaxRecentAddresses = 20;
@@ -30,6 +32,9 @@ public:
     void Restore();
     // Keeps the window's place; called when it closes.
     void SaveGeometry();
+    // The player window: its place, its speed and 本机播放 as they were;
+    // each kept when changed. Before Restore.
+    void RememberPlayer(PlayerWindow& player);
     QStringList RecentAddresses() const;
 
 protected:
@@ -44,6 +49,8 @@ private:
 
     MainWindow& window_;
     DeviceCombo& combo_;
+    MainHandlers& handlers_;
+    PlayerWindow* player_ = nullptr;
     QSettings settings_;
     QStringListModel* recent_ = nullptr;
     QCompleter* completer_ = nullptr;

@@ -198,11 +198,50 @@ void MainHandlers::OnPushCaptureClicked() {
     StartPush(SelectedRenderer().value_or(DeviceRecord{}), *url, title);
 }
 
+void MainHandlers::OnPlayHereToggled(bool on) {
+    if (on) {
+        session_.StartPlayingHere(view_.PlayerSurface());
+        session_.Here()->Player().SetSpeed(playerSpeed_);
+    } else {
+        session_.StopPlayingHere();
+    }
+    ShowPositionSource();
+}
+
+void MainHandlers::OnOpenCaptureInPlayer() {
+    const std::optional<std::string> url = view_.SelectedCaptureUrl();
+    if (!url || url->empty()) return;
+    std::string title;
+    for (const CaptureRecord& row : Captures().Rows())
+        if (row.url == *url && !row.title.empty()) title = row.title;
+    // Started here when nothing plays yet; a failure reaches the status line.
+    session_.OpenInPlayer(*url, title, view_.PlayerSurface());
+    session_.Here()->Player().SetSpeed(playerSpeed_);
+}
+
+void MainHandlers::SetPlayerSpeed(double speed) {
+    playerSpeed_ = PlayerSpeedWithin(speed);
+    if (const auto here = session_.Here()) here->Player().SetSpeed(playerSpeed_);
+}
+
+void MainHandlers::ShowPositionSource() {
+    // While forwarding, the TV answers the phone's questions: its position is
+    // the one the phone shows, even with the player here playing along.
+    const Words* source = session_.ForwardTarget()   ? &messages::kPositionFromTv
+                          : session_.IsPlayingHere() ? &messages::kPositionFromHere
+                                                     : nullptr;
+    std::string text = source ? std::string(source->chinese) : std::string();
+    if (text == positionSource_) return;
+    positionSource_ = text;
+    view_.SetPositionSource(text);
+}
+
 void MainHandlers::OnForwardToggled(bool on) {
     forwarding_ = false;
     if (!on) {
         session_.StopForwarding();
         view_.SetForwardTarget({});
+        ShowPositionSource();
         return;
     }
     const std::optional<DeviceRecord> target = SelectedRenderer();
@@ -216,6 +255,7 @@ void MainHandlers::OnForwardToggled(bool on) {
     if (!refusal) {
         forwarding_ = true;
         view_.SetForwardTarget(ForwardTargetName(*target));
+        ShowPositionSource();
         return;
     }
     view_.SetForwardChecked(false);
@@ -244,9 +284,11 @@ void MainHandlers::ForwardToSelected() {
         !session_.StartForwarding(*target, pushOptions ? pushOptions() : PushOptionsLookup())) {
         session_.StopForwarding();
         view_.SetForwardTarget(std::string(messages::kForwardingToNone.chinese));
+        ShowPositionSource();
         return;
     }
     view_.SetForwardTarget(ForwardTargetName(*target));
+    ShowPositionSource();
 }
 
 void MainHandlers::OnExportCaptures(const std::string& path) {

@@ -56,6 +56,14 @@ public:
     // "转推" checked or cleared: pass every cast on to the renderer chosen
     // on the push page, or stop.
     void OnForwardToggled(bool on);
+    // "本机播放" checked or cleared: every cast plays here too, or no longer.
+    void OnPlayHereToggled(bool on);
+    // The capture menu's "在播放器中打开": the selected address plays in the
+    // player here, whatever 本机播放 says.
+    void OnOpenCaptureInPlayer();
+    // The player's speed, chosen in its window or remembered: 0.5–2.
+    void SetPlayerSpeed(double speed);
+    double PlayerSpeed() const { return playerSpeed_; }
     // The push page's renderer changed: 转推, when checked, follows it.
     void OnRendererSelected();
     // "添加设备…": asks for a renderer's address and adds the renderer found
@@ -103,6 +111,8 @@ private:
     void ForwardToSelected();
     // "转推到：" and the target's name as the device box shows it.
     std::string ForwardTargetName(const DeviceRecord& target) const;
+    // Says which player answers the phone's questions on position.
+    void ShowPositionSource();
 
     Session& session_;
     MainView& view_;
@@ -110,6 +120,8 @@ private:
     bool forwarding_ = false;       // 转推 is checked
     bool pushing_ = false;          // a push runs: "推入" cancels it
     bool cancelRequested_ = false;  // the user cancelled the push under way
+    double playerSpeed_ = 1;
+    std::string positionSource_;  // what the window says of it
 };
 
 }  // namespace vantrel

@@ -51,6 +51,12 @@ public:
     // Beside it: the renderer casts are passed on to ("转推到：…"), or why
     // none is; empty while 转推 is off.
     virtual void SetForwardTarget(const std::string& text) = 0;
+    // Under "本机播放": which player the phone's position comes from, or
+    // empty while neither plays.
+    virtual void SetPositionSource(const std::string& text) = 0;
+    // How the player here shows its picture in this window (where it draws,
+    // whether it can show one at all).
+    virtual PlayerOptions PlayerSurface() const = 0;
     virtual void ClearCaptureList() = 0;
     // The address of the selected row, or nothing when no row is selected.
     virtual std::optional<std::string> SelectedCaptureUrl() const = 0;
