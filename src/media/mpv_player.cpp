@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -146,8 +147,11 @@ bool MpvPlayer::EnsureProcess(std::unique_lock<std::mutex>& lock) {
         argv.push_back("--force-window=yes");
         if (options_.windowId) {
             // Our window has the controls and takes the keys and the mouse.
-            argv.insert(argv.end(), {"--wid=" + std::to_string(*options_.windowId),
-                                     "--input-cursor=no", "--input-vo-keyboard=no", "--osc=no"});
+            // Only some outputs draw into another's window; without OpenGL
+            // (a virtual machine, Xvfb) the X11 ones still do.
+            argv.insert(argv.end(),
+                        {"--wid=" + std::to_string(*options_.windowId), "--vo=gpu,xv,x11,",
+                         "--input-cursor=no", "--input-vo-keyboard=no", "--osc=no"});
         } else if (!options_.geometry.empty()) {
             argv.push_back("--geometry=" + options_.geometry);
         }
@@ -429,7 +433,14 @@ void MpvPlayer::Handle(Process* process, const std::string& line) {
         std::string said = text("text");
         while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
         if (said.size() > kMaxMessageBytes) said.resize(kMaxMessageBytes);
-        if (!said.empty()) {
+        // The outputs' complaints (an X server without Xvideo, a missing
+        // sound card) are mpv trying its fallbacks, not why a media failed;
+        // a demuxer repeats itself.
+        const std::string prefix = text("prefix");
+        const bool output = prefix.starts_with("vo") || prefix.starts_with("ao");
+        if (!said.empty() && !output &&
+            std::find(process->messages.begin(), process->messages.end(), said) ==
+                process->messages.end()) {
             process->messages.push_back(said);
             if (process->messages.size() > kKeptMessages) process->messages.pop_front();
         }

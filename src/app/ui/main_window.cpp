@@ -97,14 +97,14 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
     auto* credit = new QLabel(Tr(kCredit), statusBar_);
     credit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar_->addWidget(credit, 1);
+    // What the player here is doing, or why it stopped.
+    playerStatus_ = new QLabel(statusBar_);
+    playerStatus_->setObjectName(QStringLiteral("播放器状态"));
+    statusBar_->addPermanentWidget(playerStatus_);
     // Whether a search runs and what it found, beside the credit.
     searchStatus_ = new QLabel(statusBar_);
     searchStatus_->setObjectName(QStringLiteral("搜索状态"));
     statusBar_->addPermanentWidget(searchStatus_);
-    // What the player here is doing, or why it stopped.
-    playerStatus_ = new QLabel(statusBar_);
-    playerStatus_->setObjectName(QStringLiteral("播放器状态"));
-    statusBar_->insertPermanentWidget(0, playerStatus_);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("选择夹1"));
