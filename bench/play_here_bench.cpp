@@ -61,8 +61,8 @@ const fs::path& Work() {
 }
 
 bool Make(std::vector<std::string> output) {
-    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:duration=60"};
+    std::vector<std::string> argv = {"ffmpeg", "-v",    "error", "-y",
+                                     "-f",     "lavfi", "-i",    "sine=frequency=440:duration=60"};
     argv.insert(argv.end(), output.begin(), output.end());
     const ProgramResult made = RunProgram(argv, {std::chrono::minutes(2)});
     if (made.exitStatus != 0) std::fprintf(stderr, "ffmpeg: %s\n", made.errors.c_str());
@@ -172,13 +172,13 @@ int main(int argc, char** argv) {
     const auto act = [port](const std::string& action, const std::string& arguments = {}) {
         const std::string type(renderer::kAvTransportType);
         return testing::Exchange(
-            port, testing::Request("POST", std::string(renderer::kAvTransportControlPath),
-                                   "SOAPACTION: \"" + type + "#" + action + "\"\r\n",
-                                   "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
-                                   "envelope/\"><s:Body><u:" +
-                                       action + " xmlns:u=\"" + type +
-                                       "\"><InstanceID>0</InstanceID>" + arguments + "</u:" +
-                                       action + "></s:Body></s:Envelope>"));
+            port,
+            testing::Request("POST", std::string(renderer::kAvTransportControlPath),
+                             "SOAPACTION: \"" + type + "#" + action + "\"\r\n",
+                             "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
+                             "envelope/\"><s:Body><u:" +
+                                 action + " xmlns:u=\"" + type + "\"><InstanceID>0</InstanceID>" +
+                                 arguments + "</u:" + action + "></s:Body></s:Envelope>"));
     };
     const auto setUri = [port](const std::string& url) {
         return testing::Soap(port, std::string(renderer::kAvTransportControlPath),
@@ -235,8 +235,8 @@ int main(int argc, char** argv) {
     const auto eventsWith = [&subscriber](const std::string& state) {
         size_t count = 0;
         for (const std::string& request : subscriber.Requests())
-            count += request.find("TransportState val=&quot;" + state + "&quot;") !=
-                     std::string::npos;
+            count +=
+                request.find("TransportState val=&quot;" + state + "&quot;") != std::string::npos;
         return count;
     };
     std::vector<double> pauseToEvent;

@@ -59,6 +59,10 @@ ActionReply Stop(const ActionContext& context) {
 }
 
 ActionReply Seek(const ActionContext& context) {
+    // A single-track renderer has no track to go to: TRACK_NR "1" is not
+    // the first second.
+    const std::string unit = context.request.Argument("Unit");
+    if (!unit.empty() && unit != "REL_TIME" && unit != "ABS_TIME") return Answer(context);
     context.session.Seek(SeekSeconds(context.request.Argument("Target")));
     return Changed(context);
 }

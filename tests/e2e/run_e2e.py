@@ -12,6 +12,7 @@ passed or failed.
 import json
 import math
 import os
+import queue
 import re
 import shutil
 import signal
@@ -19,6 +20,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 import wave
@@ -530,6 +532,97 @@ def scenario_forward(net):
     check(sniff.returncode == 0, "sniff --forward exited %d" % sniff.returncode)
 
 
+class JsonLines:
+    """The JSON lines a process prints, read on a thread of their own (a
+    select() on a buffered pipe would miss lines already in the buffer)."""
+
+    def __init__(self, process):
+        self.lines = queue.Queue()
+        self.thread = threading.Thread(target=self._read, args=(process.stdout,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        for line in stream:
+            try:
+                self.lines.put(json.loads(line))
+            except ValueError:
+                continue
+
+    def until(self, predicate, seconds, message):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                said = self.lines.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            if predicate(said):
+                return said
+        raise Failure(message)
+
+
+def scenario_play_here(net):
+    """sniff --play: an npm control point casts to the emulated renderer and
+    the player here (mpv, sound only) plays it, the control point its remote;
+    with --forward as well, Rygel plays it too, both obey the control
+    point's Pause, and Rygel answers its questions."""
+    description_url = "http://%s:18889/description.xml" % APP_ADDRESS
+    media = "http://%s:8000/second.wav" % APP_ADDRESS
+
+    def control(action, service="AVTransport", arguments=None):
+        command = ["node", os.path.join(HERE, "node", "control.js"), description_url, service, action]
+        done = run(on_tv(command + ([json.dumps(arguments)] if arguments else [])), timeout=30)
+        check(done.returncode == 0, "control point %s: %s" % (action, done.stdout + done.stderr))
+        return json.loads(done.stdout)
+
+    def player_says(lines, phase):
+        return lines.until(lambda said: said.get("player") == phase and said.get("url") == media, 15,
+                           "the player never said %s" % phase)
+
+    for forward in (False, True):
+        arguments = [net.vantrel, "sniff", "--play", "--no-video", "--json"]
+        if forward:
+            arguments += ["--forward", "rygel-playbin-test", "--wait", WAIT]
+        sniff = subprocess.Popen(arguments, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        lines = JsonLines(sniff)
+        try:
+            wait_for(lambda: run(["ss", "-Hltn", "sport = :18889"]).stdout.strip(), 15, "sniff does not listen")
+            cast = run(on_tv(["node", os.path.join(HERE, "node", "cast.js"), description_url, media]), timeout=30)
+            check(cast.returncode == 0, "the controller's cast failed: " + cast.stdout + cast.stderr)
+            control("Play", arguments={"Speed": "1"})
+            player_says(lines, "playing")
+            if forward:
+                rygel = Renderer(net.rygel())
+                rygel.wait_state("PLAYING", "the forwarded cast")
+                control("Pause")
+                player_says(lines, "paused")
+                rygel.wait_state("PAUSED_PLAYBACK", "the control point's Pause")
+                # Rygel answers: it plays again behind our back, and the
+                # control point hears so while the player here stays paused.
+                soap(rygel.transport, "Play", "<InstanceID>0</InstanceID><Speed>1</Speed>")
+                rygel.wait_state("PLAYING", "a Play sent to Rygel itself")
+                state = control("GetTransportInfo")["CurrentTransportState"]
+                check(state == "PLAYING", "the control point was told %s, not Rygel's state" % state)
+                control("Stop")
+                rygel.wait_state("STOPPED", "the control point's Stop")
+                continue
+            time.sleep(2)
+            position = seconds(control("GetPositionInfo")["RelTime"])
+            check(position >= 1, "after 2 s of playing the control point reads RelTime %d" % position)
+            control("Pause")
+            player_says(lines, "paused")
+            state = control("GetTransportInfo")["CurrentTransportState"]
+            check(state == "PAUSED_PLAYBACK", "after Pause the control point reads %s" % state)
+            control("SetVolume", "RenderingControl", {"Channel": "Master", "DesiredVolume": 30})
+            volume = control("GetVolume", "RenderingControl", {"Channel": "Master"})["CurrentVolume"]
+            check(str(volume) == "30", "after SetVolume 30 the control point reads %s" % volume)
+            control("Stop")
+            player_says(lines, "stopped")
+        finally:
+            sniff.send_signal(signal.SIGTERM)
+            sniff.communicate(timeout=10)
+        check(sniff.returncode == 0, "sniff --play exited %d" % sniff.returncode)
+
+
 def scenario_every_kind_of_controller(net):
     """Controllers that listen only, subscribe, search by device type, ask
     ConnectionManager first, or cast their own loopback address."""
@@ -626,6 +719,7 @@ SCENARIOS = [
     ("relay", scenario_relay),
     ("sniff", scenario_sniff),
     ("forward", scenario_forward),
+    ("play here", scenario_play_here),
     ("every controller", scenario_every_kind_of_controller),
     ("recovery", scenario_recovery),
 ]

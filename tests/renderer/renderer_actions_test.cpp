@@ -14,8 +14,7 @@ namespace {
 std::string Request(const std::string& action, const std::string& arguments = {}) {
     return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/"
            "envelope/\"><s:Body><u:" +
-           action + " xmlns:u=\"urn:x\">" + arguments + "</u:" + action +
-           "></s:Body></s:Envelope>";
+           action + " xmlns:u=\"urn:x\">" + arguments + "</u:" + action + "></s:Body></s:Envelope>";
 }
 
 // One action handed straight to a service's table, as the control route does.
@@ -61,6 +60,8 @@ TEST(AvTransportActionsTest, EachActionAnswersAndMovesThePretendedPlayer) {
         {"Pause", "", true, "PAUSED_PLAYBACK", "<u:PauseResponse"},
         {"Seek", Element("Unit", "REL_TIME") + Element("Target", "1:02:03"), true,
          "PAUSED_PLAYBACK", "<u:SeekResponse"},
+        {"Seek", Element("Unit", "TRACK_NR") + Element("Target", "1"), false, "PAUSED_PLAYBACK",
+         "<u:SeekResponse"},
         {"GetPositionInfo", "", false, "PAUSED_PLAYBACK", "<RelTime>1:02:03</RelTime>"},
         {"Stop", "", true, "STOPPED", "<u:StopResponse"},
         {"GetPositionInfo", "", false, "STOPPED", "<RelTime>0:00:00</RelTime>"},
@@ -72,13 +73,13 @@ TEST(AvTransportActionsTest, EachActionAnswersAndMovesThePretendedPlayer) {
     };
     RendererSession session;
     for (const auto& c : cases) {
-        const Outcome outcome = Handle(kAvTransportActions, session, Request(c.action, c.arguments));
+        const Outcome outcome =
+            Handle(kAvTransportActions, session, Request(c.action, c.arguments));
         ASSERT_TRUE(outcome.reply) << c.action;
         EXPECT_EQ(outcome.reply->status, 200) << c.action;
         EXPECT_EQ(outcome.reply->stateChanged, c.changed) << c.action;
-        EXPECT_NE(outcome.reply->body.find(c.answer), std::string::npos)
-            << c.action << "\n"
-            << outcome.reply->body;
+        EXPECT_NE(outcome.reply->body.find(c.answer), std::string::npos) << c.action << "\n"
+                                                                         << outcome.reply->body;
         EXPECT_EQ(session.TransportState(), c.state) << c.action;
     }
 }
@@ -87,9 +88,10 @@ TEST(AvTransportActionsTest, EverySetAVTransportURIIsCapturedBeforeItIsAnswered)
     RendererSession session;
     const Outcome outcome = Handle(
         kAvTransportActions, session,
-        Request("SetAVTransportURI",
-                Element("CurrentURI", "http://127.0.0.1:8080/p.m3u8") +
-                    Element("CurrentURIMetaData", "&lt;DIDL-Lite&gt;&lt;item/&gt;&lt;/DIDL-Lite&gt;")));
+        Request(
+            "SetAVTransportURI",
+            Element("CurrentURI", "http://127.0.0.1:8080/p.m3u8") +
+                Element("CurrentURIMetaData", "&lt;DIDL-Lite&gt;&lt;item/&gt;&lt;/DIDL-Lite&gt;")));
     ASSERT_EQ(outcome.captured.size(), 1u);
     EXPECT_EQ(outcome.captured[0].mediaAddress, "http://127.0.0.1:8080/p.m3u8");
     EXPECT_EQ(outcome.captured[0].metadata, "<DIDL-Lite><item/></DIDL-Lite>");
@@ -135,11 +137,10 @@ TEST(RenderingControlActionsTest, VolumeAndMuteFollowTheController) {
         bool mute;
     } cases[] = {
         {"GetVolume", "", 200, false, "<CurrentVolume>50</CurrentVolume>", 50, false},
-        {"SetVolume", Element("DesiredVolume", "35"), 200, true, "<u:SetVolumeResponse", 35,
-         false},
+        {"SetVolume", Element("DesiredVolume", "35"), 200, true, "<u:SetVolumeResponse", 35, false},
         {"GetVolume", "", 200, false, "<CurrentVolume>35</CurrentVolume>", 35, false},
-        {"SetVolume", Element("DesiredVolume", "101"), 500, false, "<errorCode>402</errorCode>",
-         35, false},
+        {"SetVolume", Element("DesiredVolume", "101"), 500, false, "<errorCode>402</errorCode>", 35,
+         false},
         {"SetVolume", Element("DesiredVolume", "-1"), 500, false,
          "<errorDescription>Invalid Args</errorDescription>", 35, false},
         {"SetVolume", "", 500, false, "<errorCode>402</errorCode>", 35, false},
@@ -171,8 +172,8 @@ TEST(ConnectionManagerActionsTest, OneInputConnectionThatPlaysTheSinkList) {
         const char* action;
         std::string answer;
     } cases[] = {
-        {"GetProtocolInfo",
-         "<Source></Source>\n         <Sink>" + std::string(renderer::kSinkProtocolInfo) + "</Sink>"},
+        {"GetProtocolInfo", "<Source></Source>\n         <Sink>" +
+                                std::string(renderer::kSinkProtocolInfo) + "</Sink>"},
         {"GetCurrentConnectionIDs", "<ConnectionIDs>0</ConnectionIDs>"},
         {"GetCurrentConnectionInfo", "<Direction>Input</Direction>"},
     };
@@ -190,8 +191,14 @@ TEST(SeekSecondsTest, ReadsClockTimesAndRefusesTheRest) {
         const char* text;
         int seconds;
     } cases[] = {
-        {"0:00:07", 7},     {"1:02:03", 3723}, {"62", 62},       {"0:01:02.500", 62},
-        {"", 0},            {"-5", 0},         {"1:x", 0},       {"9999999", 0},
+        {"0:00:07", 7},
+        {"1:02:03", 3723},
+        {"62", 62},
+        {"0:01:02.500", 62},
+        {"", 0},
+        {"-5", 0},
+        {"1:x", 0},
+        {"9999999", 0},
         {"999999:999999:999999:999999:999999", 0},  // would overflow
     };
     for (const auto& c : cases) EXPECT_EQ(SeekSeconds(c.text), c.seconds) << c.text;
@@ -208,7 +215,8 @@ TEST(RendererRoutesTest, PathsGiveTheirDocumentsAndEverythingElseTheCatchAllAnsw
         bool xmlType;
         std::string answer;
     } cases[] = {
-        {"GET", "/AVTransport.scpd.xml", "", 0, true, std::string(renderer::kAvTransportDescription)},
+        {"GET", "/AVTransport.scpd.xml", "", 0, true,
+         std::string(renderer::kAvTransportDescription)},
         {"GET", "/ConnectionManager.scpd.xml", "", 0, true,
          std::string(renderer::kConnectionManagerDescription)},
         {"GET", "/RenderingControl.scpd.xml", "", 0, true,
