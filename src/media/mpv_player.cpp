@@ -368,17 +368,17 @@ void MpvPlayer::Handle(Process* process, const std::string& line) {
     if (process_.get() != process) return;  // an old player's last words
     const PlayerState before = state_;
     using Phase = PlayerState::Phase;
-    const auto number = [&message](const char* key) -> std::optional<double> {
-        const auto it = message.find(key);
-        if (it == message.end() || !it->is_number()) return std::nullopt;
-        return it->get<double>();
-    };
     const auto text = [&message](const char* key) -> std::string {
         const auto it = message.find(key);
         return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
-    if (const auto id = number("request_id"); id && message.contains("error")) {
-        const auto request = static_cast<int64_t>(*id);
+    const auto integer = [&message](const char* key) -> std::optional<int64_t> {
+        const auto it = message.find(key);
+        if (it == message.end() || !it->is_number_integer()) return std::nullopt;
+        return it->get<int64_t>();
+    };
+    if (const auto id = integer("request_id"); id && message.contains("error")) {
+        const int64_t request = *id;
         process->unanswered.erase(request);
         const auto data = message.find("data");
         if (request == process->loadRequest && data != message.end() && data->is_object()) {
@@ -417,7 +417,7 @@ void MpvPlayer::Handle(Process* process, const std::string& line) {
         if (state_.phase == Phase::Loading)
             state_.phase = process->paused ? Phase::Paused : Phase::Playing;
     } else if (event == "end-file" && current &&
-               static_cast<int64_t>(number("playlist_entry_id").value_or(-1)) == process->entry) {
+               integer("playlist_entry_id").value_or(-1) == process->entry) {
         const std::string reason = text("reason");
         if (reason == "eof") {
             state_.phase = Phase::Ended;
