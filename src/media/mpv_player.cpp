@@ -28,9 +28,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A player that leaves a command unanswered this long hangs: it is killed,
-// like one that crashed.
-constexpr auto kAnswerWait = 5s;
 // After "quit", how long the player has to go before it is killed.
 constexpr auto kQuitWait = 1s;
 // mpv's lines are short; one longer than this (a hostile title in a log
@@ -228,7 +225,8 @@ bool MpvPlayer::Load(const std::string& url, const std::string& title, bool paus
     state_.phase = PlayerState::Phase::Loading;
     process_->entry = -1;
     process_->messages.clear();
-    process_->paused = paused;
+    // process_->paused follows mpv's own notifications only: a pause set and
+    // cleared in quick succession is never notified at all.
     Send(Command("set_property", "force-media-title", title.empty() ? url : title));
     Send(Command("set_property", "pause", paused));
     process_->loadRequest = process_->nextRequest;
@@ -331,8 +329,8 @@ void MpvPlayer::Read(Process* process) {
 
         std::lock_guard lock(mutex_);
         const auto now = Clock::now();
-        const bool overdue =
-            !process->unanswered.empty() && now - process->unanswered.begin()->second > kAnswerWait;
+        const bool overdue = !process->unanswered.empty() &&
+                             now - process->unanswered.begin()->second > options_.answerWait;
         if (overdue) process->hung = true;
         if (overdue || (process->quitting && now - process->quitAt > kQuitWait)) process->Kill();
     }

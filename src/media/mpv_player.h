@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ struct PlayerOptions {
     // More mpv options (tests: a second IPC socket standing for the user's
     // own keys in the player window).
     std::vector<std::string> extraArguments;
+    // A player that leaves a command unanswered this long hangs: it is
+    // killed, like one that crashed. Generous: a loaded machine starts mpv
+    // slowly, and a stream being opened does not hold its answers up.
+    std::chrono::milliseconds answerWait{10000};
 };
 
 // What the player is doing, as it last said.

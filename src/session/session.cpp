@@ -393,7 +393,9 @@ void Session::RouteCasts() {
 std::shared_ptr<PlayHere> Session::MakePlayHere(const PlayerOptions& options) {
     PlayHere::Hooks hooks;
     hooks.changed = [this](bool transport, bool rendering) {
-        renderer_.PublishChange(transport, rendering);
+        // Only while the renderer answers from the player: one opened from
+        // the capture menu alone is none of the phone's business.
+        if (IsPlayingHere()) renderer_.PublishChange(transport, rendering);
     };
     hooks.reported = [this](const PlayerState& state, int64_t capture) {
         // A cast the player cannot open says why on its row, once.

@@ -57,7 +57,7 @@ TEST(MpvPlayerTest, RefusesWhatIsNoNetworkAddressAndSurvivesItsPlayer) {
         {"a player that dies at once", FakePlayer("dies", "exit 3"), "http://127.0.0.1:9/a.mp4",
          true, Trouble::Crashed, "exited with 3", 3s},
         {"a player that never answers", FakePlayer("hangs", "exec sleep 60"),
-         "http://127.0.0.1:9/a.mp4", true, Trouble::Hung, "killed by signal 9", 9s},
+         "http://127.0.0.1:9/a.mp4", true, Trouble::Hung, "killed by signal 9", 5s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -65,6 +65,7 @@ TEST(MpvPlayerTest, RefusesWhatIsNoNetworkAddressAndSurvivesItsPlayer) {
         options.program = c.program;
         options.video = false;
         options.nullAudio = true;
+        options.answerWait = 1500ms;
         MpvPlayer player(options, {});
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(player.Load(c.url, "x"), c.loads);

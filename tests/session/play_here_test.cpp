@@ -17,6 +17,7 @@
 #include "platform/port_search.h"
 #include "platform/unique_fd.h"
 #include "renderer/renderer_identity.h"
+#include "session/player_text.h"
 #include "session/session.h"
 
 namespace vantrel {
@@ -242,7 +243,8 @@ TEST_F(PlayHereTest, EndsFailsReplacesAndOutlivesItsPlayer) {
 
     // A cast while another plays replaces it and plays on.
     Cast(MediaUrl("/long.wav"));
-    ASSERT_TRUE(Becomes("PLAYING"));
+    ASSERT_TRUE(Becomes("PLAYING"))
+        << State() << " " << PlayerStateText(session_.Here()->Player().State(), Language::English);
     Cast(MediaUrl("/hls/index.m3u8"), /*play=*/false);
     EXPECT_EQ(Element(Act("GetMediaInfo").body, "CurrentURI"), MediaUrl("/hls/index.m3u8"));
     EXPECT_TRUE(WaitFor([&] {
@@ -264,7 +266,8 @@ TEST_F(PlayHereTest, EndsFailsReplacesAndOutlivesItsPlayer) {
                states.back().problem == "killed by signal 9";
     }));
     Cast(MediaUrl("/long.wav"));
-    EXPECT_TRUE(Becomes("PLAYING"));
+    EXPECT_TRUE(Becomes("PLAYING"))
+        << PlayerStateText(session_.Here()->Player().State(), Language::English);
     EXPECT_NE(session_.Here()->Player().ProcessId(), first);
     EXPECT_GT(session_.Here()->Player().ProcessId(), 0);
 }
