@@ -26,11 +26,10 @@
 
 #include "helpers/capture_server.h"
 #include "helpers/cast_request.h"
+#include "helpers/directory_server.h"
 #include "helpers/raw_http.h"
-#include "platform/app_server.h"
 #include "platform/child_program.h"
 #include "platform/json_text.h"
-#include "platform/port_search.h"
 #include "platform/unique_fd.h"
 #include "renderer/renderer_identity.h"
 #include "session/session.h"
@@ -143,16 +142,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     AppServer media;
-    media.RouteOthers([](const ServerRequest& request, ServerResponse& response) {
-        const std::string path = request.GetPath();
-        if (path.find("..") == std::string::npos &&
-            response.SendFile((Work() / path.substr(1)).string())) {
-            return true;
-        }
-        response.SetStatus(404);
-        return true;
-    });
-    const int mediaPort = StartOnFreePort(media, 18400);
+    const int mediaPort = testing::ServeDirectory(media, Work(), 18400);
     if (mediaPort < 0) return 1;
 
     QuietFront front;

@@ -11,10 +11,10 @@
 #include "app/fake_view.h"
 #include "helpers/capture_server.h"
 #include "helpers/cast_request.h"
+#include "helpers/directory_server.h"
 #include "helpers/raw_http.h"
 #include "platform/app_server.h"
 #include "platform/child_program.h"
-#include "platform/port_search.h"
 #include "platform/unique_fd.h"
 #include "renderer/renderer_identity.h"
 #include "session/player_text.h"
@@ -93,17 +93,7 @@ class PlayHereTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MediaDirectory();
-        media_.RouteOthers([](const ServerRequest& request, ServerResponse& response) {
-            const std::string path = request.GetPath();
-            if (path.find("..") == std::string::npos &&
-                response.SendFile((MediaDirectory() / path.substr(1)).string())) {
-                return true;
-            }
-            response.SetStatus(404);
-            response.WriteText("not here");
-            return true;
-        });
-        ASSERT_GT(StartOnFreePort(media_, 18300), 0);
+        ASSERT_GT(testing::ServeDirectory(media_, MediaDirectory(), 18300), 0);
         ASSERT_TRUE(session_.StartSniffing());
     }
     ~PlayHereTest() override { session_.Release(); }
