@@ -165,6 +165,9 @@ void UpstreamStream::Run(std::string url, std::vector<std::string> headerLines, 
 }
 
 void UpstreamStream::HeaderLine(std::string_view line) {
+    // libcurl hands each line with its CRLF: the blank line that ends the
+    // head is "\r\n", and no value may keep it.
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     std::lock_guard lock(mutex_);
     if (headReady_) return;  // trailers
     if (line.starts_with("HTTP/")) {
