@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <random>
+#include <thread>
 #include <unordered_map>
 
 #include "control/file_server.h"
@@ -30,6 +31,11 @@ constexpr auto kReadSlice = 250ms;  // how often a waiting stream looks whether 
 constexpr auto kFirstBytesTimeout = std::chrono::seconds(20);
 constexpr const char* kPlaylistType = "application/vnd.apple.mpegurl";
 constexpr long kRunsPerMedia = 2;
+// A segment or key is asked for this many times, with a growing pause between.
+constexpr int kNamedAddressAttempts = 3;
+constexpr auto kRetryPause = 300ms;
+// The failed addresses kept per media: enough to tell a gap from a broken stream.
+constexpr size_t kMaxMissedKept = 1000;
 
 std::string NewToken() {
     std::random_device random;
@@ -115,6 +121,7 @@ struct MediaRelay::Entry {
     size_t firstNumber = 0;             // the number of addresses.front()
     std::unordered_map<std::string, size_t> numbers;
     std::string problem;
+    std::vector<std::string> missed;  // guarded by mutex: segments that failed every attempt
 
     // The number under which `address` is relayed; a live playlist names the
     // same segments again and again, so they keep theirs.
@@ -139,6 +146,17 @@ struct MediaRelay::Entry {
     void SetProblem(std::string text) {
         std::lock_guard lock(mutex);
         problem = std::move(text);
+    }
+    void Missed(const std::string& address) {
+        std::lock_guard lock(mutex);
+        if (missed.size() < kMaxMissedKept && !HasMissedLocked(address)) missed.push_back(address);
+    }
+    bool HasMissed(const std::string& address) const {
+        std::lock_guard lock(mutex);
+        return HasMissedLocked(address);
+    }
+    bool HasMissedLocked(const std::string& address) const {
+        return std::find(missed.begin(), missed.end(), address) != missed.end();
     }
 };
 
@@ -206,21 +224,29 @@ namespace {
 // anything else streamed as it arrives.
 bool PassThrough(const std::shared_ptr<MediaRelay::Entry>& entry,
                  const std::shared_ptr<MediaRelay::Shared>& shared, const std::string& address,
-                 int port, const ServerRequest& request, ServerResponse& response) {
-    auto upstream = std::make_shared<UpstreamStream>();
+                 bool named, int port, const ServerRequest& request, ServerResponse& response) {
     std::string range = request.GetHeader("Range");
     range = range.starts_with("bytes=") ? range.substr(6) : std::string();
-    upstream->Open(address, entry->source.headers, range);
-    const std::optional<UpstreamHead> head = upstream->WaitForHead(
-        limits::kRelayUpstreamHeadTimeout, [&] { return shared->closing || entry->removed; });
-    if (!head) {
-        entry->SetProblem(UpstreamProblemText(*upstream));
-        response.SetStatus(502);
-        return true;
+    // An address a playlist named (a segment, a key) is asked for again a
+    // few times before the player or the recording is told it failed: CDNs
+    // drop a request now and then, and a recording would have a gap.
+    // One that failed them all before is not tried so hard again.
+    const int attempts = named && !entry->HasMissed(address) ? kNamedAddressAttempts : 1;
+    std::shared_ptr<UpstreamStream> upstream;
+    std::optional<UpstreamHead> head;
+    const auto giveUp = [&] { return shared->closing || entry->removed; };
+    for (int attempt = 1;; ++attempt) {
+        upstream = std::make_shared<UpstreamStream>();
+        upstream->Open(address, entry->source.headers, range);
+        head = upstream->WaitForHead(limits::kRelayUpstreamHeadTimeout, giveUp);
+        if ((head && head->status < 400) || attempt >= attempts || giveUp()) break;
+        std::this_thread::sleep_for(kRetryPause * attempt);
     }
-    if (head->status >= 400) {
-        entry->SetProblem("HTTP " + std::to_string(head->status));
-        response.SetStatus(head->status);
+    if (!head || head->status >= 400) {
+        if (named) entry->Missed(address);
+        entry->SetProblem(head ? "HTTP " + std::to_string(head->status)
+                               : UpstreamProblemText(*upstream));
+        response.SetStatus(head ? head->status : 502);
         return true;
     }
     entry->fetched = true;
@@ -509,6 +535,13 @@ std::string MediaRelay::LastProblem(const std::string& token) const {
     return entry->problem;
 }
 
+std::vector<std::string> MediaRelay::MissedAddresses(const std::string& token) const {
+    const std::shared_ptr<Entry> entry = shared_->Find(token);
+    if (!entry) return {};
+    std::lock_guard lock(entry->mutex);
+    return entry->missed;
+}
+
 size_t MediaRelay::RunningPipelines() const {
     return shared_->Running();
 }
@@ -520,12 +553,12 @@ bool MediaRelay::Handle(const ServerRequest& request, ServerResponse& response) 
     if (!entry) return false;
     const int port = server_.Port();
     if (path->kind == "src")
-        return PassThrough(entry, shared_, entry->source.input, port, request, response);
+        return PassThrough(entry, shared_, entry->source.input, false, port, request, response);
     const std::optional<size_t> number = NumberAfter(path->kind);
     if (!number) return false;
     if (path->kind[0] == 'u') {
         const std::optional<std::string> address = entry->AddressNumbered(*number);
-        return address && PassThrough(entry, shared_, *address, port, request, response);
+        return address && PassThrough(entry, shared_, *address, true, port, request, response);
     }
     if (path->kind[0] == 's' && entry->plan.step != RelayStep::PassThrough)
         return Pipeline(entry, shared_, static_cast<double>(*number) / 1000.0, port, request,

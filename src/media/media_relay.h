@@ -66,6 +66,9 @@ public:
     // with it last (ffmpeg's last words, the upstream failure); empty when nothing.
     bool Fetched(const std::string& token) const;
     std::string LastProblem(const std::string& token) const;
+    // The addresses its playlists named (segments, keys) that failed every
+    // attempt: the gaps of what was fetched.
+    std::vector<std::string> MissedAddresses(const std::string& token) const;
     // ffmpeg children running now, for tests and the status line.
     size_t RunningPipelines() const;
 

@@ -95,6 +95,10 @@ void ChildStream::Reap(bool kill) {
     pid_ = -1;
 }
 
+void ChildStream::Interrupt() {
+    if (pid_ > 0) ::kill(-pid_, SIGINT);
+}
+
 void ChildStream::Stop() {
     if (pid_ > 0) {
         DrainErrors();

@@ -29,6 +29,9 @@ public:
     long Read(char* buffer, size_t capacity, std::chrono::milliseconds wait);
     // Kills the program (when it still runs) and reaps it.
     void Stop();
+    // Asks the program to finish (SIGINT: ffmpeg then closes its output
+    // file properly); Read tells when it has.
+    void Interrupt();
     bool Running() const { return pid_ > 0; }
 
     // The last few kilobytes it wrote to standard error.

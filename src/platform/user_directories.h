@@ -10,4 +10,9 @@ namespace vantrel {
 // when neither is set.
 std::string ProgramDirectory(const char* variable, const char* homeFallback);
 
+// The user's videos folder as xdg-user-dirs names it: XDG_VIDEOS_DIR from
+// the environment, else from $XDG_CONFIG_HOME/user-dirs.dirs (~/.config
+// without it), else ~/Videos; empty without a home.
+std::string VideosDirectory();
+
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 #include "app/cli/command_line.h"
 #include "app/cli/console_view.h"
 #include "app/cli/playback_commands.h"
+#include "app/cli/record_command.h"
 #include "captures/capture_export.h"
 #include "captures/display_text.h"
 #include "control/media_query.h"
@@ -346,6 +347,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             return Captures(command);
         case Command::Doctor:
             return Doctor(command);
+        case Command::Record:
+            return RecordCommand(command);
         case Command::Play:
         case Command::Pause:
         case Command::Stop:

@@ -113,6 +113,11 @@ constexpr Words kPlayOptionsNeedPlay{"--no-video 和 --speed 要与 --play 一�
 constexpr Words kSpeedRange{"--speed 取 0.5 到 2，而不是 \"%1\"",
                             "--speed takes 0.5 to 2, not \"%1\""};
 
+constexpr Words kOutputNeedsFile{"-o 需要文件名", "-o needs a file name"};
+constexpr Words kVariantRange{"--variant 取从 0 起的数，而不是 \"%1\"",
+                              "--variant takes a number from 0, not \"%1\""};
+constexpr Words kRecordNeedsAddress{"\"%1\" 需要 ADDRESS 或 #N", "\"%1\" needs ADDRESS or #N"};
+
 constexpr Words kBadVolume{"音量是 0 到 100、mute 或 unmute，而不是 \"%1\"",
                            "the volume is 0 to 100, mute or unmute, not \"%1\""};
 
@@ -175,6 +180,12 @@ std::string UsageText(Language language) {
                "                                            or +S/-S seconds from where it plays\n"
                "  vantrel volume DEVICE [0-100|mute|unmute] set the volume, or print it\n"
                "  vantrel captures [--json] [--limit N]     print the kept captures, oldest first\n"
+               "  vantrel record ADDRESS|#N [-o FILE] [--header 'Referer: URL']... [--variant N]\n"
+               "                                            record ADDRESS, or capture N, to a "
+               "file "
+               "(the\n"
+               "                                            streams copied; ~/Videos/Vantrel "
+               "unless -o)\n"
                "  vantrel doctor [--wait SECONDS] [--json]  say why a renderer is missing: this\n"
                "                                            machine's interfaces, ports and "
                "firewall,\n"
@@ -235,6 +246,10 @@ std::string UsageText(Language language) {
            "                                            或从当前位置前后 +S/-S 秒\n"
            "  vantrel volume DEVICE [0-100|mute|unmute] 设置音量，或打印音量\n"
            "  vantrel captures [--json] [--limit N]     打印保存的捕获，旧的在前\n"
+           "  vantrel record ADDRESS|#N [-o FILE] [--header 'Referer: URL']... [--variant N]\n"
+           "                                            把 ADDRESS 或第 N "
+           "条捕获录制成文件（流直接\n"
+           "                                            复制；不写 -o 时存到 ~/视频/Vantrel）\n"
            "  vantrel doctor [--wait SECONDS] [--json]  "
            "说明渲染器为什么没有出现：本机的网络接口、\n"
            "                                            端口和防火墙，每个应答的设备，以及建议\n"
@@ -288,6 +303,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         command.command = Command::Volume;
     } else if (name == "captures") {
         command.command = Command::Captures;
+    } else if (name == "record") {
+        command.command = Command::Record;
     } else if (name == "doctor") {
         command.command = Command::Doctor;
         command.waitSeconds = std::chrono::duration<double>(kDiagnosisWait).count();
@@ -298,7 +315,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool namesDevice =
         command.command != Command::Help && command.command != Command::Version &&
         command.command != Command::Devices && command.command != Command::Sniff &&
-        command.command != Command::Captures && command.command != Command::Doctor;
+        command.command != Command::Captures && command.command != Command::Doctor &&
+        command.command != Command::Record;
     const bool takesWait = command.command == Command::Devices || namesDevice ||
                            command.command == Command::Sniff || command.command == Command::Doctor;
     if (namesDevice || command.command == Command::Sniff)
@@ -310,7 +328,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool takesFollow =
         command.command == Command::Devices || command.command == Command::Status;
     const bool usesNetwork = takesWait;
-    const bool relays = command.command == Command::Push || command.command == Command::Sniff;
+    const bool relays = command.command == Command::Push || command.command == Command::Sniff ||
+                        command.command == Command::Record;
+    const bool records = command.command == Command::Record;
     std::vector<std::string> positional;
     bool speedGiven = false;
     for (size_t i = 1; i < arguments.size(); ++i) {
@@ -352,6 +372,20 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (argument == "--relay") choice = i + 1 < arguments.size() ? arguments[++i] : "";
             if (!ReadRelayStep(choice)) return Error(kRelayChoices, {choice});
             command.relay = choice;
+        } else if ((argument == "-o" || argument == "--output") && records) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return Error(kOutputNeedsFile);
+            command.outputPath = arguments[++i];
+        } else if (argument == "--variant" && records) {
+            const std::string text = i + 1 < arguments.size() ? arguments[++i] : "";
+            int variant = -1;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), variant);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+                variant < 0) {
+                return Error(kVariantRange, {text});
+            }
+            command.variant = variant;
         } else if (argument == "--play" && command.command == Command::Sniff) {
             command.play = true;
         } else if (argument == "--no-video" && command.command == Command::Sniff) {
@@ -379,6 +413,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (command.command == Command::Sniff && command.device.empty() &&
         (!command.relay.empty() || !command.headers.empty()))
         return Error(kRelayNeedsForward);
+    if (records && !command.relay.empty()) return Error(kNoSuchOption, {name, "--relay"});
     if ((command.noVideo || speedGiven) && !command.play) return Error(kPlayOptionsNeedPlay);
 
     // A position may be "-30": only a known option starts with "--".
@@ -394,6 +429,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (command.command == Command::Volume) {
         expected = 1;
         optional = 1;
+    } else if (records) {
+        expected = 1;
+        needs = &kRecordNeedsAddress;
     } else if (namesDevice) {
         expected = 1;
     }
@@ -403,7 +441,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             return Error(kNoArgument, {name, positional.back()});
         return Error(*needs, {name});
     }
-    if (expected >= 1) command.device = positional[0];
+    if (records) {
+        command.address = positional[0];
+    } else if (expected >= 1) {
+        command.device = positional[0];
+    }
     if (command.command == Command::Push) command.address = positional[1];
     if (command.command == Command::Seek) {
         const std::optional<PlaybackCommand> seek = SeekCommand(positional[1]);

@@ -26,6 +26,7 @@ struct CommandLine {
         Volume,
         Captures,
         Doctor,
+        Record,
     };
     Command command = Command::Help;
     // devices, push, now-playing: how long to listen for answers; push and
@@ -57,6 +58,10 @@ struct CommandLine {
     bool play = false;
     bool noVideo = false;
     double speed = 1;
+    // record ADDRESS|#N: the file to write (-o; empty: a new one in the
+    // videos folder) and the HLS variant (--variant; none: the best).
+    std::string outputPath;
+    std::optional<int> variant;
 };
 
 // The parse result: a command, or a usage error: its words with the values

@@ -1,0 +1,123 @@
+#include "session/media_recording.h"
+
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "captures/didl_lite.h"
+#include "media/media_probe.h"
+#include "platform/text_search.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kProbeTimeout = std::chrono::seconds(20);
+constexpr size_t kMaxTitleBytes = 120;
+
+std::string Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &local);
+    return text;
+}
+
+std::string LowerExtension(const std::string& path) {
+    return AsciiLower(fs::path(path).extension().string());
+}
+
+// A title as a file name: no separators or control characters, no leading
+// dot, cut at a character boundary.
+std::string FileNameOf(const std::string& title) {
+    std::string name;
+    for (const char c : title) {
+        const auto byte = static_cast<unsigned char>(c);
+        name += (byte < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
+                 c == '"' || c == '<' || c == '>' || c == '|' || byte == 0x7f)
+                    ? '_'
+                    : c;
+    }
+    while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(0, 1);
+    if (name.size() > kMaxTitleBytes) {
+        size_t cut = kMaxTitleBytes;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return name.empty() ? "recording" : name;
+}
+
+}  // namespace
+
+std::string NewRecordingPath(const std::string& folder, const std::string& title,
+                             const std::string& when, const std::string& extension) {
+    std::string stem = FileNameOf(title);
+    // "clip.m3u8" recorded is no playlist any more.
+    const std::string ownExtension = LowerExtension(stem);
+    if (!ownExtension.empty() && ownExtension.size() <= 6)
+        stem.resize(stem.size() - ownExtension.size());
+    stem += " " + when;
+    std::string path = (fs::path(folder) / (stem + extension)).string();
+    for (int n = 2; fs::exists(path) && n < 10000; ++n)
+        path = (fs::path(folder) / (stem + " (" + std::to_string(n) + ")" + extension)).string();
+    return path;
+}
+
+RecordOutcome RecordMedia(MediaRelay& relay, const RecordRequest& request,
+                          const std::atomic<bool>* stop,
+                          const std::function<void(const RecordingProgress&, double)>& progress) {
+    RecordOutcome outcome;
+    if (!relay.Start()) {
+        outcome.result.problem = "the relay server could not start";
+        return outcome;
+    }
+    RelayPlan pass;
+    pass.step = RelayStep::PassThrough;
+    const MediaRelay::Offer offer =
+        relay.Add({request.address, request.headers}, pass, 0, "http://127.0.0.1/");
+    const MediaProbe probe = ProbeMedia(offer.loopbackAddress, kProbeTimeout, stop);
+    if (!probe.info) {
+        // The relay knows why better than ffprobe's "Server returned 4XX".
+        const std::string why = relay.LastProblem(offer.token);
+        outcome.result.problem = why.empty() ? probe.problem : why;
+        relay.Remove(offer.token);
+        return outcome;
+    }
+    outcome.durationSeconds = probe.info->durationSeconds;
+
+    const std::string extension = LowerExtension(request.outputPath);
+    const bool mpegTs = extension == ".ts" || extension == ".m2ts" ||
+                        (extension != ".mp4" && extension != ".m4v" && extension != ".mov" &&
+                         !FitsMp4(*probe.info));
+    std::string finished = request.outputPath;
+    if (finished.empty()) {
+        std::error_code ignored;
+        fs::create_directories(request.folder, ignored);
+        const std::string title = request.title.empty() ? TitleOf(request.address) : request.title;
+        finished = NewRecordingPath(request.folder, title, Now(), mpegTs ? ".ts" : ".mp4");
+    }
+    RecordingJob job;
+    job.input = offer.loopbackAddress;
+    job.mpegTs = mpegTs;
+    job.variant = request.variant;
+    const MediaStream* audio = probe.info->First(MediaStream::Kind::Audio);
+    job.aacAudio = audio && audio->codec == "aac";
+    // MP4 is written fragmented beside the finished name, then finished.
+    job.outputPath =
+        mpegTs ? finished : (fs::path(finished).replace_extension(".part.mp4")).string();
+    const double duration = outcome.durationSeconds;
+    outcome.result = RecordStream(job, finished, stop, [&](const RecordingProgress& step) {
+        if (progress) progress(step, duration);
+    });
+    outcome.gaps = relay.MissedAddresses(offer.token);
+    if (outcome.result.end == RecordingResult::End::Failed) {
+        if (const std::string why = relay.LastProblem(offer.token); !why.empty())
+            outcome.result.problem = why + " (" + outcome.result.problem + ")";
+    }
+    relay.Remove(offer.token);
+    return outcome;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "media/media_probe.h"
+#include "platform/app_server.h"
+#include "platform/child_program.h"
+#include "platform/child_stream.h"
+#include "platform/port_search.h"
+#include "session/media_recording.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using End = RecordingResult::End;
+
+constexpr const char* kReferer = "Referer: https://site.example/";
+
+const fs::path& Media() {
+    static const fs::path folder =
+        fs::temp_directory_path() / ("vantrel-recording-" + std::to_string(::getpid()));
+    return folder;
+}
+
+void Make(const std::vector<std::string>& argv) {
+    ProgramLimits limits;
+    limits.timeout = 120s;
+    const ProgramResult made = RunProgram(argv, limits);
+    ASSERT_EQ(made.exitStatus, 0) << made.errors;
+}
+
+// What the tests record, made once: a 20-second HLS VOD of H.264 and AAC,
+// the same encrypted with AES-128, and the same with its fourth segment
+// gone.
+void MakeMedia() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    const fs::path media = Media();
+    for (const char* folder : {"vod", "aes", "gap", "live"}) fs::create_directories(media / folder);
+    const std::vector<std::string> source = {"ffmpeg",
+                                             "-v",
+                                             "error",
+                                             "-y",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "testsrc2=size=320x240:rate=25:duration=20",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "sine=duration=20",
+                                             "-c:v",
+                                             "libx264",
+                                             "-preset",
+                                             "ultrafast",
+                                             "-g",
+                                             "50",
+                                             "-c:a",
+                                             "aac",
+                                             "-f",
+                                             "hls",
+                                             "-hls_time",
+                                             "2",
+                                             "-hls_list_size",
+                                             "0",
+                                             "-hls_playlist_type",
+                                             "vod"};
+    auto into = [&source](const std::vector<std::string>& more) {
+        std::vector<std::string> argv = source;
+        argv.insert(argv.end(), more.begin(), more.end());
+        return argv;
+    };
+    Make(into({(media / "vod" / "index.m3u8").string()}));
+    Make(into({(media / "gap" / "index.m3u8").string()}));
+    fs::remove(media / "gap" / "index3.ts");
+    std::ofstream(media / "aes" / "key.bin", std::ios::binary) << "0123456789abcdef";
+    std::ofstream(media / "aes" / "key.info") << "key.bin\n"
+                                              << (media / "aes" / "key.bin").string() << "\n";
+    Make(into({"-hls_key_info_file", (media / "aes" / "key.info").string(),
+               (media / "aes" / "index.m3u8").string()}));
+}
+
+// Serves the media; under "/guarded/" only to requests with the site's
+// Referer, as video sites do.
+class RecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MakeMedia();
+        server_.RouteOthers([](const ServerRequest& request, ServerResponse& response) {
+            std::string path = request.GetPath();
+            if (path.starts_with("/guarded/")) {
+                if (request.GetHeader("Referer") != "https://site.example/") {
+                    response.SetStatus(403);
+                    return true;
+                }
+                path = path.substr(8);
+            }
+            if (path.find("..") == std::string::npos &&
+                response.SendFile((Media() / path.substr(1)).string())) {
+                return true;
+            }
+            response.SetStatus(404);
+            return true;
+        });
+        port_ = StartOnFreePort(server_, 18500);
+        ASSERT_GT(port_, 0);
+        fs::create_directories(Output());
+    }
+    void TearDown() override { relay_.Stop(); }
+
+    static fs::path Output() { return Media() / "out"; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    RecordOutcome Record(RecordRequest request, const std::atomic<bool>* stop = nullptr) {
+        if (request.folder.empty()) request.folder = Output().string();
+        return RecordMedia(relay_, request, stop, {});
+    }
+
+    AppServer server_;
+    int port_ = 0;
+    MediaRelay relay_;
+};
+
+// A VOD to its end, clear or encrypted (the key comes through the same
+// relay): the streams copied, as long as the source, finished as a plain MP4.
+TEST_F(RecordingTest, RecordsAVodWholeWithItsOwnCodecs) {
+    for (const char* source : {"/vod/index.m3u8", "/aes/index.m3u8"}) {
+        SCOPED_TRACE(source);
+        RecordRequest request;
+        request.address = Url(source);
+        request.title = "新闻/直播.m3u8";
+        const RecordOutcome outcome = Record(request);
+        EXPECT_EQ(outcome.result.end, End::Complete) << outcome.result.problem;
+        EXPECT_NEAR(outcome.durationSeconds, 20, 1);
+        EXPECT_TRUE(outcome.gaps.empty());
+        const fs::path path = outcome.result.path;
+        EXPECT_EQ(path.parent_path(), Output());
+        EXPECT_TRUE(path.filename().string().starts_with("新闻_直播 ")) << path;
+        EXPECT_EQ(path.extension(), ".mp4");
+        EXPECT_FALSE(fs::exists(fs::path(path).replace_extension(".part.mp4")));
+        const MediaProbe kept = ProbeMedia(path.string());
+        ASSERT_TRUE(kept.info) << kept.problem;
+        EXPECT_NEAR(kept.info->durationSeconds, 20, 1);
+        ASSERT_NE(kept.info->First(MediaStream::Kind::Video), nullptr);
+        EXPECT_EQ(kept.info->First(MediaStream::Kind::Video)->codec, "h264");
+        ASSERT_NE(kept.info->First(MediaStream::Kind::Audio), nullptr);
+        EXPECT_EQ(kept.info->First(MediaStream::Kind::Audio)->codec, "aac");
+    }
+}
+
+// A segment that fails every attempt is skipped, and the gap is said.
+TEST_F(RecordingTest, AMissingSegmentIsAReportedGap) {
+    RecordRequest request;
+    request.address = Url("/gap/index.m3u8");
+    request.outputPath = (Output() / "gap.mp4").string();
+    const RecordOutcome outcome = Record(request);
+    EXPECT_EQ(outcome.result.end, End::Complete) << outcome.result.problem;
+    ASSERT_EQ(outcome.gaps.size(), 1u);
+    EXPECT_TRUE(outcome.gaps[0].ends_with("/gap/index3.ts")) << outcome.gaps[0];
+    EXPECT_EQ(outcome.result.path, request.outputPath);
+    const MediaProbe kept = ProbeMedia(request.outputPath);
+    ASSERT_TRUE(kept.info) << kept.problem;
+    EXPECT_GT(kept.info->durationSeconds, 15);
+}
+
+// A site that wants its Referer refuses the recording without it, with the
+// reason, and gives every playlist, segment and key with it.
+TEST_F(RecordingTest, RequestHeadersReachEverySegment) {
+    RecordRequest request;
+    request.address = Url("/guarded/aes/index.m3u8");
+    request.outputPath = (Output() / "guarded.ts").string();
+    const RecordOutcome refused = Record(request);
+    EXPECT_EQ(refused.result.end, End::Failed);
+    EXPECT_NE(refused.result.problem.find("403"), std::string::npos)
+        << "[" << refused.result.problem << "]";
+    EXPECT_TRUE(refused.result.path.empty());
+    EXPECT_FALSE(fs::exists(request.outputPath));
+
+    request.headers = {kReferer};
+    const RecordOutcome recorded = Record(request);
+    EXPECT_EQ(recorded.result.end, End::Complete) << recorded.result.problem;
+    EXPECT_EQ(recorded.result.path, request.outputPath);
+    const MediaProbe kept = ProbeMedia(request.outputPath);
+    ASSERT_TRUE(kept.info) << kept.problem;
+    EXPECT_EQ(kept.info->container, "mpegts");  // as the name asked
+    EXPECT_NEAR(kept.info->durationSeconds, 20, 1);
+}
+
+// A live stream (a sliding playlist, written as it plays) records until it
+// is stopped, and what came is kept playable.
+TEST_F(RecordingTest, ALiveStreamRecordsUntilStopped) {
+    ChildStream live;
+    ASSERT_TRUE(live.Start({"ffmpeg",
+                            "-v",
+                            "error",
+                            "-re",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc2=size=320x240:rate=25",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "ultrafast",
+                            "-g",
+                            "25",
+                            "-c:a",
+                            "aac",
+                            "-f",
+                            "hls",
+                            "-hls_time",
+                            "1",
+                            "-hls_list_size",
+                            "4",
+                            "-hls_flags",
+                            "delete_segments",
+                            (Media() / "live" / "index.m3u8").string()}));
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    while (!fs::exists(Media() / "live" / "index.m3u8") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(100ms);
+    std::atomic<bool> stop{false};
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(4s);
+        stop = true;
+    });
+    RecordRequest request;
+    request.address = Url("/live/index.m3u8");
+    request.title = "live";
+    const RecordOutcome outcome = Record(request, &stop);
+    stopper.join();
+    live.Stop();
+    EXPECT_EQ(outcome.result.end, End::Stopped) << outcome.result.problem;
+    EXPECT_EQ(outcome.durationSeconds, 0);  // live: no length known
+    const MediaProbe kept = ProbeMedia(outcome.result.path);
+    ASSERT_TRUE(kept.info) << kept.problem;
+    EXPECT_GT(kept.info->durationSeconds, 1);
+}
+
+TEST(NewRecordingPathTest, NamesFromTheTitleAndNeverOverwrites) {
+    const fs::path folder = Media() / "names";
+    fs::create_directories(folder);
+    const struct {
+        std::string title;
+        const char* name;
+    } cases[] = {
+        {"新闻 & 天气", "新闻 & 天气 2026-12-14 07.30.05.mp4"},
+        {"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j 2026-12-14 07.30.05.mp4"},
+        {"live.m3u8", "live 2026-12-14 07.30.05.mp4"},
+        {"..hidden", "hidden 2026-12-14 07.30.05.mp4"},
+        {"", "recording 2026-12-14 07.30.05.mp4"},
+        {"line\nbreak", "line_break 2026-12-14 07.30.05.mp4"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::path(NewRecordingPath(folder, c.title, "2026-12-14 07.30.05", ".mp4"))
+                      .filename()
+                      .string(),
+                  c.name)
+            << c.title;
+    }
+    std::ofstream(folder / "x 2026-12-14 07.30.05.ts") << "taken";
+    std::ofstream(folder / "x 2026-12-14 07.30.05 (2).ts") << "taken";
+    EXPECT_EQ(fs::path(NewRecordingPath(folder, "x", "2026-12-14 07.30.05", ".ts")).filename(),
+              "x 2026-12-14 07.30.05 (3).ts");
+    // A long title is cut at a character's boundary.
+    const std::string name =
+        fs::path(
+            NewRecordingPath(folder, std::string(200, 'a') + std::string(100, '\xe5'), "t", ".mp4"))
+            .filename()
+            .string();
+    EXPECT_LE(name.size(), 130u);
+}
+
+}  // namespace
+}  // namespace vantrel
