@@ -1,6 +1,7 @@
 #include "platform/child_spawn.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,21 @@ pid_t SpawnChild(const std::vector<std::string>& argv, int outputFd, int errorFd
     posix_spawn_file_actions_adddup2(&actions.actions, errorFd, 2);
     if (passedFd >= 0) posix_spawn_file_actions_adddup2(&actions.actions, passedFd, 3);
     SpawnAttributes attributes;
-    posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETPGROUP);
+    // The child starts with no signal blocked and the stop signals and
+    // SIGPIPE at their defaults, whatever this process did with them (the
+    // command line blocks SIGINT and SIGTERM for one thread to wait on; a
+    // server ignores SIGPIPE): ffmpeg is asked to finish by SIGINT, and a
+    // child whose reader is gone is to die of SIGPIPE, not write on.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes.attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGINT, SIGTERM, SIGPIPE, SIGHUP}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes.attributes, &defaults);
+    posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETPGROUP |
+                                                         POSIX_SPAWN_SETSIGMASK |
+                                                         POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes.attributes, 0);
     std::vector<std::string> arguments = argv;
     std::vector<char*> pointers;

@@ -19,10 +19,12 @@
 #include "helpers/capture_server.h"
 #include "helpers/cast_request.h"
 #include "helpers/child_process.h"
+#include "helpers/directory_server.h"
 #include "helpers/fake_renderer.h"
 #include "helpers/listeners.h"
 #include "helpers/raw_http.h"
 #include "helpers/standins.h"
+#include "media/media_probe.h"
 #include "platform/console_command.h"
 #include "platform/text_search.h"
 #include "ssdp/udp_multicast_socket.h"
@@ -120,6 +122,12 @@ TEST(CommandLineTest, UsageErrorsAndExitCodes) {
         {"sniff --play --speed", 2, "--speed takes 0.5 to 2"},
         {"sniff --play --speed nan", 2, "--speed takes 0.5 to 2, not \"nan\""},
         {"push tv x --play", 2, "\"push\" has no option --play"},
+        {"record", 2, "\"record\" needs ADDRESS or #N"},
+        {"record http://a/b.m3u8 -o", 2, "-o needs a file name"},
+        {"record http://a/b.m3u8 --variant -1", 2, "--variant takes a number from 0, not \"-1\""},
+        {"record http://a/b.m3u8 --relay=pass", 2, "\"record\" has no option --relay"},
+        {"record http://a/b.m3u8 --wait 3", 2, "\"record\" has no option --wait"},
+        {"record '#99999'", 1, "There is no capture #99999"},
     };
     for (const auto& c : cases) {
         const ConsoleCommandResult result = Vantrel(c.arguments, "en_US.UTF-8");
@@ -617,6 +625,72 @@ TEST(CommandLineTest, SniffPlaysEveryCastHere) {
     EXPECT_NE(failed.value("reason", "").find("404"), std::string::npos) << failed.dump();
     vantrel.Signal(SIGTERM);
     EXPECT_EQ(vantrel.Wait(), 0);
+}
+
+// record: a live stream (ffmpeg writing a sliding HLS playlist as it plays)
+// recorded by the command line; Ctrl-C stops it with a finished file (exit
+// 130), and a kill -9 leaves a recording that plays up to the kill.
+TEST(CommandLineTest, RecordKeepsWhatCameWhateverEndsIt) {
+    const std::filesystem::path work = std::filesystem::temp_directory_path() /
+                                       ("vantrel-cli-record-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(work / "live");
+    testing::ChildProcess live({"ffmpeg",
+                                "-v",
+                                "error",
+                                "-re",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "testsrc2=size=320x240:rate=25",
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "ultrafast",
+                                "-g",
+                                "25",
+                                "-f",
+                                "hls",
+                                "-hls_time",
+                                "1",
+                                "-hls_list_size",
+                                "4",
+                                "-hls_flags",
+                                "delete_segments",
+                                (work / "live" / "index.m3u8").string()});
+    AppServer media;
+    const int port = testing::ServeDirectory(media, work, 18600);
+    ASSERT_GT(port, 0);
+    for (int i = 0; i < 150 && !std::filesystem::exists(work / "live" / "index.m3u8"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/live/index.m3u8";
+    const auto seconds = [](const std::filesystem::path& file) {
+        const MediaProbe probe = ProbeMedia(file.string());
+        return probe.info ? probe.info->durationSeconds : 0.0;
+    };
+
+    const std::filesystem::path stopped = work / "stopped.mp4";
+    {
+        testing::ChildProcess vantrel({VANTREL_BINARY, "record", url, "-o", stopped.string()});
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        vantrel.Signal(SIGINT);
+        EXPECT_EQ(vantrel.ReadLine(std::chrono::seconds(20)).value_or("nothing"), stopped.string());
+        EXPECT_EQ(vantrel.Wait(), 130);
+    }
+    EXPECT_GT(seconds(stopped), 1);
+    EXPECT_FALSE(std::filesystem::exists(work / "stopped.part.mp4"));
+
+    const std::filesystem::path killed = work / "killed.mp4";
+    {
+        testing::ChildProcess vantrel({VANTREL_BINARY, "record", url, "-o", killed.string()});
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        vantrel.Signal(SIGKILL);
+        vantrel.Wait();
+    }
+    // Nothing finished it: the fragmented file plays as it is.
+    EXPECT_GT(seconds(work / "killed.part.mp4"), 1);
+    live.Signal(SIGKILL);
+    live.Wait();
+    std::filesystem::remove_all(work);
 }
 
 // A capture is stored before the controller is answered: killing the

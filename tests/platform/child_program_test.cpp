@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <chrono>
 #include <thread>
 
@@ -54,6 +57,28 @@ TEST(ChildProgramTest, EndsEveryWayAProgramCanEnd) {
     }
     const ProgramResult errors = RunProgram({"sh", "-c", "echo first >&2; echo last >&2; exit 1"});
     EXPECT_EQ(errors.errors, "first\nlast\n");
+}
+
+// A child never inherits what this process did with its signals: the
+// command line blocks SIGINT and SIGTERM (one thread waits for them), a
+// server ignores SIGPIPE; ffmpeg must still stop on SIGINT, and a child
+// whose reader is gone still die of SIGPIPE.
+TEST(ChildProgramTest, StartsWithTheSignalsAtTheirDefaults) {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &stop, &before);
+    const auto pipeBefore = ::signal(SIGPIPE, SIG_IGN);
+    for (const char* signal : {"INT", "PIPE"}) {
+        ProgramLimits limits;
+        limits.timeout = 3s;
+        const ProgramResult result =
+            RunProgram({"sh", "-c", std::string("kill -") + signal + " $$; sleep 10"}, limits);
+        EXPECT_EQ(result.end, End::Signalled) << signal;
+    }
+    ::signal(SIGPIPE, pipeBefore);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 TEST(ChildProgramTest, ACancelKillsItSoon) {
