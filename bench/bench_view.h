@@ -31,6 +31,7 @@ public:
     void SetForwardChecked(bool) override {}
     void SetForwardTarget(const std::string&) override {}
     void SetPositionSource(const std::string&) override {}
+    std::optional<int64_t> SelectedCaptureNumber() const override { return std::nullopt; }
     PlayerOptions PlayerSurface() const override {
         PlayerOptions options;
         options.video = false;

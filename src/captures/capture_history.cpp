@@ -1,6 +1,7 @@
 #include "captures/capture_history.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -46,14 +47,16 @@ constexpr const char* kSchema =
 // original_host keeps a loopback address sent by the controller as its host
 // alone, since the rest is the shown address; forward_outcome keeps how
 // "转推" went.
-const char* const kLaterColumns[] = {"original_host", "forward_outcome"};
+const char* const kLaterColumns[] = {"original_host",  "forward_outcome",   "recording_state",
+                                     "recording_path", "recording_seconds", "recording_problem"};
 
 // The bytes a row holds, as SQL over the captures table.
 constexpr const char* kRowBytes =
     "length(CAST(url AS BLOB)) + length(CAST(original AS BLOB)) + length(CAST(title AS BLOB))"
     " + length(CAST(class AS BLOB)) + length(CAST(type AS BLOB)) + length(CAST(source AS BLOB))"
     " + length(CAST(user_agent AS BLOB)) + length(CAST(original_host AS BLOB))"
-    " + length(CAST(forward_outcome AS BLOB)) + 64";
+    " + length(CAST(forward_outcome AS BLOB)) + length(CAST(recording_path AS BLOB))"
+    " + length(CAST(recording_problem AS BLOB)) + 64";
 
 // How `original` is kept: the host alone when the rest of it is `url`.
 std::string StoredOriginalHost(const CaptureRecord& record) {
@@ -209,15 +212,30 @@ std::vector<CaptureRecord> CaptureHistory::Load(int limit) {
     SqliteStatement select(
         database_,
         "SELECT number, url, original, title, class, type, source, user_agent, time,"
-        " original_host, forward_outcome"
+        " original_host, forward_outcome, recording_state, recording_path, recording_seconds,"
+        " recording_problem"
         " FROM (SELECT * FROM captures ORDER BY number DESC LIMIT ?) ORDER BY number");
     select.Bind(1, static_cast<int64_t>(limit));
     while (select.Next() == SqliteStatement::Step::Row) {
-        CaptureRecord record{select.Integer(0), select.Text(1), select.Text(2), select.Text(3),
-                             select.Text(4),    select.Text(5), select.Text(6), select.Text(7),
-                             select.Integer(8), select.Text(10)};
+        CaptureRecord record{select.Integer(0),
+                             select.Text(1),
+                             select.Text(2),
+                             select.Text(3),
+                             select.Text(4),
+                             select.Text(5),
+                             select.Text(6),
+                             select.Text(7),
+                             select.Integer(8),
+                             select.Text(10),
+                             {}};
         const std::string originalHost = select.Text(9);
         if (!originalHost.empty()) record.original = WithUrlHost(record.url, originalHost);
+        record.recording.state = select.Text(11);
+        record.recording.path = select.Text(12);
+        // Whole seconds, written without the locale's decimal mark.
+        record.recording.seconds =
+            static_cast<double>(std::strtoll(select.Text(13).c_str(), nullptr, 10));
+        record.recording.problem = select.Text(14);
         records.push_back(std::move(record));
     }
     return records;
@@ -229,6 +247,27 @@ bool CaptureHistory::SetForwardOutcome(int64_t number, const std::string& outcom
     SqliteStatement update(database_, "UPDATE captures SET forward_outcome = ? WHERE number = ?");
     update.Bind(1, outcome).Bind(2, number);
     return update.Next() == SqliteStatement::Step::Done;
+}
+
+bool CaptureHistory::SetRecording(int64_t number, const CaptureRecording& recording) {
+    std::lock_guard lock(mutex_);
+    if (!inUse_ || (!database_.IsOpen() && !ConnectLocked(kBusyMs))) return false;
+    SqliteStatement update(database_,
+                           "UPDATE captures SET recording_state = ?, recording_path = ?,"
+                           " recording_seconds = ?, recording_problem = ? WHERE number = ?");
+    update.Bind(1, recording.state)
+        .Bind(2, recording.path)
+        .Bind(3, std::to_string(static_cast<long long>(recording.seconds)))
+        .Bind(4, recording.problem)
+        .Bind(5, number);
+    return update.Next() == SqliteStatement::Step::Done;
+}
+
+void CaptureHistory::MarkRecordingsInterrupted() {
+    std::lock_guard lock(mutex_);
+    if (!inUse_ || (!database_.IsOpen() && !ConnectLocked(kBusyMs))) return;
+    database_.Execute(
+        "UPDATE captures SET recording_state = 'interrupted' WHERE recording_state = 'recording'");
 }
 
 int64_t CaptureHistory::LastNumber() {

@@ -42,6 +42,12 @@ public:
     // Keeps how "转推" went with capture `number`; false when the file
     // refused (the row shows it this run all the same).
     bool SetForwardOutcome(int64_t number, const std::string& outcome);
+    // Keeps the state of capture `number`'s recording; false when the file
+    // refused.
+    bool SetRecording(int64_t number, const CaptureRecording& recording);
+    // Recordings the file says run, which no program records any more (the
+    // one that did ended): marked "interrupted". Once, when the window starts.
+    void MarkRecordingsInterrupted();
     // The newest `limit` captures, oldest first.
     std::vector<CaptureRecord> Load(int limit);
     // The highest number stored; 0 for none.

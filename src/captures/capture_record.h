@@ -7,6 +7,18 @@ namespace vantrel {
 
 // One capture of the sniff page: a cast to the emulated renderer, or what
 // "主动获取" read from a real renderer.
+// A capture's recording as the history keeps it.
+struct CaptureRecording {
+    // "" none; "recording", "complete", "stopped", "failed", "diskfull";
+    // "interrupted": the program ended while it recorded.
+    std::string state;
+    std::string path;     // the file kept, once there is one
+    double seconds = 0;   // of media recorded
+    std::string problem;  // failed: why
+
+    bool operator==(const CaptureRecording&) const = default;
+};
+
 struct CaptureRecord {
     int64_t number = 0;          // the row's number; continues across runs
     std::string url;             // as shown: a loopback host replaced by the controller's
@@ -18,6 +30,7 @@ struct CaptureRecord {
     std::string userAgent;       // the controller's User-Agent
     int64_t timeMs = 0;          // when it arrived, in milliseconds since the epoch
     std::string forwardOutcome;  // how "转推" went ("完成", "推送失败：…"), once it did
+    CaptureRecording recording;  // its recording, once one was started
 
     bool operator==(const CaptureRecord&) const = default;
 };

@@ -73,7 +73,8 @@ std::string SizeText(long long bytes) {
 }
 
 std::string DurationText(double seconds) {
-    const long whole = seconds > 0 && std::isfinite(seconds) ? static_cast<long>(seconds) : 0;
+    // To the nearest second: 3.96 s of media received is "0:00:04".
+    const long whole = seconds > 0 && std::isfinite(seconds) ? std::lround(seconds) : 0;
     char text[32];
     std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
     return text;

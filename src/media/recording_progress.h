@@ -32,7 +32,8 @@ private:
     bool blockEnded_ = false;
 };
 
-// "12.3 MB" style sizes and "1:02:03" durations for progress lines.
+// "12.3 MB" style sizes and "1:02:03" durations (to the nearest second) for
+// progress lines.
 std::string SizeText(long long bytes);
 std::string DurationText(double seconds);
 

@@ -8,6 +8,7 @@
 #include "platform/text_encoding.h"
 #include "platform/url_parts.h"
 #include "session/messages.h"
+#include "session/recording_text.h"
 
 namespace vantrel {
 namespace {
@@ -37,13 +38,33 @@ void CaptureList::ShowHistory() {
         ReportUnavailableLocked();
         return;
     }
+    // Only the window shows the history, and one window runs: a recording
+    // the file says runs was cut short when the last window went.
+    history_->MarkRecordingsInterrupted();
     for (CaptureRecord& record : history_->Load(limits::kMaxStoredCaptures)) {
         lastNumber_ = std::max(lastNumber_, record.number);
         view_.AppendCaptureRow(record);
         if (!record.forwardOutcome.empty())
             view_.SetCaptureOutcome(record.number, record.forwardOutcome);
+        if (!record.recording.state.empty()) {
+            view_.ShowRecording(record.number, RecordingStateText(record.recording, view_.Speaks()),
+                                record.recording);
+        }
         rows_.push_back(std::move(record));
     }
+}
+
+void CaptureList::OnRecording(int64_t number, const CaptureRecording& recording,
+                              const std::string& text, bool keep) {
+    if (keep && history_) history_->SetRecording(number, recording);
+    view_.PostToUi([this, number, recording, text] {
+        for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
+            if (row->number != number) continue;
+            row->recording = recording;
+            break;
+        }
+        view_.ShowRecording(number, text, recording);
+    });
 }
 
 void CaptureList::OnForwarded(int64_t number, const std::string& outcome) {

@@ -41,6 +41,11 @@ public:
     // Any thread: how "转推" went with capture `number`: kept with it in the
     // history and shown on its row.
     void OnForwarded(int64_t number, const std::string& outcome);
+    // Any thread: how capture `number`'s recording goes: shown on its row
+    // as `text`; kept in the history when `keep` (a new state, not each
+    // step of progress).
+    void OnRecording(int64_t number, const CaptureRecording& recording, const std::string& text,
+                     bool keep);
     // Any thread: each cast, numbered and stored, also goes to `forward`
     // ("转推"), in arrival order; an empty one forwards nothing.
     void SetForward(std::function<void(const CaptureRecord&)> forward);

@@ -1,6 +1,7 @@
 #include "session/session.h"
 
 #include "session/player_text.h"
+#include "session/recording_text.h"
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "platform/local_addresses.h"
 #include "platform/network_interfaces.h"
 #include "platform/url_parts.h"
+#include "platform/user_directories.h"
 #include "renderer/renderer_identity.h"
 #include "renderer/renderer_udn.h"
 #include "session/failure_text.h"
@@ -32,7 +34,8 @@ constexpr std::chrono::milliseconds kSearchRound(1500);
 Session::Session(SessionFront& front)
     : front_(front),
       ownRendererUuids_(ThisMachinesRendererUuids()),
-      captures_(front, &captureHistory_) {
+      captures_(front, &captureHistory_),
+      recordings_(relay_, [this](const Recordings::Report& report) { OnRecording(report); }) {
     ssdpSocket_.SetErrorReporter([this](const Words& step, const std::string& reason) {
         {
             std::lock_guard lock(socketErrorMutex_);
@@ -78,6 +81,8 @@ void Session::Release() {
     playback_.Stop();             // cancels its subscriptions
     fileServer_.SetEventHandler({});
     fileServer_.Stop();
+    RecordEveryCast(false);
+    recordings_.StopAll();  // each keeps what it received
     relay_.Stop();
     devices_.Clear();
 }
@@ -379,15 +384,62 @@ void Session::RouteCasts() {
         std::lock_guard lock(hereMutex_);
         if (playingHere_) here = here_;
     }
+    std::function<std::vector<std::string>(const std::string&)> recordHeaders;
+    bool record = false;
+    {
+        std::lock_guard lock(autoRecordMutex_);
+        record = autoRecord_;
+        recordHeaders = autoRecordHeaders_;
+    }
     const bool forwarding = forwarder_.IsForwarding();
-    if (!forwarding && !here) {
+    if (!forwarding && !here && !record) {
         captures_.SetForward({});
         return;
     }
-    captures_.SetForward([this, forwarding, here](const CaptureRecord& record) {
-        if (forwarding) forwarder_.Forward(record);
-        if (here) here->NoteCapture(record.number, record.url);
-    });
+    captures_.SetForward(
+        [this, forwarding, here, record, recordHeaders](const CaptureRecord& cast) {
+            if (forwarding) forwarder_.Forward(cast);
+            if (here) here->NoteCapture(cast.number, cast.url);
+            if (record && !cast.url.empty())
+                RecordCapture(cast,
+                              recordHeaders ? recordHeaders(cast.url) : std::vector<std::string>{});
+        });
+}
+
+bool Session::RecordCapture(const CaptureRecord& capture, std::vector<std::string> headers) {
+    RecordRequest request;
+    request.address = capture.url;
+    request.title = capture.title;
+    request.headers = std::move(headers);
+    request.folder = VideosDirectory() + "/Vantrel";
+    return recordings_.Start(capture.number, std::move(request));
+}
+
+void Session::StopRecording(int64_t capture) {
+    recordings_.Stop(capture);
+}
+
+void Session::RecordEveryCast(
+    bool on, std::function<std::vector<std::string>(const std::string&)> headersFor) {
+    {
+        std::lock_guard lock(autoRecordMutex_);
+        autoRecord_ = on;
+        autoRecordHeaders_ = on ? std::move(headersFor) : nullptr;
+    }
+    RouteCasts();
+}
+
+void Session::OnRecording(const Recordings::Report& report) {
+    const Language language = front_.Speaks();
+    const bool recording = report.recording.state == "recording";
+    std::string text =
+        recording && (report.progress.seconds > 0 || report.progress.bytes > 0)
+            ? RecordingProgressText(report.progress, report.durationSeconds, language)
+            : RecordingStateText(report.recording, language);
+    if (report.gaps > 0) text += RecordingGapsText(report.gaps, language);
+    // The history keeps each new state, not each step of progress.
+    const bool keep = !recording || (report.progress.seconds == 0 && report.progress.bytes == 0);
+    captures_.OnRecording(report.capture, report.recording, text, keep);
 }
 
 std::shared_ptr<PlayHere> Session::MakePlayHere(const PlayerOptions& options) {

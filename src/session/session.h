@@ -26,6 +26,7 @@
 #include "session/cast_forwarder.h"
 #include "session/media_push.h"
 #include "session/play_here.h"
+#include "session/recordings.h"
 #include "session/session_front.h"
 #include "session/startup.h"
 #include "ssdp/ssdp_engine.h"
@@ -179,6 +180,18 @@ public:
     // The player, while there is one: for the player window's own controls.
     std::shared_ptr<PlayHere> Here() const;
 
+    // --- Record
+    // "录制/下载": records capture `capture` into the videos folder
+    // (Vantrel/ under it), through the relay with `headers`; its row follows
+    // it, and the history keeps how it ended. False when it records already.
+    bool RecordCapture(const CaptureRecord& capture, std::vector<std::string> headers = {});
+    void StopRecording(int64_t capture);
+    bool IsRecording(int64_t capture) const { return recordings_.IsRecording(capture); }
+    // "自动录制新投屏": every cast from now on is recorded as it arrives, with
+    // the headers `headersFor` gives for its address (unset: none).
+    void RecordEveryCast(
+        bool on, std::function<std::vector<std::string>(const std::string&)> headersFor = {});
+
     // --- Diagnose
     // The diagnosis of this run: its servers' ports are its own, and it
     // searches and listens through discovery (which must be started first).
@@ -202,6 +215,8 @@ private:
     // Each cast goes on to the forwarder and the player as they run.
     void RouteCasts();
     std::shared_ptr<PlayHere> MakePlayHere(const PlayerOptions& options);
+    // A recording's report: its row shows it, the history keeps its states.
+    void OnRecording(const Recordings::Report& report);
 
     SessionFront& front_;
     std::function<void()> networkSearched_;  // set while the receive thread does not run
@@ -224,6 +239,12 @@ private:
     std::mutex relayedMutex_;
     // renderer uuid → its last push, while relayed
     std::map<std::string, MediaPushResult> relayedTo_;
+    // Recordings use the relay and the captures: they go before them.
+    Recordings recordings_;
+    std::mutex autoRecordMutex_;
+    // guarded by autoRecordMutex_: set while "自动录制新投屏" is on
+    std::function<std::vector<std::string>(const std::string&)> autoRecordHeaders_;
+    bool autoRecord_ = false;  // guarded by autoRecordMutex_
     // The player's hooks use the renderer, the captures and the front: it
     // goes before them. Guarded by hereMutex_.
     mutable std::mutex hereMutex_;

@@ -42,6 +42,10 @@ public:
     virtual void AppendCaptureRow(const CaptureRecord& record) = 0;
     // How passing capture `number` on went ("完成", "推送失败：…").
     virtual void SetCaptureOutcome(int64_t number, const std::string& outcome) = 0;
+    // Capture `number`'s recording: `text` says how it goes ("录制中：…",
+    // "已录制：…"), `recording` what the history keeps of it.
+    virtual void ShowRecording(int64_t /*number*/, const std::string& /*text*/,
+                               const CaptureRecording& /*recording*/) {}
     // The player here ("本机播放") changed: started, paused, ended, failed.
     virtual void ShowPlayerState(const PlayerState& /*state*/) {}
 };

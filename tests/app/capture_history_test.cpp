@@ -55,6 +55,34 @@ protected:
         fs::temp_directory_path() / ("vantrel-history-" + std::to_string(::getpid()));
 };
 
+// A recording's state is kept with its capture; one the file says runs when
+// the next window starts was cut short, and shows as interrupted.
+TEST_F(CaptureHistoryTest, RecordingsAreKeptAndOnesCutShortShowInterrupted) {
+    const CaptureRecording complete{"complete", "/videos/Vantrel/a 2026-12-14 07.30.05.mp4", 600,
+                                    ""};
+    {
+        SniffRun first(Path());
+        first.list.OnMediaCaptured(Cast("http://cdn/a.m3u8"));
+        first.list.OnMediaCaptured(Cast("http://cdn/b.m3u8"));
+        first.list.OnRecording(1, complete, "已录制：0:10:00", true);
+        first.list.OnRecording(2, {"recording", "", 0, ""}, "录制中：0:00:00", true);
+        // Progress is shown, not written each time.
+        first.list.OnRecording(2, {"recording", "", 12, ""}, "录制中：0:00:12", false);
+        first.view.RunPosted();
+        ASSERT_EQ(first.list.Rows().size(), 2u);
+        EXPECT_EQ(first.list.Rows()[1].recording.seconds, 12);
+    }
+    SniffRun second(Path());
+    ASSERT_EQ(second.list.Rows().size(), 2u);
+    EXPECT_EQ(second.list.Rows()[0].recording, complete);
+    EXPECT_EQ(second.list.Rows()[1].recording.state, "interrupted");
+    const auto events = second.view.Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "recording 1 complete 已录制：0:10:00"),
+              events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "recording 2 interrupted 录制中断：0:00:00"),
+              events.end());
+}
+
 TEST_F(CaptureHistoryTest, CapturesOfOneRunAreThereInTheNextAndNumberingGoesOn) {
     {
         SniffRun first(Path());

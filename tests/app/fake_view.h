@@ -73,6 +73,11 @@ public:
         return options;
     }
     std::optional<std::string> SelectedCaptureUrl() const override { return selectedCapture; }
+    std::optional<int64_t> SelectedCaptureNumber() const override { return selectedNumber; }
+    void ShowRecording(int64_t number, const std::string& text,
+                       const CaptureRecording& recording) override {
+        Record("recording " + std::to_string(number) + " " + recording.state + " " + text);
+    }
     void CopyToClipboard(const std::string& text) override { Record("clipboard " + text); }
     std::string StartStopCaption() const override {
         std::lock_guard lock(mutex_);
@@ -162,6 +167,7 @@ public:
     std::optional<std::string> chosenFile;
     std::optional<std::string> typedDeviceAddress;
     std::optional<std::string> selectedCapture;
+    std::optional<int64_t> selectedNumber;
     bool confirmAnswer = true;
 
 private:

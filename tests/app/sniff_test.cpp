@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -9,8 +10,10 @@
 #include "fake_view.h"
 #include "helpers/capture_server.h"
 #include "helpers/cast_request.h"
+#include "helpers/directory_server.h"
 #include "helpers/listeners.h"
 #include "helpers/raw_http.h"
+#include "platform/child_program.h"
 #include "platform/text_search.h"
 #include "renderer/documents.h"
 #include "renderer/renderer_identity.h"
@@ -342,6 +345,73 @@ TEST_F(SniffTest, PlayHereAndOpenInPlayerReachThePlayer) {
         if (event.starts_with("position-source")) sources.push_back(event);
     EXPECT_EQ(sources, (std::vector<std::string>{"position-source 手机上的进度：来自本机播放器",
                                                  "position-source "}));
+}
+
+// The capture menu's "录制/下载" records the row into the videos folder, the
+// row following it to its end; "自动录制新投屏" records each new cast.
+TEST_F(SniffTest, TheMenuRecordsACaptureAndEveryNewCast) {
+    const std::filesystem::path work = std::filesystem::temp_directory_path() /
+                                       ("vantrel-sniff-record-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(work / "vod");
+    ProgramLimits limits;
+    limits.timeout = std::chrono::seconds(60);
+    ASSERT_EQ(RunProgram({"ffmpeg",
+                          "-v",
+                          "error",
+                          "-y",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "testsrc2=size=160x120:rate=25:duration=4",
+                          "-c:v",
+                          "libx264",
+                          "-preset",
+                          "ultrafast",
+                          "-f",
+                          "hls",
+                          "-hls_time",
+                          "1",
+                          "-hls_list_size",
+                          "0",
+                          "-hls_playlist_type",
+                          "vod",
+                          (work / "vod" / "index.m3u8").string()},
+                         limits)
+                  .exitStatus,
+              0);
+    ::setenv("XDG_VIDEOS_DIR", (work / "videos").c_str(), 1);
+    AppServer media;
+    const int port = testing::ServeDirectory(media, work, 18700);
+    ASSERT_GT(port, 0);
+    const std::string vod = "http://127.0.0.1:" + std::to_string(port) + "/vod/index.m3u8";
+    const auto recordedEvent = [this](int64_t number) {
+        for (int i = 0; i < 1000; ++i) {
+            view_.RunPosted();
+            for (const std::string& event : view_.Events())
+                if (event.starts_with("recording " + std::to_string(number) + " complete "))
+                    return event;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::string("none");
+    };
+
+    handlers_.OnStartStopClicked();
+    EXPECT_EQ(Soap(control_, SetUri(vod)).status, 200);
+    ASSERT_TRUE(view_.RunPostedUntil(2));
+    view_.selectedNumber = 1;
+    handlers_.OnRecordCaptureClicked();
+    EXPECT_EQ(recordedEvent(1), "recording 1 complete 已录制：0:00:04");
+    ASSERT_EQ(handlers_.Captures().Rows().size(), 1u);
+    const CaptureRecording& kept = handlers_.Captures().Rows()[0].recording;
+    EXPECT_EQ(std::filesystem::path(kept.path).parent_path(), work / "videos" / "Vantrel");
+    EXPECT_TRUE(std::filesystem::exists(kept.path)) << kept.path;
+
+    handlers_.OnAutoRecordToggled(true);
+    EXPECT_EQ(Soap(control_, SetUri(vod)).status, 200);
+    EXPECT_EQ(recordedEvent(2), "recording 2 complete 已录制：0:00:04");
+    handlers_.OnAutoRecordToggled(false);
+    ::unsetenv("XDG_VIDEOS_DIR");
+    std::filesystem::remove_all(work);
 }
 
 // The capture list's menu: copy every address, push the selected one to the

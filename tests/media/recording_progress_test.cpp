@@ -62,7 +62,8 @@ TEST(RecordingTextTest, SizesAndDurations) {
     EXPECT_EQ(SizeText(5 * 1024 * 1024 + 1024 * 512), "5.5 MB");
     EXPECT_EQ(SizeText(3LL * 1024 * 1024 * 1024), "3.00 GB");
     EXPECT_EQ(DurationText(0), "0:00:00");
-    EXPECT_EQ(DurationText(3723.9), "1:02:03");
+    EXPECT_EQ(DurationText(3723.4), "1:02:03");
+    EXPECT_EQ(DurationText(3.96), "0:00:04");
     EXPECT_EQ(DurationText(-5), "0:00:00");
 }
 

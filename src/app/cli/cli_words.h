@@ -15,18 +15,12 @@ inline constexpr Words kPlayingHereSound{"本机播放：每次投屏都在 mpv 
 inline constexpr Words kSniffing{"%1 已在端口 %2 上运行，按 Ctrl-C 结束",
                                  "%1 runs on port %2; press Ctrl-C to end"};
 // record: progress and how it ended.
-inline constexpr Words kRecording{"录制中：%1，%2", "Recording: %1, %2"};
-inline constexpr Words kSpeedPart{"，%1×", ", %1×"};
-inline constexpr Words kPercentPart{"，%1%", ", %1%"};
-inline constexpr Words kTimeLeft{"，剩余 %1", ", %1 left"};
 inline constexpr Words kRecorded{"%1，%2", "%1, %2"};
 inline constexpr Words kRecordingDone{"录制完成：", "Recorded: "};
 inline constexpr Words kRecordingStopped{"录制已停止，已保存：", "Recording stopped, kept: "};
 inline constexpr Words kRecordingDiskFull{"磁盘已满，录制停止，已保存：",
                                           "The disk is full; recording stopped, kept: "};
 inline constexpr Words kRecordingFailed{"录制失败：", "Recording failed: "};
-inline constexpr Words kRecordingGaps{"（%1 个分段取不到，已跳过）",
-                                      " (%1 segments could not be fetched and were skipped)"};
 inline constexpr Words kNoSuchCapture{"没有捕获 %1（见 \"vantrel captures\"）",
                                       "There is no capture %1 (see \"vantrel captures\")"};
 inline constexpr Words kDiagnosing{"正在诊断：搜索 %1 秒……", "Diagnosing: searching for %1 s…"};

@@ -17,6 +17,7 @@
 #include "platform/user_directories.h"
 #include "session/media_recording.h"
 #include "session/messages.h"
+#include "session/recording_text.h"
 
 namespace vantrel {
 namespace {
@@ -33,26 +34,6 @@ std::optional<CaptureRecord> CaptureNumbered(const std::string& text) {
     for (const CaptureRecord& record : history.Load(limits::kMaxStoredCaptures))
         if (record.number == number && !record.url.empty()) return record;
     return std::nullopt;
-}
-
-std::string ProgressLine(const RecordingProgress& step, double duration, Language language) {
-    std::string line = Filled(cli_words::kRecording.In(language),
-                              {DurationText(step.seconds), SizeText(step.bytes)});
-    char number[32];
-    if (step.speed > 0) {
-        std::snprintf(number, sizeof number, "%.1f", step.speed);
-        line += Filled(cli_words::kSpeedPart.In(language), {number});
-    }
-    if (duration > 0) {
-        std::snprintf(number, sizeof number, "%.0f", std::min(1.0, step.seconds / duration) * 100);
-        line += Filled(cli_words::kPercentPart.In(language), {number});
-        // Wall time left at the present speed.
-        if (step.speed > 0) {
-            line += Filled(cli_words::kTimeLeft.In(language),
-                           {DurationText((duration - step.seconds) / step.speed)});
-        }
-    }
-    return line;
 }
 
 }  // namespace
@@ -87,7 +68,7 @@ int RecordCommand(const CommandLine& command) {
     std::thread recording([&] {
         outcome =
             RecordMedia(relay, request, &stop, [&](const RecordingProgress& step, double duration) {
-                const std::string line = ProgressLine(step, duration, language);
+                const std::string line = RecordingProgressText(step, duration, language);
                 std::lock_guard lock(printing);
                 // In a terminal one line kept current; in a log a line
                 // every few seconds.
@@ -127,9 +108,7 @@ int RecordCommand(const CommandLine& command) {
             if (!result.path.empty()) said += "; " + amount;
             break;
     }
-    if (!outcome.gaps.empty())
-        said +=
-            Filled(cli_words::kRecordingGaps.In(language), {std::to_string(outcome.gaps.size())});
+    if (!outcome.gaps.empty()) said += RecordingGapsText(outcome.gaps.size(), language);
     PrintLine(stderr, DisplayableTitle(said));
     if (!result.path.empty()) PrintLine(stdout, result.path);
     switch (result.end) {

@@ -10,6 +10,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,10 +176,12 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
         sniffPage, "编辑框2", {108, 22 + listHeight + 4, 440, kDetailHeight}, kWider | kLower);
     captureDetail_->setReadOnly(true);
     captureDetail_->setPlaceholderText(Tr("选中一行，这里显示它的完整地址、标题和来源"));
-    captureList_->setColumnCount(6);
+    captureList_->setColumnCount(7);
     captureList_->setHeaderLabels(
-        {Tr("序号"), Tr("标题"), Tr("地址"), Tr("来源"), Tr("时间"), Tr("转推")});
+        {Tr("序号"), Tr("标题"), Tr("地址"), Tr("来源"), Tr("时间"), Tr("转推"), Tr("录制")});
     captureList_->setColumnHidden(kOutcomeColumn, true);
+    captureList_->setColumnHidden(kRecordingColumn, true);
+    captureList_->setColumnWidth(kRecordingColumn, 260);
     // Every column readable at the start size; the address takes what is
     // left, and the detail pane shows it whole.
     captureList_->setColumnWidth(0, 44);
@@ -500,6 +503,34 @@ void MainWindow::ShowCaptureMenu(MainHandlers& handlers, const QPoint& at) {
                            QDesktopServices::openUrl(QUrl(item->data(2, kUrlRole).toString()));
                    })
         ->setEnabled(onRow);
+    // Recording: the row's own, while it runs or once it kept a file.
+    QTreeWidgetItem* row = captureList_->currentItem();
+    const QString state = row ? row->data(0, kRecordingStateRole).toString() : QString();
+    const QString file = row ? row->data(0, kRecordingPathRole).toString() : QString();
+    const bool hasAddress = row && !row->data(2, kUrlRole).toString().isEmpty();
+    menu.addSeparator();
+    if (state == QStringLiteral("recording")) {
+        menu.addAction(Tr("停止录制"), [&handlers] { handlers.OnStopRecordingClicked(); });
+    } else {
+        menu.addAction(Tr("录制/下载"), [&handlers] { handlers.OnRecordCaptureClicked(); })
+            ->setEnabled(hasAddress);
+    }
+    if (!file.isEmpty() && state != QStringLiteral("recording")) {
+        menu.addAction(Tr("打开文件"),
+                       [file] { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
+        menu.addAction(Tr("打开所在文件夹"), [file] {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+        });
+    }
+    QAction* everyCast = menu.addAction(Tr("自动录制新投屏"));
+    everyCast->setCheckable(true);
+    everyCast->setChecked(recordEveryCast_);
+    connect(everyCast, &QAction::toggled, this, [this, &handlers](bool on) {
+        recordEveryCast_ = on;
+        handlers.OnAutoRecordToggled(on);
+        if (onRecordEveryCastToggled) onRecordEveryCastToggled(on);
+    });
+    menu.addSeparator();
     menu.addAction(Tr("导出"),
                    [this, &handlers] {
                        const QString path = QFileDialog::getSaveFileName(

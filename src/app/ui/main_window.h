@@ -89,6 +89,16 @@ public:
 
     // The capture list's column of "转推" outcomes, shown once there is one.
     static constexpr int kOutcomeColumn = 5;
+    // Its column of recordings, shown once there is one.
+    static constexpr int kRecordingColumn = 6;
+    // A row's recording: its state ("recording", "complete", ...) and file.
+    static constexpr int kRecordingStateRole = Qt::UserRole + 3;
+    static constexpr int kRecordingPathRole = Qt::UserRole + 4;
+    // "自动录制新投屏", a checked entry of the capture list's menu.
+    bool RecordsEveryCast() const { return recordEveryCast_; }
+    void SetRecordsEveryCast(bool on) { recordEveryCast_ = on; }
+    // Told when the user checks or clears it.
+    std::function<void(bool on)> onRecordEveryCastToggled;
     // A row's whole address, title, sender and more, for the detail pane.
     static constexpr int kDetailRole = Qt::UserRole + 1;
     // A row's address as captured: its column shows a mark when it is empty.
@@ -154,6 +164,7 @@ private:
     QCheckBox* forwardBox_ = nullptr;
     QLabel* forwardTarget_ = nullptr;
     QCheckBox* playHereBox_ = nullptr;
+    bool recordEveryCast_ = false;
     QPlainTextEdit* captureDetail_ = nullptr;
     QString playbackTitleText_;  // the whole title; the label shows it elided
     std::vector<PagePlacement> placements_;

@@ -39,9 +39,9 @@ PushOptionsDialog::PushOptionsDialog(QWidget* parent, const QString& relay, cons
     headers_->setPlainText(headers);
     headers_->setEnabled(!host.isEmpty());
     form->addRow(Tr("请求头："), headers_);
-    auto* note = new QLabel(
-        host.isEmpty() ? Tr("请求头只用于网络地址，按服务器记住") : Tr("每行一个，只发给 %1").arg(host),
-        this);
+    auto* note = new QLabel(host.isEmpty() ? Tr("请求头只用于网络地址，按服务器记住")
+                                           : Tr("每行一个，只发给 %1").arg(host),
+                            this);
     note->setWordWrap(true);
     form->addRow(QString(), note);
 

@@ -197,6 +197,28 @@ void QtMainView::SetCaptureOutcome(int64_t number, const std::string& outcome) {
     });
 }
 
+void QtMainView::ShowRecording(int64_t number, const std::string& text,
+                               const CaptureRecording& recording) {
+    OnWindowThread([this, number, text, recording] {
+        QTreeWidget* list = window_.CaptureList();
+        list->setColumnHidden(MainWindow::kRecordingColumn, false);
+        for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem* row = list->topLevelItem(i);
+            if (row->text(0).toLongLong() != number) continue;
+            const QString shown = QString::fromStdString(DisplayableTitle(text));
+            row->setText(MainWindow::kRecordingColumn, shown);
+            row->setToolTip(MainWindow::kRecordingColumn,
+                            recording.path.empty() ? shown
+                                                   : shown + QLatin1Char('\n') +
+                                                         QString::fromStdString(recording.path));
+            row->setData(0, MainWindow::kRecordingStateRole,
+                         QString::fromStdString(recording.state));
+            row->setData(0, MainWindow::kRecordingPathRole, QString::fromStdString(recording.path));
+            return;
+        }
+    });
+}
+
 void QtMainView::SetForwardChecked(bool checked) {
     OnWindowThread([this, checked] { window_.ForwardBox()->setChecked(checked); });
 }
@@ -246,6 +268,14 @@ std::optional<std::string> QtMainView::SelectedCaptureUrl() const {
     // A row without an address has nothing to copy or push.
     if (!item || item->data(2, MainWindow::kUrlRole).toString().isEmpty()) return std::nullopt;
     return item->data(2, MainWindow::kUrlRole).toString().toStdString();
+}
+
+std::optional<int64_t> QtMainView::SelectedCaptureNumber() const {
+    const QTreeWidgetItem* item = window_.CaptureList()->currentItem();
+    if (!item) return std::nullopt;
+    bool number = false;
+    const qlonglong value = item->text(0).toLongLong(&number);
+    return number ? std::optional<int64_t>(value) : std::nullopt;
 }
 
 void QtMainView::CopyToClipboard(const std::string& text) {

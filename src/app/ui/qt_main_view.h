@@ -39,6 +39,10 @@ public:
     void ShowPlayerState(const PlayerState& state) override;
     void ClearCaptureList() override;
     std::optional<std::string> SelectedCaptureUrl() const override;
+    std::optional<int64_t> SelectedCaptureNumber() const override;
+    // The row's recording column, and what its menu offers.
+    void ShowRecording(int64_t number, const std::string& text,
+                       const CaptureRecording& recording) override;
     void CopyToClipboard(const std::string& text) override;
     std::string StartStopCaption() const override;
     void SetStartStopCaption(const std::string& caption) override;

@@ -13,7 +13,8 @@ constexpr QByteArrayView kRaise = "raise\n";
 
 QString DefaultPath() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime + QStringLiteral("/vantrel.socket");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        return runtime + QStringLiteral("/vantrel.socket");
     return QDir::tempPath() + QStringLiteral("/vantrel-") + QString::number(::getuid()) +
            QStringLiteral(".socket");
 }

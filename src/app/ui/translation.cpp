@@ -30,9 +30,9 @@ QString TrMessage(const std::string& text) {
         const QString withJoin = parts[i] + (last ? QString() : kJoin);
         const QString part = Tr(withJoin.toUtf8().constData());
         // An untranslated part keeps its own words and takes the join of the language.
-        parts[i] = part != withJoin ? part
-                                    : Tr(parts[i].toUtf8().constData()) +
-                                          (last ? QString() : Tr("："));
+        parts[i] = part != withJoin
+                       ? part
+                       : Tr(parts[i].toUtf8().constData()) + (last ? QString() : Tr("："));
     }
     return parts.join(QString());
 }

@@ -457,5 +457,29 @@
         <source>速度</source>
         <translation>Speed</translation>
     </message>
+    <message>
+        <source>停止录制</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>录制</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>录制/下载</source>
+        <translation>Record / download</translation>
+    </message>
+    <message>
+        <source>打开所在文件夹</source>
+        <translation>Open the folder</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open the file</translation>
+    </message>
+    <message>
+        <source>自动录制新投屏</source>
+        <translation>Record every new cast</translation>
+    </message>
 </context>
 </TS>

@@ -33,6 +33,7 @@ constexpr const char* kHeadersGroup = "headers";
 constexpr const char* kPlayHere = "playHere";
 constexpr const char* kPlayerGeometry = "playerGeometry";
 constexpr const char* kPlayerSpeed = "playerSpeed";
+constexpr const char* kRecordEveryCast = "recordEveryCast";
 
 // The key request headers are kept under: the address's host, any case.
 QString HeadersKey(const std::string& address) {
@@ -118,6 +119,14 @@ void WindowMemory::Restore() {
     }
     connect(window_.PlayHereBox(), &QCheckBox::clicked, this,
             [this](bool checked) { settings_.setValue(kPlayHere, checked); });
+    // "自动录制新投屏" as it was left.
+    if (settings_.value(kRecordEveryCast, false).toBool()) {
+        window_.SetRecordsEveryCast(true);
+        handlers_.OnAutoRecordToggled(true);
+    }
+    window_.onRecordEveryCastToggled = [this](bool on) {
+        settings_.setValue(kRecordEveryCast, on);
+    };
 
     recent_ = new QStringListModel(settings_.value(kRecentAddresses).toStringList(), this);
     completer_ = new QCompleter(recent_, this);

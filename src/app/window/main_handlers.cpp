@@ -219,6 +219,30 @@ void MainHandlers::OnOpenCaptureInPlayer() {
     session_.Here()->Player().SetSpeed(playerSpeed_);
 }
 
+void MainHandlers::OnRecordCaptureClicked() {
+    const std::optional<int64_t> number = view_.SelectedCaptureNumber();
+    if (!number) return;
+    for (const CaptureRecord& row : Captures().Rows()) {
+        if (row.number != *number || row.url.empty()) continue;
+        session_.RecordCapture(row, PushOptionsFor(row.url).headers);
+        return;
+    }
+}
+
+void MainHandlers::OnStopRecordingClicked() {
+    if (const std::optional<int64_t> number = view_.SelectedCaptureNumber())
+        session_.StopRecording(*number);
+}
+
+void MainHandlers::OnAutoRecordToggled(bool on) {
+    // The headers kept for each server, as they stand now (a copy: the
+    // casts arrive on server threads).
+    const PushOptionsLookup lookup = pushOptions ? pushOptions() : PushOptionsLookup();
+    session_.RecordEveryCast(on, [lookup](const std::string& address) {
+        return lookup ? lookup(address).headers : std::vector<std::string>{};
+    });
+}
+
 void MainHandlers::SetPlayerSpeed(double speed) {
     playerSpeed_ = PlayerSpeedWithin(speed);
     if (const auto here = session_.Here()) here->Player().SetSpeed(playerSpeed_);

@@ -61,6 +61,13 @@ public:
     // The capture menu's "在播放器中打开": the selected address plays in the
     // player here, whatever 本机播放 says.
     void OnOpenCaptureInPlayer();
+    // The capture menu's "录制/下载": the selected capture is recorded into
+    // the videos folder, with the request headers kept for its server.
+    void OnRecordCaptureClicked();
+    // "停止录制": the selected capture's recording stops, keeping what came.
+    void OnStopRecordingClicked();
+    // "自动录制新投屏" checked or cleared: every new cast is recorded too.
+    void OnAutoRecordToggled(bool on);
     // The player's speed, chosen in its window or remembered: 0.5–2.
     void SetPlayerSpeed(double speed);
     double PlayerSpeed() const { return playerSpeed_; }

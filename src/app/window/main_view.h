@@ -60,6 +60,8 @@ public:
     virtual void ClearCaptureList() = 0;
     // The address of the selected row, or nothing when no row is selected.
     virtual std::optional<std::string> SelectedCaptureUrl() const = 0;
+    // The number of the selected row, or nothing.
+    virtual std::optional<int64_t> SelectedCaptureNumber() const = 0;
     virtual void CopyToClipboard(const std::string& text) = 0;
 
     // The start/stop button's caption: "启动" or "停止".
