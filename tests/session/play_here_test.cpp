@@ -223,13 +223,19 @@ TEST_F(PlayHereTest, EndsFailsReplacesAndOutlivesItsPlayer) {
         return Element(Act("GetTransportInfo").body, "CurrentTransportStatus") == "ERROR_OCCURRED";
     }));
     EXPECT_EQ(State(), "STOPPED");
-    view_.RunPosted();
-    bool rowSaysWhy = false;
-    for (const std::string& event : view_.Events())
-        rowSaysWhy |= event.starts_with("outcome ") &&
-                      event.find("本机播放失败：无法播放") != std::string::npos &&
-                      event.find("404") != std::string::npos;
-    EXPECT_TRUE(rowSaysWhy);
+    // The row hears of it from the player's thread, a moment after the state.
+    const auto rowSaysWhy = [this] {
+        view_.RunPosted();
+        for (const std::string& event : view_.Events()) {
+            if (event.starts_with("outcome ") &&
+                event.find("本机播放失败：无法播放") != std::string::npos &&
+                event.find("404") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(rowSaysWhy)) << ::testing::PrintToString(view_.Events());
 
     // A cast while another plays replaces it and plays on.
     Cast(MediaUrl("/long.wav"));
