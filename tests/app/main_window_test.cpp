@@ -199,8 +199,9 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
 
     auto* list = Find<QTreeWidget>("超级列表框1");
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->columnCount(), 6);
+    ASSERT_EQ(list->columnCount(), 7);
     EXPECT_TRUE(list->isColumnHidden(5));  // "转推", shown once a cast was passed on
+    EXPECT_TRUE(list->isColumnHidden(6));  // "录制", shown once one was recorded
     const char* headers[] = {"序号", "标题", "地址", "来源", "时间"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(list->headerItem()->text(i), QString::fromUtf8(headers[i]));

@@ -206,7 +206,8 @@ std::string UsageText(Language language) {
                "Exit status: 0 done, 1 failed or refused by the renderer (or DEVICE, known from\n"
                "before, does not answer), 2 usage error or DEVICE names several renderers, 3 "
                "DEVICE\n"
-               "names no renderer found; doctor: 0 when a renderer would be listed, else 1.\n";
+               "names no renderer found; doctor: 0 when a renderer would be listed, else 1;\n"
+               "record: 130 when stopped by Ctrl-C (what came is kept as a playable file).\n";
     }
     return "用法：\n"
            "  vantrel                                   打开窗口\n"
@@ -267,7 +268,7 @@ std::string UsageText(Language language) {
            "退出状态：0 完成，1 失败或被渲染器拒绝（或以前找到过的 DEVICE 不应答），2 用法错误或\n"
            "DEVICE 对应多个渲染器，3 DEVICE 不对应找到的任何渲染器；doctor：有渲染器会被列出时为 "
            "0，\n"
-           "否则为 1。\n";
+           "否则为 1；record：130 为按 Ctrl-C 停止（已录下的部分保存为可播放的文件）。\n";
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
