@@ -181,7 +181,7 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
         {Tr("序号"), Tr("标题"), Tr("地址"), Tr("来源"), Tr("时间"), Tr("转推"), Tr("录制")});
     captureList_->setColumnHidden(kOutcomeColumn, true);
     captureList_->setColumnHidden(kRecordingColumn, true);
-    captureList_->setColumnWidth(kRecordingColumn, 260);
+    captureList_->setColumnWidth(kRecordingColumn, 190);
     // Every column readable at the start size; the address takes what is
     // left, and the detail pane shows it whole.
     captureList_->setColumnWidth(0, 44);
