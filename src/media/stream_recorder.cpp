@@ -17,6 +17,13 @@ namespace fs = std::filesystem;
 constexpr auto kFinishWait = 10s;
 constexpr auto kFinishingTimeout = std::chrono::minutes(10);
 
+// Removes what the recording wrote, never anything else: -o may name a
+// device (/dev/null) or a pipe, which a recording must not delete.
+void RemoveWritten(const std::string& path) {
+    std::error_code error;
+    if (fs::is_regular_file(fs::symlink_status(path, error))) fs::remove(path, error);
+}
+
 long long FileSize(const std::string& path) {
     std::error_code error;
     const auto size = fs::file_size(path, error);
@@ -83,8 +90,7 @@ RecordingResult RecordStream(const RecordingJob& job, const std::string& finishe
 
     result.last.bytes = FileSize(job.outputPath);
     if (result.last.bytes == 0) {
-        std::error_code ignored;
-        fs::remove(job.outputPath, ignored);
+        RemoveWritten(job.outputPath);
         return result;
     }
     result.path = job.outputPath;
@@ -97,13 +103,11 @@ RecordingResult RecordStream(const RecordingJob& job, const std::string& finishe
         RunProgram(FinishingArguments(job.outputPath, finishedPath), limits);
     if (finished.end == ProgramResult::End::Exited && finished.exitStatus == 0 &&
         FileSize(finishedPath) > 0) {
-        std::error_code ignored;
-        fs::remove(job.outputPath, ignored);
+        RemoveWritten(job.outputPath);
         result.path = finishedPath;
         result.last.bytes = FileSize(finishedPath);
     } else {
-        std::error_code ignored;
-        fs::remove(finishedPath, ignored);
+        RemoveWritten(finishedPath);
     }
     return result;
 }
