@@ -17,8 +17,8 @@
 
 #include "helpers/directory_server.h"
 #include "helpers/processes.h"
+#include "helpers/test_media.h"
 #include "media/media_relay.h"
-#include "platform/child_program.h"
 #include "platform/child_stream.h"
 #include "session/media_recording.h"
 
@@ -32,14 +32,6 @@ namespace {
 const fs::path& Work() {
     static const fs::path folder = "/tmp/vantrel-record-bench-" + std::to_string(::getpid());
     return folder;
-}
-
-bool Run(const std::vector<std::string>& argv) {
-    ProgramLimits limits;
-    limits.timeout = std::chrono::minutes(10);
-    const ProgramResult made = RunProgram(argv, limits);
-    if (made.exitStatus != 0) std::fprintf(stderr, "%s\n", made.errors.c_str());
-    return made.exitStatus == 0;
 }
 
 // Clock ticks of CPU `pid` has used, user and system.
@@ -70,64 +62,35 @@ int main() {
     fs::create_directories(Work() / "live");
     std::fprintf(stderr, "making a 10-minute VOD and a 5 Mb/s source...\n");
     // 10 minutes of 480p at a low rate: a VOD of 600 two-second segments.
-    if (!Run({"ffmpeg",
-              "-v",
-              "error",
-              "-y",
-              "-f",
-              "lavfi",
-              "-i",
-              "testsrc2=size=854x480:rate=25:duration=600",
-              "-f",
-              "lavfi",
-              "-i",
-              "sine=duration=600",
-              "-c:v",
-              "libx264",
-              "-preset",
-              "ultrafast",
-              "-g",
-              "50",
-              "-b:v",
-              "1M",
-              "-c:a",
-              "aac",
-              "-f",
-              "hls",
-              "-hls_time",
-              "2",
-              "-hls_list_size",
-              "0",
-              "-hls_playlist_type",
-              "vod",
-              (Work() / "vod" / "index.m3u8").string()}) ||
-        !Run({"ffmpeg",
-              "-v",
-              "error",
-              "-y",
-              "-f",
-              "lavfi",
-              "-i",
-              "testsrc2=size=1280x720:rate=25:duration=30",
-              "-f",
-              "lavfi",
-              "-i",
-              "sine=duration=30",
-              "-c:v",
-              "libx264",
-              "-preset",
-              "ultrafast",
-              "-g",
-              "50",
-              "-b:v",
-              "5M",
-              "-maxrate",
-              "5M",
-              "-bufsize",
-              "5M",
-              "-c:a",
-              "aac",
-              (Work() / "source.mp4").string()})) {
+    if (!testing::MakeMedia(testing::HlsVodArguments((Work() / "vod" / "index.m3u8").string(), 600,
+                                                     2, "854x480", {"-b:v", "1M"})) ||
+        !testing::MakeMedia({"ffmpeg",
+                             "-v",
+                             "error",
+                             "-y",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "testsrc2=size=1280x720:rate=25:duration=30",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "sine=duration=30",
+                             "-c:v",
+                             "libx264",
+                             "-preset",
+                             "ultrafast",
+                             "-g",
+                             "50",
+                             "-b:v",
+                             "5M",
+                             "-maxrate",
+                             "5M",
+                             "-bufsize",
+                             "5M",
+                             "-c:a",
+                             "aac",
+                             (Work() / "source.mp4").string()})) {
         return 1;
     }
     AppServer media;

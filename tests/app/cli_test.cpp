@@ -24,6 +24,7 @@
 #include "helpers/listeners.h"
 #include "helpers/raw_http.h"
 #include "helpers/standins.h"
+#include "helpers/test_media.h"
 #include "media/media_probe.h"
 #include "platform/console_command.h"
 #include "platform/text_search.h"
@@ -634,29 +635,7 @@ TEST(CommandLineTest, RecordKeepsWhatCameWhateverEndsIt) {
     const std::filesystem::path work = std::filesystem::temp_directory_path() /
                                        ("vantrel-cli-record-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work / "live");
-    testing::ChildProcess live({"ffmpeg",
-                                "-v",
-                                "error",
-                                "-re",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "testsrc2=size=320x240:rate=25",
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "ultrafast",
-                                "-g",
-                                "25",
-                                "-f",
-                                "hls",
-                                "-hls_time",
-                                "1",
-                                "-hls_list_size",
-                                "4",
-                                "-hls_flags",
-                                "delete_segments",
-                                (work / "live" / "index.m3u8").string()});
+    testing::ChildProcess live(testing::LiveHlsArguments((work / "live" / "index.m3u8").string()));
     AppServer media;
     const int port = testing::ServeDirectory(media, work, 18600);
     ASSERT_GT(port, 0);

@@ -13,7 +13,7 @@
 #include "helpers/directory_server.h"
 #include "helpers/listeners.h"
 #include "helpers/raw_http.h"
-#include "platform/child_program.h"
+#include "helpers/test_media.h"
 #include "platform/text_search.h"
 #include "renderer/documents.h"
 #include "renderer/renderer_identity.h"
@@ -353,32 +353,8 @@ TEST_F(SniffTest, TheMenuRecordsACaptureAndEveryNewCast) {
     const std::filesystem::path work = std::filesystem::temp_directory_path() /
                                        ("vantrel-sniff-record-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work / "vod");
-    ProgramLimits limits;
-    limits.timeout = std::chrono::seconds(60);
-    ASSERT_EQ(RunProgram({"ffmpeg",
-                          "-v",
-                          "error",
-                          "-y",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          "testsrc2=size=160x120:rate=25:duration=4",
-                          "-c:v",
-                          "libx264",
-                          "-preset",
-                          "ultrafast",
-                          "-f",
-                          "hls",
-                          "-hls_time",
-                          "1",
-                          "-hls_list_size",
-                          "0",
-                          "-hls_playlist_type",
-                          "vod",
-                          (work / "vod" / "index.m3u8").string()},
-                         limits)
-                  .exitStatus,
-              0);
+    ASSERT_TRUE(testing::MakeMedia(
+        testing::HlsVodArguments((work / "vod" / "index.m3u8").string(), 4, 1, "160x120")));
     ::setenv("XDG_VIDEOS_DIR", (work / "videos").c_str(), 1);
     AppServer media;
     const int port = testing::ServeDirectory(media, work, 18700);

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <thread>
 
+#include "helpers/test_media.h"
 #include "media/media_probe.h"
 #include "platform/app_server.h"
-#include "platform/child_program.h"
 #include "platform/child_stream.h"
 #include "platform/port_search.h"
 #include "session/media_recording.h"
@@ -28,13 +28,6 @@ const fs::path& Media() {
     return folder;
 }
 
-void Make(const std::vector<std::string>& argv) {
-    ProgramLimits limits;
-    limits.timeout = 120s;
-    const ProgramResult made = RunProgram(argv, limits);
-    ASSERT_EQ(made.exitStatus, 0) << made.errors;
-}
-
 // What the tests record, made once: a 20-second HLS VOD of H.264 and AAC,
 // the same encrypted with AES-128, and the same with its fourth segment
 // gone.
@@ -44,47 +37,17 @@ void MakeMedia() {
     made = true;
     const fs::path media = Media();
     for (const char* folder : {"vod", "aes", "gap", "live"}) fs::create_directories(media / folder);
-    const std::vector<std::string> source = {"ffmpeg",
-                                             "-v",
-                                             "error",
-                                             "-y",
-                                             "-f",
-                                             "lavfi",
-                                             "-i",
-                                             "testsrc2=size=320x240:rate=25:duration=20",
-                                             "-f",
-                                             "lavfi",
-                                             "-i",
-                                             "sine=duration=20",
-                                             "-c:v",
-                                             "libx264",
-                                             "-preset",
-                                             "ultrafast",
-                                             "-g",
-                                             "50",
-                                             "-c:a",
-                                             "aac",
-                                             "-f",
-                                             "hls",
-                                             "-hls_time",
-                                             "2",
-                                             "-hls_list_size",
-                                             "0",
-                                             "-hls_playlist_type",
-                                             "vod"};
-    auto into = [&source](const std::vector<std::string>& more) {
-        std::vector<std::string> argv = source;
-        argv.insert(argv.end(), more.begin(), more.end());
-        return argv;
-    };
-    Make(into({(media / "vod" / "index.m3u8").string()}));
-    Make(into({(media / "gap" / "index.m3u8").string()}));
+    ASSERT_TRUE(
+        testing::MakeMedia(testing::HlsVodArguments((media / "vod" / "index.m3u8").string(), 20)));
+    ASSERT_TRUE(
+        testing::MakeMedia(testing::HlsVodArguments((media / "gap" / "index.m3u8").string(), 20)));
     fs::remove(media / "gap" / "index3.ts");
     std::ofstream(media / "aes" / "key.bin", std::ios::binary) << "0123456789abcdef";
     std::ofstream(media / "aes" / "key.info") << "key.bin\n"
                                               << (media / "aes" / "key.bin").string() << "\n";
-    Make(into({"-hls_key_info_file", (media / "aes" / "key.info").string(),
-               (media / "aes" / "index.m3u8").string()}));
+    ASSERT_TRUE(testing::MakeMedia(
+        testing::HlsVodArguments((media / "aes" / "index.m3u8").string(), 20, 2, "320x240",
+                                 {"-hls_key_info_file", (media / "aes" / "key.info").string()})));
 }
 
 // Serves the media; under "/guarded/" only to requests with the site's
@@ -198,35 +161,7 @@ TEST_F(RecordingTest, RequestHeadersReachEverySegment) {
 // is stopped, and what came is kept playable.
 TEST_F(RecordingTest, ALiveStreamRecordsUntilStopped) {
     ChildStream live;
-    ASSERT_TRUE(live.Start({"ffmpeg",
-                            "-v",
-                            "error",
-                            "-re",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "testsrc2=size=320x240:rate=25",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "sine",
-                            "-c:v",
-                            "libx264",
-                            "-preset",
-                            "ultrafast",
-                            "-g",
-                            "25",
-                            "-c:a",
-                            "aac",
-                            "-f",
-                            "hls",
-                            "-hls_time",
-                            "1",
-                            "-hls_list_size",
-                            "4",
-                            "-hls_flags",
-                            "delete_segments",
-                            (Media() / "live" / "index.m3u8").string()}));
+    ASSERT_TRUE(live.Start(testing::LiveHlsArguments((Media() / "live" / "index.m3u8").string())));
     const auto until = std::chrono::steady_clock::now() + 15s;
     while (!fs::exists(Media() / "live" / "index.m3u8") && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(100ms);
