@@ -122,6 +122,9 @@ struct MediaRelay::Entry {
     std::unordered_map<std::string, size_t> numbers;
     std::string problem;
     std::vector<std::string> missed;  // guarded by mutex: segments that failed every attempt
+    // Fetches that failed in a row, none answered since: an address that
+    // expired fails every one.
+    std::atomic<int> failuresInARow{0};
 
     // The number under which `address` is relayed; a live playlist names the
     // same segments again and again, so they keep theirs.
@@ -246,10 +249,12 @@ bool PassThrough(const std::shared_ptr<MediaRelay::Entry>& entry,
         if (named) entry->Missed(address);
         entry->SetProblem(head ? "HTTP " + std::to_string(head->status)
                                : UpstreamProblemText(*upstream));
+        ++entry->failuresInARow;
         response.SetStatus(head ? head->status : 502);
         return true;
     }
     entry->fetched = true;
+    entry->failuresInARow = 0;
     // The first bytes tell a playlist served under any type.
     std::string first;
     if (request.GetMethod() != "HEAD") {
@@ -533,6 +538,11 @@ std::string MediaRelay::LastProblem(const std::string& token) const {
     if (!entry) return {};
     std::lock_guard lock(entry->mutex);
     return entry->problem;
+}
+
+int MediaRelay::FailuresInARow(const std::string& token) const {
+    const std::shared_ptr<Entry> entry = shared_->Find(token);
+    return entry ? entry->failuresInARow.load() : 0;
 }
 
 std::vector<std::string> MediaRelay::MissedAddresses(const std::string& token) const {

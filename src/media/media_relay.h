@@ -69,6 +69,9 @@ public:
     // The addresses its playlists named (segments, keys) that failed every
     // attempt: the gaps of what was fetched.
     std::vector<std::string> MissedAddresses(const std::string& token) const;
+    // How many of the offer's fetches failed since the last that did not:
+    // an address that expired fails them all.
+    int FailuresInARow(const std::string& token) const;
     // ffmpeg children running now, for tests and the status line.
     size_t RunningPipelines() const;
 

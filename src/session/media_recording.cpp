@@ -1,8 +1,11 @@
 #include "session/media_recording.h"
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "captures/didl_lite.h"
 #include "media/media_probe.h"
@@ -15,6 +18,9 @@ namespace fs = std::filesystem;
 
 constexpr auto kProbeTimeout = std::chrono::seconds(20);
 constexpr size_t kMaxTitleBytes = 120;
+// Fetches failing in a row that end a recording: three segments (each tried
+// three times), or a playlist that no longer loads.
+constexpr int kFailuresForExpired = 3;
 
 std::string Now() {
     const std::time_t now = std::time(nullptr);
@@ -108,13 +114,35 @@ RecordOutcome RecordMedia(MediaRelay& relay, const RecordRequest& request,
     job.outputPath =
         mpegTs ? finished : (fs::path(finished).replace_extension(".part.mp4")).string();
     const double duration = outcome.durationSeconds;
-    outcome.result = RecordStream(job, finished, stop, [&](const RecordingProgress& step) {
+    // The user's stop, or the address's end: when several fetches in a row
+    // fail (each after its retries), the address has expired or its server
+    // gone, and the recording ends with what came rather than skipping
+    // every segment left or reloading a dead playlist for minutes.
+    std::atomic<bool> ending{false};
+    std::atomic<bool> expired{false};
+    std::atomic<bool> recorded{false};
+    std::thread watch([&] {
+        while (!recorded) {
+            if (stop && *stop) ending = true;
+            if (relay.FailuresInARow(offer.token) >= kFailuresForExpired) {
+                expired = true;
+                ending = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    outcome.result = RecordStream(job, finished, &ending, [&](const RecordingProgress& step) {
         if (progress) progress(step, duration);
     });
+    recorded = true;
+    watch.join();
     outcome.gaps = relay.MissedAddresses(offer.token);
-    if (outcome.result.end == RecordingResult::End::Failed) {
-        if (const std::string why = relay.LastProblem(offer.token); !why.empty())
-            outcome.result.problem = why + " (" + outcome.result.problem + ")";
+    const std::string why = relay.LastProblem(offer.token);
+    if (expired) {
+        outcome.result.end = RecordingResult::End::Failed;
+        outcome.result.problem = "the address stopped working: " + why;
+    } else if (outcome.result.end == RecordingResult::End::Failed && !why.empty()) {
+        outcome.result.problem = why + " (" + outcome.result.problem + ")";
     }
     relay.Remove(offer.token);
     return outcome;

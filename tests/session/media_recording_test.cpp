@@ -56,8 +56,17 @@ class RecordingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MakeMedia();
-        server_.RouteOthers([](const ServerRequest& request, ServerResponse& response) {
+        server_.RouteOthers([this](const ServerRequest& request, ServerResponse& response) {
             std::string path = request.GetPath();
+            // "/expiring/": an address that stops working at its sixth segment.
+            if (path.starts_with("/expiring/")) {
+                if (path.ends_with("/index5.ts")) expired_ = true;
+                if (expired_) {
+                    response.SetStatus(403);
+                    return true;
+                }
+                path = path.substr(9);
+            }
             if (path.starts_with("/guarded/")) {
                 if (request.GetHeader("Referer") != "https://site.example/") {
                     response.SetStatus(403);
@@ -87,6 +96,7 @@ protected:
         return RecordMedia(relay_, request, stop, {});
     }
 
+    std::atomic<bool> expired_{false};
     AppServer server_;
     int port_ = 0;
     MediaRelay relay_;
@@ -132,6 +142,21 @@ TEST_F(RecordingTest, AMissingSegmentIsAReportedGap) {
     const MediaProbe kept = ProbeMedia(request.outputPath);
     ASSERT_TRUE(kept.info) << kept.problem;
     EXPECT_GT(kept.info->durationSeconds, 15);
+}
+
+// An address that expires midway ends the recording with what came and why,
+// rather than with every segment left skipped.
+TEST_F(RecordingTest, AnAddressThatExpiresEndsItWithWhatCame) {
+    RecordRequest request;
+    request.address = Url("/expiring/vod/index.m3u8");
+    request.outputPath = (Output() / "expiring.mp4").string();
+    const RecordOutcome outcome = Record(request);
+    EXPECT_EQ(outcome.result.end, End::Failed);
+    EXPECT_EQ(outcome.result.problem, "the address stopped working: HTTP 403");
+    EXPECT_EQ(outcome.result.path, request.outputPath);
+    const MediaProbe kept = ProbeMedia(request.outputPath);
+    ASSERT_TRUE(kept.info) << kept.problem;
+    EXPECT_NEAR(kept.info->durationSeconds, 10, 1.5);  // the five segments before
 }
 
 // A site that wants its Referer refuses the recording without it, with the
