@@ -123,8 +123,22 @@ struct MediaRelay::Entry {
     std::string problem;
     std::vector<std::string> missed;  // guarded by mutex: segments that failed every attempt
     // Fetches that failed in a row, none answered since: an address that
-    // expired fails every one.
-    std::atomic<int> failuresInARow{0};
+    // expired fails every one. Guarded by mutex. ffmpeg asks for a missing
+    // segment again and again, which counts once among the different ones.
+    int differentFailures = 0;
+    int failuresInARow = 0;
+    std::string lastFailed;
+    void Failed(const std::string& address) {
+        std::lock_guard lock(mutex);
+        ++failuresInARow;
+        if (address != lastFailed) ++differentFailures;
+        lastFailed = address;
+    }
+    void Answered() {
+        std::lock_guard lock(mutex);
+        differentFailures = failuresInARow = 0;
+        lastFailed.clear();
+    }
 
     // The number under which `address` is relayed; a live playlist names the
     // same segments again and again, so they keep theirs.
@@ -249,12 +263,12 @@ bool PassThrough(const std::shared_ptr<MediaRelay::Entry>& entry,
         if (named) entry->Missed(address);
         entry->SetProblem(head ? "HTTP " + std::to_string(head->status)
                                : UpstreamProblemText(*upstream));
-        ++entry->failuresInARow;
+        entry->Failed(address);
         response.SetStatus(head ? head->status : 502);
         return true;
     }
     entry->fetched = true;
-    entry->failuresInARow = 0;
+    entry->Answered();
     // The first bytes tell a playlist served under any type.
     std::string first;
     if (request.GetMethod() != "HEAD") {
@@ -540,9 +554,11 @@ std::string MediaRelay::LastProblem(const std::string& token) const {
     return entry->problem;
 }
 
-int MediaRelay::FailuresInARow(const std::string& token) const {
+MediaRelay::FailureRun MediaRelay::FailuresInARow(const std::string& token) const {
     const std::shared_ptr<Entry> entry = shared_->Find(token);
-    return entry ? entry->failuresInARow.load() : 0;
+    if (!entry) return {};
+    std::lock_guard lock(entry->mutex);
+    return {entry->failuresInARow, entry->differentFailures};
 }
 
 std::vector<std::string> MediaRelay::MissedAddresses(const std::string& token) const {

@@ -69,9 +69,14 @@ public:
     // The addresses its playlists named (segments, keys) that failed every
     // attempt: the gaps of what was fetched.
     std::vector<std::string> MissedAddresses(const std::string& token) const;
-    // How many of the offer's fetches failed since the last that did not:
-    // an address that expired fails them all.
-    int FailuresInARow(const std::string& token) const;
+    // How many of the offer's fetches failed since the last that did not,
+    // and of how many different addresses: an address that expired fails
+    // them all.
+    struct FailureRun {
+        int fetches = 0;
+        int addresses = 0;
+    };
+    FailureRun FailuresInARow(const std::string& token) const;
     // ffmpeg children running now, for tests and the status line.
     size_t RunningPipelines() const;
 

@@ -192,8 +192,10 @@ void MpvPlayer::Send(const std::string& line) {
     process.unanswered[id] = Clock::now();
     const ssize_t sent =
         ::send(process.socket.Get(), text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    // A full socket means the player no longer reads: it hangs.
-    if (sent != static_cast<ssize_t>(text.size())) {
+    // A full socket means the player no longer reads: it hangs. A socket
+    // whose other end is gone is a player that ended: its reader says so.
+    if (sent != static_cast<ssize_t>(text.size()) &&
+        !(sent < 0 && (errno == EPIPE || errno == ECONNRESET))) {
         process.hung = true;
         process.Kill();
     }

@@ -10,6 +10,7 @@
 #include "captures/didl_lite.h"
 #include "media/media_probe.h"
 #include "platform/text_search.h"
+#include "platform/user_directories.h"
 
 namespace vantrel {
 namespace {
@@ -18,9 +19,11 @@ namespace fs = std::filesystem;
 
 constexpr auto kProbeTimeout = std::chrono::seconds(20);
 constexpr size_t kMaxTitleBytes = 120;
-// Fetches failing in a row that end a recording: three segments (each tried
-// three times), or a playlist that no longer loads.
-constexpr int kFailuresForExpired = 3;
+// Failures in a row that end a recording: three different segments (each
+// tried three times), or a live playlist that no longer loads however often
+// it is reloaded (a missing segment is asked for a dozen times at most).
+constexpr int kAddressesForExpired = 3;
+constexpr int kFetchesForExpired = 20;
 
 std::string Now() {
     const std::time_t now = std::time(nullptr);
@@ -56,6 +59,11 @@ std::string FileNameOf(const std::string& title) {
 }
 
 }  // namespace
+
+std::string DefaultRecordingFolder() {
+    const std::string videos = VideosDirectory();
+    return videos.empty() ? std::string(".") : videos + "/Vantrel";
+}
 
 std::string NewRecordingPath(const std::string& folder, const std::string& title,
                              const std::string& when, const std::string& extension) {
@@ -114,17 +122,19 @@ RecordOutcome RecordMedia(MediaRelay& relay, const RecordRequest& request,
     job.outputPath =
         mpegTs ? finished : (fs::path(finished).replace_extension(".part.mp4")).string();
     const double duration = outcome.durationSeconds;
-    // The user's stop, or the address's end: when several fetches in a row
-    // fail (each after its retries), the address has expired or its server
-    // gone, and the recording ends with what came rather than skipping
-    // every segment left or reloading a dead playlist for minutes.
+    // The user's stop, or the address's end: when fetches keep failing
+    // (each after its retries), the address has expired or its server gone,
+    // and the recording ends with what came rather than skipping every
+    // segment left or reloading a dead playlist for minutes.
     std::atomic<bool> ending{false};
     std::atomic<bool> expired{false};
     std::atomic<bool> recorded{false};
     std::thread watch([&] {
         while (!recorded) {
             if (stop && *stop) ending = true;
-            if (relay.FailuresInARow(offer.token) >= kFailuresForExpired) {
+            const MediaRelay::FailureRun failing = relay.FailuresInARow(offer.token);
+            if (failing.addresses >= kAddressesForExpired ||
+                failing.fetches >= kFetchesForExpired) {
                 expired = true;
                 ending = true;
             }

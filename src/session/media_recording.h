@@ -40,6 +40,10 @@ RecordOutcome RecordMedia(MediaRelay& relay, const RecordRequest& request,
                           const std::atomic<bool>* stop,
                           const std::function<void(const RecordingProgress&, double)>& progress);
 
+// Where recordings go: Vantrel/ in the user's videos folder; the current
+// folder when there is no home to find that in.
+std::string DefaultRecordingFolder();
+
 // A file name for `title` recorded at `when` ("标题 2026-12-14 07.30.05.mp4")
 // in `folder` that does not exist yet (" (2)" and on added): characters a
 // file name cannot hold become "_".

@@ -13,7 +13,6 @@
 #include "platform/local_addresses.h"
 #include "platform/network_interfaces.h"
 #include "platform/url_parts.h"
-#include "platform/user_directories.h"
 #include "renderer/renderer_identity.h"
 #include "renderer/renderer_udn.h"
 #include "session/failure_text.h"
@@ -411,7 +410,7 @@ bool Session::RecordCapture(const CaptureRecord& capture, std::vector<std::strin
     request.address = capture.url;
     request.title = capture.title;
     request.headers = std::move(headers);
-    request.folder = VideosDirectory() + "/Vantrel";
+    request.folder = DefaultRecordingFolder();
     return recordings_.Start(capture.number, std::move(request));
 }
 

@@ -14,7 +14,6 @@
 #include "app/cli/console_view.h"
 #include "captures/capture_history.h"
 #include "captures/display_text.h"
-#include "platform/user_directories.h"
 #include "session/media_recording.h"
 #include "session/messages.h"
 #include "session/recording_text.h"
@@ -44,7 +43,7 @@ int RecordCommand(const CommandLine& command) {
     request.headers = command.headers;
     request.variant = command.variant;
     request.outputPath = command.outputPath;
-    request.folder = VideosDirectory() + "/Vantrel";
+    request.folder = DefaultRecordingFolder();
     if (command.address.starts_with("#")) {
         const std::optional<CaptureRecord> capture = CaptureNumbered(command.address);
         if (!capture) {
