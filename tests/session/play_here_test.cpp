@@ -184,6 +184,11 @@ TEST_P(PlayHereMediaTest, ThePhoneIsTheRemote) {
 
     ASSERT_EQ(Act("Pause").status, 200);
     EXPECT_EQ(State(), "PAUSED_PLAYBACK");
+    // Once the player has heard it (a slow machine takes a moment), the
+    // position holds.
+    EXPECT_TRUE(WaitFor([&] {
+        return session_.Here()->Player().State().phase == PlayerState::Phase::Paused;
+    }));
     std::this_thread::sleep_for(300ms);
     const int paused = RelTime();
     std::this_thread::sleep_for(1000ms);
