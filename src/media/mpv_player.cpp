@@ -34,6 +34,8 @@ constexpr auto kQuitWait = 1s;
 // line) is dropped, not kept growing.
 constexpr size_t kMaxLineBytes = 1 << 20;
 constexpr size_t kKeptMessages = 3;
+// How long a failed load waits for mpv's log lines that say why.
+constexpr auto kLogWait = 300ms;
 constexpr size_t kMaxMessageBytes = 300;
 
 // Network addresses only: a controller must not make the player open local
@@ -81,10 +83,12 @@ struct MpvPlayer::Process {
     Clock::time_point quitAt;                         // guarded by the player's mutex_
     int64_t nextRequest = 1;                          // guarded by the player's mutex_
     std::map<int64_t, Clock::time_point> unanswered;  // guarded by the player's mutex_
-    int64_t loadRequest = 0;           // guarded: the loadfile of the current address
-    int64_t entry = -1;                // guarded: its playlist entry, once mpv said
-    bool paused = false;               // guarded: mpv's pause property
-    std::deque<std::string> messages;  // guarded: mpv's last warnings for this load
+    int64_t loadRequest = 0;             // guarded: the loadfile of the current address
+    int64_t entry = -1;                  // guarded: its playlist entry, once mpv said
+    bool paused = false;                 // guarded: mpv's pause property
+    std::deque<std::string> messages;    // guarded: mpv's last warnings for this load
+    std::optional<std::string> failure;  // guarded: the load failed, not yet told (mpv's word)
+    Clock::time_point failedAt;          // guarded
 
     void Kill() {
         if (!killed.exchange(true)) ::kill(-pid, SIGKILL);
@@ -227,6 +231,7 @@ bool MpvPlayer::Load(const std::string& url, const std::string& title, bool paus
     state_.phase = PlayerState::Phase::Loading;
     process_->entry = -1;
     process_->messages.clear();
+    process_->failure.reset();
     // process_->paused follows mpv's own notifications only: a pause set and
     // cleared in quick succession is never notified at all.
     Send(Command("set_property", "force-media-title", title.empty() ? url : title));
@@ -329,8 +334,14 @@ void MpvPlayer::Read(Process* process) {
         pending.erase(0, start);
         if (pending.size() > kMaxLineBytes) pending.clear();
 
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         const auto now = Clock::now();
+        if (process->failure && process_.get() == process && now - process->failedAt > kLogWait) {
+            FailLocked(*process);
+            lock.unlock();
+            Notify();
+            lock.lock();
+        }
         const bool overdue = !process->unanswered.empty() &&
                              now - process->unanswered.begin()->second > options_.answerWait;
         if (overdue) process->hung = true;
@@ -359,6 +370,15 @@ void MpvPlayer::Read(Process* process) {
     ended_.push_back(std::move(process_));
     lock.unlock();
     Notify();
+}
+
+void MpvPlayer::FailLocked(Process& process) {
+    state_.phase = PlayerState::Phase::Failed;
+    state_.trouble = PlayerState::Trouble::Media;
+    std::string why;
+    for (const std::string& said : process.messages) why += (why.empty() ? "" : "; ") + said;
+    state_.problem = why.empty() ? *process.failure : why;
+    process.failure.reset();
 }
 
 void MpvPlayer::Handle(Process* process, const std::string& line) {
@@ -422,12 +442,11 @@ void MpvPlayer::Handle(Process* process, const std::string& line) {
         if (reason == "eof") {
             state_.phase = Phase::Ended;
         } else if (reason == "error") {
-            state_.phase = Phase::Failed;
-            state_.trouble = PlayerState::Trouble::Media;
-            std::string why;
-            for (const std::string& said : process->messages)
-                why += (why.empty() ? "" : "; ") + said;
-            state_.problem = why.empty() ? text("file_error") : why;
+            // mpv's log lines may come just after the end ("http: HTTP error
+            // 404"): the failure is told once they are in, or a moment later
+            // with mpv's own short word ("loading failed").
+            process->failure = text("file_error");
+            process->failedAt = Clock::now();
         }
     } else if (event == "log-message") {
         std::string said = text("text");
@@ -445,6 +464,7 @@ void MpvPlayer::Handle(Process* process, const std::string& line) {
             if (process->messages.size() > kKeptMessages) process->messages.pop_front();
         }
     }
+    if (process->failure && !process->messages.empty()) FailLocked(*process);
     const bool changed = before.phase != state_.phase || before.volume != state_.volume ||
                          before.mute != state_.mute || before.speed != state_.speed ||
                          before.duration != state_.duration;

@@ -104,6 +104,8 @@ private:
     void EndProcess(std::unique_lock<std::mutex>& lock);
     void Read(Process* process);
     void Handle(Process* process, const std::string& line);
+    // The current load failed: Failed, with mpv's words for why.
+    void FailLocked(Process& process);
     void Notify();
 
     mutable std::mutex mutex_;
