@@ -27,6 +27,9 @@ Json CaptureMap(const CaptureRecord& record) {
     if (!record.source.empty()) json["from"] = record.source;
     if (!record.userAgent.empty()) json["userAgent"] = record.userAgent;
     if (record.timeMs > 0) json["time"] = IsoTime(record.timeMs);
+    if (!record.innerUrl.empty()) json["inner"] = record.innerUrl;
+    if (!record.subtitle.empty()) json["subtitle"] = record.subtitle;
+    if (record.next) json["next"] = true;
     if (!record.forwardOutcome.empty()) json["forward"] = record.forwardOutcome;
     return json;
 }

@@ -48,7 +48,8 @@ constexpr const char* kSchema =
 // alone, since the rest is the shown address; forward_outcome keeps how
 // "转推" went.
 const char* const kLaterColumns[] = {"original_host",  "forward_outcome",   "recording_state",
-                                     "recording_path", "recording_seconds", "recording_problem"};
+                                     "recording_path", "recording_seconds", "recording_problem",
+                                     "subtitle",       "inner_url",         "next_item"};
 
 // The bytes a row holds, as SQL over the captures table.
 constexpr const char* kRowBytes =
@@ -56,7 +57,8 @@ constexpr const char* kRowBytes =
     " + length(CAST(class AS BLOB)) + length(CAST(type AS BLOB)) + length(CAST(source AS BLOB))"
     " + length(CAST(user_agent AS BLOB)) + length(CAST(original_host AS BLOB))"
     " + length(CAST(forward_outcome AS BLOB)) + length(CAST(recording_path AS BLOB))"
-    " + length(CAST(recording_problem AS BLOB)) + 64";
+    " + length(CAST(recording_problem AS BLOB)) + length(CAST(subtitle AS BLOB))"
+    " + length(CAST(inner_url AS BLOB)) + 64";
 
 // How `original` is kept: the host alone when the rest of it is `url`.
 std::string StoredOriginalHost(const CaptureRecord& record) {
@@ -96,7 +98,8 @@ bool CaptureHistory::ConnectLocked(int busyMs) {
     insert_ = std::make_unique<SqliteStatement>(
         database_,
         "INSERT INTO captures(url, original, title, class, type, source, user_agent, time,"
-        " original_host) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        " original_host, subtitle, inner_url, next_item)"
+        " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     trim_ = std::make_unique<SqliteStatement>(database_, "DELETE FROM captures WHERE number <= ?");
     if (!insert_->Valid() || !trim_->Valid()) return FailLocked();
     return true;
@@ -171,7 +174,10 @@ bool CaptureHistory::InsertLocked(const CaptureRecord& record, int64_t& number) 
         .Bind(6, record.source)
         .Bind(7, record.userAgent)
         .Bind(8, record.timeMs)
-        .Bind(9, originalHost);
+        .Bind(9, originalHost)
+        .Bind(10, record.subtitle)
+        .Bind(11, record.innerUrl)
+        .Bind(12, std::string(record.next ? "1" : ""));
     const bool stored = insert.Next() == SqliteStatement::Step::Done;
     insert.Reset();  // releases the statement's hold on the file
     if (!stored) return false;
@@ -213,29 +219,32 @@ std::vector<CaptureRecord> CaptureHistory::Load(int limit) {
         database_,
         "SELECT number, url, original, title, class, type, source, user_agent, time,"
         " original_host, forward_outcome, recording_state, recording_path, recording_seconds,"
-        " recording_problem"
+        " recording_problem, subtitle, inner_url, next_item"
         " FROM (SELECT * FROM captures ORDER BY number DESC LIMIT ?) ORDER BY number");
     select.Bind(1, static_cast<int64_t>(limit));
     while (select.Next() == SqliteStatement::Step::Row) {
-        CaptureRecord record{select.Integer(0),
-                             select.Text(1),
-                             select.Text(2),
-                             select.Text(3),
-                             select.Text(4),
-                             select.Text(5),
-                             select.Text(6),
-                             select.Text(7),
-                             select.Integer(8),
-                             select.Text(10),
-                             {}};
+        CaptureRecord record;
+        record.number = select.Integer(0);
+        record.url = select.Text(1);
+        record.original = select.Text(2);
+        record.title = select.Text(3);
+        record.upnpClass = select.Text(4);
+        record.mimeType = select.Text(5);
+        record.source = select.Text(6);
+        record.userAgent = select.Text(7);
+        record.timeMs = select.Integer(8);
         const std::string originalHost = select.Text(9);
         if (!originalHost.empty()) record.original = WithUrlHost(record.url, originalHost);
+        record.forwardOutcome = select.Text(10);
         record.recording.state = select.Text(11);
         record.recording.path = select.Text(12);
         // Whole seconds, written without the locale's decimal mark.
         record.recording.seconds =
             static_cast<double>(std::strtoll(select.Text(13).c_str(), nullptr, 10));
         record.recording.problem = select.Text(14);
+        record.subtitle = select.Text(15);
+        record.innerUrl = select.Text(16);
+        record.next = select.Text(17) == "1";
         records.push_back(std::move(record));
     }
     return records;

@@ -31,6 +31,9 @@ struct CaptureRecord {
     int64_t timeMs = 0;          // when it arrived, in milliseconds since the epoch
     std::string forwardOutcome;  // how "转推" went ("完成", "推送失败：…"), once it did
     CaptureRecording recording;  // its recording, once one was started
+    std::string subtitle;        // the cast's own subtitle address, when it sent one
+    std::string innerUrl;        // the real address inside a wrapped (phone proxy) one
+    bool next = false;           // sent with SetNextAVTransportURI: what plays after
 
     bool operator==(const CaptureRecord&) const = default;
 };

@@ -7,11 +7,13 @@
 #include <cctype>
 
 #include "captures/display_text.h"
+#include "captures/wrapped_address.h"
 
 #include "platform/html_escape.h"
 #include "platform/limits.h"
 #include "platform/media_types.h"
 #include "platform/text_encoding.h"
+#include "platform/text_search.h"
 #include "platform/url_parts.h"
 #include "support/xml_local_names.h"
 
@@ -57,19 +59,24 @@ std::string PlainPath(const std::string& mediaAddress) {
 // "%E7%9B%B4%E6%92%AD.m3u8" as a person reads it; as written when decoding
 // gives no text.
 std::string ReadableSegment(const std::string& segment) {
-    std::string decoded;
-    for (size_t i = 0; i < segment.size(); ++i) {
-        if (segment[i] == '%' && i + 2 < segment.size() &&
-            std::isxdigit(static_cast<unsigned char>(segment[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(segment[i + 2]))) {
-            decoded += static_cast<char>(std::stoi(segment.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += segment[i];
-        }
-    }
+    const std::string decoded = PercentDecoded(segment);
     const bool text = decoded.find('\0') == std::string::npos && ValidUtf8(decoded) == decoded;
     return text ? decoded : segment;
+}
+
+std::string Trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+// Types renderers and apps give subtitle files in a res element.
+bool IsSubtitleType(std::string_view type) {
+    for (std::string_view subtitleType : {"text/srt", "text/x-srt", "application/x-subrip",
+                                          "text/vtt", "text/x-ass", "text/x-ssa", "smi/caption"}) {
+        if (AsciiLower(type) == subtitleType) return true;
+    }
+    return false;
 }
 
 std::string UpnpClassOf(const std::string& mimeType) {
@@ -147,8 +154,22 @@ DidlLiteItem ReadDidlLite(std::string_view metadata) {
     read.title = CutAtCharacter(Unescaped(FindDescendant(from, "title").text().get()),
                                 limits::kMaxCaptureTitleBytes);
     read.upnpClass = CutAtCharacter(FindDescendant(from, "class").text().get(), 128);
-    read.mimeType = CutAtCharacter(
-        MimeTypeOf(FindDescendant(from, "res").attribute("protocolInfo").value()), 128);
+    // The media's type from its first res; a subtitle from a res of a
+    // subtitle type, or from Samsung's sec:CaptionInfoEx / sec:CaptionInfo.
+    std::string subtitle;
+    for (pugi::xml_node res = ElementChild(from, "res"); res; res = res.next_sibling()) {
+        if (LocalName(res) != "res") continue;
+        const std::string type = MimeTypeOf(res.attribute("protocolInfo").value());
+        if (IsSubtitleType(type)) {
+            if (subtitle.empty()) subtitle = Trimmed(res.text().get());
+        } else if (read.mimeType.empty()) {
+            read.mimeType = CutAtCharacter(type, 128);
+        }
+    }
+    for (const char* caption : {"CaptionInfoEx", "CaptionInfo"}) {
+        if (subtitle.empty()) subtitle = Trimmed(FindDescendant(from, caption).text().get());
+    }
+    if (subtitle.size() <= limits::kMaxCaptureAddressBytes) read.subtitle = subtitle;
     return read;
 }
 

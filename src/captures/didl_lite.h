@@ -11,6 +11,7 @@ struct DidlLiteItem {
     std::string title;      // dc:title, at most limits::kMaxCaptureTitleBytes
     std::string upnpClass;  // "object.item.videoItem"
     std::string mimeType;   // from the res element's protocolInfo: "video/mp4"
+    std::string subtitle;   // the subtitle file's address, when the item names one
 };
 
 // Reads the metadata as the SOAP request carried it, entities decoded once.

@@ -9,9 +9,9 @@ const SoapArguments kInstance{{"InstanceID", "0"}};
 
 ActionResult<ActionDone> AvTransportClient::SetAVTransportURI(const std::string& uri,
                                                               const std::string& metadata) const {
-    return Done(service_.Call("SetAVTransportURI", {{"InstanceID", "0"},
-                                                    {"CurrentURI", uri},
-                                                    {"CurrentURIMetaData", metadata}}));
+    return Done(service_.Call(
+        "SetAVTransportURI",
+        {{"InstanceID", "0"}, {"CurrentURI", uri}, {"CurrentURIMetaData", metadata}}));
 }
 
 ActionResult<ActionDone> AvTransportClient::Play(const std::string& speed) const {
@@ -28,8 +28,7 @@ ActionResult<ActionDone> AvTransportClient::Stop() const {
 
 ActionResult<ActionDone> AvTransportClient::Seek(const std::string& unit,
                                                  const std::string& target) const {
-    return Done(
-        service_.Call("Seek", {{"InstanceID", "0"}, {"Unit", unit}, {"Target", target}}));
+    return Done(service_.Call("Seek", {{"InstanceID", "0"}, {"Unit", unit}, {"Target", target}}));
 }
 
 ActionResult<TransportInfo> AvTransportClient::GetTransportInfo() const {
@@ -42,17 +41,18 @@ ActionResult<TransportInfo> AvTransportClient::GetTransportInfo() const {
 ActionResult<PositionInfo> AvTransportClient::GetPositionInfo() const {
     const ActionResult<SoapMessage> answer = service_.Call("GetPositionInfo", kInstance);
     if (!answer) return answer.Failure();
-    return PositionInfo{answer->Value("Track"),    answer->Value("TrackDuration"),
+    return PositionInfo{answer->Value("Track"),         answer->Value("TrackDuration"),
                         answer->Value("TrackMetaData"), answer->Value("TrackURI"),
-                        answer->Value("RelTime"),  answer->Value("AbsTime")};
+                        answer->Value("RelTime"),       answer->Value("AbsTime")};
 }
 
 ActionResult<MediaInfo> AvTransportClient::GetMediaInfo() const {
     const ActionResult<SoapMessage> answer = service_.Call("GetMediaInfo", kInstance);
     if (!answer) return answer.Failure();
-    return MediaInfo{answer->Value("NrTracks"), answer->Value("MediaDuration"),
-                     answer->Value("CurrentURI"), answer->Value("CurrentURIMetaData"),
-                     answer->Value("PlayMedium")};
+    return MediaInfo{answer->Value("NrTracks"),       answer->Value("MediaDuration"),
+                     answer->Value("CurrentURI"),     answer->Value("CurrentURIMetaData"),
+                     answer->Value("PlayMedium"),     answer->Value("NextURI"),
+                     answer->Value("NextURIMetaData")};
 }
 
 }  // namespace vantrel

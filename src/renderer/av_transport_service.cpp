@@ -43,6 +43,26 @@ ActionReply SetAVTransportURI(const ActionContext& context) {
     return {std::string(renderer::kSetUriAnswer), 200, true};
 }
 
+// The item after the current one (the next episode): captured as a cast of
+// its own, marked as the next one, and kept so that GetMediaInfo and Next
+// know it; apps that queue with it go on only when it is accepted.
+ActionReply SetNextAVTransportURI(const ActionContext& context) {
+    const std::string uri = context.request.Argument("NextURI");
+    const std::string metadata = context.request.Argument("NextURIMetaData");
+    if (context.capture && !uri.empty() &&
+        !context.capture(
+            {uri, metadata, context.controller, std::string(context.userAgent), true})) {
+        return FaultReply(UpnpError::ActionFailed);
+    }
+    context.session.SetNextUri(uri, metadata);
+    return Changed(context);
+}
+
+ActionReply Next(const ActionContext& context) {
+    context.session.PlayNext();
+    return Changed(context);
+}
+
 ActionReply Play(const ActionContext& context) {
     context.session.Play(context.request.Argument("Speed"));
     return Changed(context);
@@ -75,8 +95,10 @@ ActionReply GetTransportInfo(const ActionContext& context) {
 ActionReply GetMediaInfo(const ActionContext& context) {
     // An empty MediaDuration is an error to some apps: "0:00:00".
     const std::string duration = RendererSession::TimeText(context.session.Current().duration);
-    return Answer(context, MediaInfoValues({TrackCount(context.session), duration,
-                                            context.session.Uri(), "", "NETWORK"}));
+    const auto [nextUri, nextMetadata] = context.session.NextUri();
+    return Answer(context,
+                  MediaInfoValues({TrackCount(context.session), duration, context.session.Uri(), "",
+                                   "NETWORK", nextUri, nextMetadata}));
 }
 
 ActionReply GetPositionInfo(const ActionContext& context) {
@@ -119,10 +141,10 @@ constexpr std::array kActions{
     ActionEntry{"GetTransportSettings", GetTransportSettings},
     ActionEntry{"GetCurrentTransportActions", GetCurrentTransportActions},
     ActionEntry{"GetDeviceCapabilities", GetDeviceCapabilities},
-    ActionEntry{"Next", Accept},
+    ActionEntry{"Next", Next},
     ActionEntry{"Previous", Accept},
     ActionEntry{"SetPlayMode", Accept},
-    ActionEntry{"SetNextAVTransportURI", Accept},
+    ActionEntry{"SetNextAVTransportURI", SetNextAVTransportURI},
     ActionEntry{"Record", Accept},
     ActionEntry{"SetRecordQualityMode", Accept},
 };

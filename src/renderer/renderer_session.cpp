@@ -10,6 +10,8 @@ void RendererSession::Reset() {
     std::lock_guard lock(mutex_);
     state_ = "STOPPED";
     uri_.clear();
+    nextUri_.clear();
+    nextMetadata_.clear();
     playedSeconds_ = 0;
     volume_ = 50;
     mute_ = false;
@@ -39,11 +41,29 @@ void RendererSession::SetUri(const std::string& uri, const std::string& metadata
     {
         std::lock_guard lock(mutex_);
         uri_ = uri;
+        nextUri_.clear();  // a new current item drops the queued one
+        nextMetadata_.clear();
         playedSeconds_ = 0;
         playingSince_ = std::chrono::steady_clock::now();
         if (state_ != "PLAYING") state_ = "STOPPED";
     }
     if (const auto player = Player()) player->SetUri(uri, metadata);
+}
+
+void RendererSession::SetNextUri(const std::string& uri, const std::string& metadata) {
+    std::lock_guard lock(mutex_);
+    nextUri_ = uri;
+    nextMetadata_ = metadata;
+}
+
+std::pair<std::string, std::string> RendererSession::NextUri() const {
+    std::lock_guard lock(mutex_);
+    return {nextUri_, nextMetadata_};
+}
+
+void RendererSession::PlayNext() {
+    const auto [uri, metadata] = NextUri();
+    if (!uri.empty()) SetUri(uri, metadata);
 }
 
 void RendererSession::Play(const std::string& speed) {
@@ -143,6 +163,7 @@ std::string RendererSession::TimeText(int seconds) {
 std::string RendererSession::AvTransportLastChange() const {
     const RendererPlayback now = Current();
     const std::string uri = HtmlspecialcharsEncode(Uri());
+    const std::string next = HtmlspecialcharsEncode(NextUri().first);
     const std::string duration = TimeText(now.duration);
     return "<Event xmlns=\"urn:schemas-upnp-org:metadata-1-0/AVT/\"><InstanceID val=\"0\">"
            "<TransportState val=\"" +
@@ -152,6 +173,7 @@ std::string RendererSession::AvTransportLastChange() const {
            "<TransportPlaySpeed val=\"" +
            now.speed + "\"/><NumberOfTracks val=\"" + std::string(uri.empty() ? "0" : "1") +
            "\"/><AVTransportURI val=\"" + uri + "\"/><CurrentTrackURI val=\"" + uri +
+           "\"/><NextAVTransportURI val=\"" + (next.empty() ? "NOT_IMPLEMENTED" : next) +
            "\"/><CurrentMediaDuration val=\"" + duration + "\"/><CurrentTrackDuration val=\"" +
            duration +
            "\"/>"

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "renderer/renderer_player.h"
 
@@ -22,6 +23,13 @@ public:
     void AttachPlayer(std::shared_ptr<RendererPlayer> player);
     // A new address: a playing renderer switches to it and keeps playing.
     void SetUri(const std::string& uri, const std::string& metadata = {});
+    // The item to play after the current one (SetNextAVTransportURI);
+    // cleared by a new current one.
+    void SetNextUri(const std::string& uri, const std::string& metadata);
+    // The next item and its metadata; empty when there is none.
+    std::pair<std::string, std::string> NextUri() const;
+    // "Next": the next item becomes the current one; nothing without one.
+    void PlayNext();
     void Play(const std::string& speed = "1");
     void Pause();
     void Stop();
@@ -52,6 +60,8 @@ private:
     mutable std::mutex mutex_;
     std::string state_ = "STOPPED";
     std::string uri_;
+    std::string nextUri_;
+    std::string nextMetadata_;
     int playedSeconds_ = 0;
     std::chrono::steady_clock::time_point playingSince_;
     int volume_ = 50;

@@ -27,15 +27,30 @@ std::string_view TrimActionSpaces(std::string_view text) {
     return text;
 }
 
-// The old reading by text, for bodies that are not well-formed XML.
+// The text of argument `name` in a body that is no well-formed XML, entities
+// decoded; empty when its end tag is missing.
+std::string ArgumentByText(std::string_view raw, const std::string& name) {
+    return HtmlspecialcharsDecode(TextBetween(raw, "<" + name + ">", "</" + name + ">"));
+}
+
+// The old reading by text, for bodies that are not well-formed XML. Some
+// node controllers (upnp-device-client) send Content-Length as a count of
+// characters, so a body with Chinese text arrives cut short: whatever
+// arguments are whole in it still count.
 RendererRequest ParseByText(std::string_view raw) {
     RendererRequest parsed;
-    const std::string body = TextBetween(raw, "Body>", "</s:Body");
-    parsed.action = TrimActionSpaces(TextBetween(body, "<u:", "xmlns"));
-    if (parsed.action == "SetAVTransportURI") {
-        parsed.currentUri =
-            HtmlspecialcharsDecode(TextBetween(ValidUtf8(raw), "<CurrentURI>", "</CurrentURI>"));
+    const std::string text = ValidUtf8(raw);
+    std::string body = TextBetween(text, "Body>", "</s:Body");
+    if (body.empty()) {
+        const size_t start = text.find("Body>");
+        if (start != std::string::npos) body = text.substr(start + 5);
     }
+    parsed.action = TrimActionSpaces(TextBetween(body, "<u:", "xmlns"));
+    for (const char* name : {"CurrentURI", "CurrentURIMetaData", "NextURI", "NextURIMetaData"}) {
+        std::string value = ArgumentByText(text, name);
+        if (!value.empty()) parsed.arguments.emplace(name, std::move(value));
+    }
+    if (parsed.action == "SetAVTransportURI") parsed.currentUri = parsed.Argument("CurrentURI");
     return parsed;
 }
 
@@ -48,8 +63,9 @@ std::string RendererRequest::Argument(const std::string& name) const {
 
 RendererRequest ParseRendererRequest(std::string_view body) {
     // A raw NUL would end the text early and lose the address after it.
-    const std::optional<SoapMessage> message =
-        ReadSoapMessage(ValidUtf8(body), {"InstanceID", "CurrentURI", "CurrentURIMetaData"});
+    const std::optional<SoapMessage> message = ReadSoapMessage(
+        ValidUtf8(body),
+        {"InstanceID", "CurrentURI", "CurrentURIMetaData", "NextURI", "NextURIMetaData"});
     if (!message) return ParseByText(body);
     RendererRequest parsed;
     parsed.action = message->element;

@@ -11,7 +11,8 @@ namespace vantrel {
 struct RendererRequest {
     std::string action;
     std::string currentUri;
-    // The action's arguments by local name (read from well-formed XML only).
+    // The action's arguments by local name; from a body that is no
+    // well-formed XML, the URI arguments found whole in it.
     std::map<std::string, std::string> arguments;
 
     // The argument of that local name; empty when absent.

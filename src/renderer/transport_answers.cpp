@@ -27,15 +27,16 @@ AnswerValues PositionInfoValues(const PositionInfo& answer) {
 }
 
 AnswerValues MediaInfoValues(const MediaInfo& answer) {
-    return {{"NrTracks", answer.trackCount},
-            {"MediaDuration", answer.mediaDuration},
-            {"CurrentURI", answer.currentUri},
-            {"CurrentURIMetaData", answer.currentUriMetaData},
-            {"NextURI", "NOT_IMPLEMENTED"},
-            {"NextURIMetaData", "NOT_IMPLEMENTED"},
-            {"PlayMedium", Or(answer.playMedium, "NETWORK")},
-            {"RecordMedium", "NOT_IMPLEMENTED"},
-            {"WriteStatus", "NOT_IMPLEMENTED"}};
+    return {
+        {"NrTracks", answer.trackCount},
+        {"MediaDuration", answer.mediaDuration},
+        {"CurrentURI", answer.currentUri},
+        {"CurrentURIMetaData", answer.currentUriMetaData},
+        {"NextURI", Or(answer.nextUri, "NOT_IMPLEMENTED")},
+        {"NextURIMetaData", answer.nextUri.empty() ? "NOT_IMPLEMENTED" : answer.nextUriMetaData},
+        {"PlayMedium", Or(answer.playMedium, "NETWORK")},
+        {"RecordMedium", "NOT_IMPLEMENTED"},
+        {"WriteStatus", "NOT_IMPLEMENTED"}};
 }
 
 }  // namespace vantrel

@@ -19,7 +19,8 @@ using AnswerValues = std::vector<std::pair<std::string, std::string>>;
 AnswerValues TransportInfoValues(const TransportInfo& answer);
 // RelCount and AbsCount are never known: the largest count.
 AnswerValues PositionInfoValues(const PositionInfo& answer);
-// NextURI, its metadata, RecordMedium and WriteStatus: NOT_IMPLEMENTED.
+// RecordMedium and WriteStatus, and NextURI and its metadata when there is
+// no next item: NOT_IMPLEMENTED.
 AnswerValues MediaInfoValues(const MediaInfo& answer);
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 
 #include "captures/didl_lite.h"
 #include "captures/display_text.h"
+#include "captures/wrapped_address.h"
 #include "platform/limits.h"
 #include "platform/text_encoding.h"
 #include "platform/url_parts.h"
@@ -89,6 +90,10 @@ bool CaptureList::OnMediaCaptured(const CapturedCast& cast) {
     record.title = metadata.title;
     record.upnpClass = metadata.upnpClass;
     record.mimeType = metadata.mimeType;
+    record.subtitle = WithHostForLoopback(metadata.subtitle, cast.controller);
+    // A phone's own proxy may carry the real address inside its own.
+    record.innerUrl = WithHostForLoopback(InnerAddress(cast.mediaAddress), cast.controller);
+    record.next = cast.next;
     record.source = cast.controller;
     record.userAgent = CutAtCharacter(cast.userAgent, limits::kMaxCaptureUserAgentBytes);
     record.timeMs = NowMs();
@@ -111,8 +116,9 @@ void CaptureList::AddFetched(const std::string& url, const std::string& source) 
 bool CaptureList::Arrive(CaptureRecord record, bool cast) {
     // Every text came from the network: stored and shown as valid UTF-8 only
     // (a User-Agent of raw bytes, a title "&#xD800;" decoded to a surrogate).
-    for (std::string* text : {&record.url, &record.original, &record.title, &record.upnpClass,
-                              &record.mimeType, &record.source, &record.userAgent}) {
+    for (std::string* text :
+         {&record.url, &record.original, &record.title, &record.upnpClass, &record.mimeType,
+          &record.source, &record.userAgent, &record.subtitle, &record.innerUrl}) {
         *text = ValidUtf8UpToNul(*text);
     }
     record.url = KeptAddress(std::move(record.url));

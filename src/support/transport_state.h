@@ -32,6 +32,8 @@ struct MediaInfo {
     std::string currentUri;
     std::string currentUriMetaData;
     std::string playMedium;
+    std::string nextUri;  // empty: the renderer has no next item
+    std::string nextUriMetaData;
 };
 
 }  // namespace vantrel

@@ -280,6 +280,40 @@ TEST(CaptureExportTest, PlaylistAndJsonCarryTitlesAndSenders) {
     EXPECT_EQ(CapturesM3u(withEmpty), CapturesM3u(records));
 }
 
+// What apps send beside the address (a subtitle, a real address inside a
+// wrapped one, the next episode) is kept, shown, and exported.
+TEST_F(CaptureHistoryTest, SubtitlesRealAddressesAndNextItemsAreKept) {
+    const std::string wrapped =
+        "http://127.0.0.1:7000/proxy?src=aHR0cDovLzEyNy4wLjAuMTo4MDAwL3gubTN1OA==";
+    {
+        SniffRun first(Path());
+        CapturedCast cast = Cast(wrapped);
+        cast.metadata =
+            "<DIDL-Lite xmlns:sec=\"http://www.sec.co.kr/\"><item><dc:title>第1集</dc:title>"
+            "<sec:CaptionInfoEx sec:type=\"srt\">http://127.0.0.1:7000/sub.srt"
+            "</sec:CaptionInfoEx></item></DIDL-Lite>";
+        ASSERT_TRUE(first.list.OnMediaCaptured(cast));
+        CapturedCast next = Cast("http://cdn/ep2.m3u8", "第2集");
+        next.next = true;
+        ASSERT_TRUE(first.list.OnMediaCaptured(next));
+        first.view.RunPosted();
+    }
+    SniffRun second(Path());
+    ASSERT_EQ(second.list.Rows().size(), 2u);
+    const CaptureRecord& first = second.list.Rows()[0];
+    // Loopback addresses from the phone are the phone's.
+    EXPECT_EQ(first.url, "http://10.0.0.7:7000/proxy?src=aHR0cDovLzEyNy4wLjAuMTo4MDAwL3gubTN1OA==");
+    EXPECT_EQ(first.innerUrl, "http://10.0.0.7:8000/x.m3u8");
+    EXPECT_EQ(first.subtitle, "http://10.0.0.7:7000/sub.srt");
+    EXPECT_FALSE(first.next);
+    EXPECT_TRUE(second.list.Rows()[1].next);
+    EXPECT_EQ(second.list.Rows()[1].title, "第2集");
+    const std::string json = CapturesJsonArray(second.list.Rows());
+    for (const char* member : {"\"inner\": \"http://10.0.0.7:8000/x.m3u8\"",
+                               "\"subtitle\": \"http://10.0.0.7:7000/sub.srt\"", "\"next\": true"})
+        EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
+}
+
 // A history written by an earlier version (no original_host column) is
 // read as it was and stored into from now on.
 TEST_F(CaptureHistoryTest, AHistoryOfAnEarlierVersionIsKept) {

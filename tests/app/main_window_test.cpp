@@ -199,9 +199,10 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
 
     auto* list = Find<QTreeWidget>("超级列表框1");
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->columnCount(), 7);
+    ASSERT_EQ(list->columnCount(), 8);
     EXPECT_TRUE(list->isColumnHidden(5));  // "转推", shown once a cast was passed on
     EXPECT_TRUE(list->isColumnHidden(6));  // "录制", shown once one was recorded
+    EXPECT_TRUE(list->isColumnHidden(7));  // "附注", shown once a row has a mark
     const char* headers[] = {"序号", "标题", "地址", "来源", "时间"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(list->headerItem()->text(i), QString::fromUtf8(headers[i]));

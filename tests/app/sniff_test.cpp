@@ -39,7 +39,9 @@ protected:
     testing::RawResponse Soap(const std::string& path, const std::string& body) {
         return testing::Soap(session_.SniffingPort(), path, body);
     }
-    static std::string SetUri(const std::string& uri) { return testing::SetUriBody(uri); }
+    static std::string SetUri(const std::string& uri, const std::string& metadata = {}) {
+        return testing::SetUriBody(uri, metadata);
+    }
     static std::string Action(const std::string& action) { return testing::ActionBody(action); }
 
     testing::FakeView view_;
@@ -388,6 +390,25 @@ TEST_F(SniffTest, TheMenuRecordsACaptureAndEveryNewCast) {
     handlers_.OnAutoRecordToggled(false);
     ::unsetenv("XDG_VIDEOS_DIR");
     std::filesystem::remove_all(work);
+}
+
+// A wrapped address's real one and the cast's subtitle are copied from the
+// menu; the row's address stays the one cast.
+TEST_F(SniffTest, TheMenuCopiesTheRealAddressAndTheSubtitle) {
+    handlers_.OnStartStopClicked();
+    Soap(control_, SetUri("http://127.0.0.1:7000/p?url=https%3A%2F%2Fcdn%2Freal.m3u8",
+                          "&lt;DIDL-Lite&gt;&lt;item&gt;&lt;res protocolInfo=&quot;"
+                          "http-get:*:text/srt:*&quot;&gt;https://cdn/real.srt&lt;/res&gt;"
+                          "&lt;/item&gt;&lt;/DIDL-Lite&gt;"));
+    ASSERT_TRUE(view_.RunPostedUntil(2));
+    view_.selectedNumber = 1;
+    handlers_.OnCopyInnerAddressClicked();
+    handlers_.OnCopySubtitleClicked();
+    handlers_.OnCaptureListDoubleClicked();
+    const std::vector<std::string> events = view_.Events();
+    EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+              (std::vector<std::string>{"clipboard https://cdn/real.m3u8", "message 已复制",
+                                        "clipboard https://cdn/real.srt", "message 已复制"}));
 }
 
 // The capture list's menu: copy every address, push the selected one to the

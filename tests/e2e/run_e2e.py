@@ -9,6 +9,7 @@ passed or failed.
 
     tests/netns/lan tests/e2e/run_e2e.py BUILD_DIR
 """
+import base64
 import json
 import math
 import os
@@ -482,10 +483,31 @@ def scenario_sniff(net):
         check(cast.returncode == 0, "the controller's cast failed: " + cast.stdout + cast.stderr)
         line = sniff.stdout.readline().strip()
         check(line == "1 " + media, "sniff printed %r" % line)
+        # Casts as apps send them, through the same npm client: a phone's
+        # proxy address carrying the real one in base64, with a subtitle and a
+        # Chinese title (the client counts characters for Content-Length, so
+        # the body arrives cut short); then the next episode.
+        real = "http://%s:9000/real/ep1.m3u8" % TV_ADDRESS
+        wrapped = "http://127.0.0.1:7000/proxy?src=" + base64.b64encode(real.encode()).decode()
+        subtitle = "http://%s:9000/ep1.srt" % TV_ADDRESS
+        title = "庆余年 第二季 第一集"
+        cast = run(on_tv(["node", os.path.join(HERE, "node", "cast.js"), description_url, wrapped, title,
+                          subtitle]), timeout=30)
+        check(cast.returncode == 0, "the wrapped cast failed: " + cast.stdout + cast.stderr)
+        line = sniff.stdout.readline().strip()
+        shown = wrapped.replace("127.0.0.1", TV_ADDRESS)
+        check(line == "2 %s  真实地址 %s  字幕 %s" % (shown, real, subtitle), "sniff printed %r" % line)
+        cast = run(on_tv(["node", os.path.join(HERE, "node", "cast.js"), description_url,
+                          "http://%s:9000/real/ep2.m3u8" % TV_ADDRESS, "第二集", "--next"]), timeout=30)
+        check(cast.returncode == 0, "the next cast failed: " + cast.stdout + cast.stderr)
+        line = sniff.stdout.readline().strip()
+        check(line == "3 http://%s:9000/real/ep2.m3u8  下一个" % TV_ADDRESS, "sniff printed %r" % line)
     finally:
         sniff.send_signal(signal.SIGTERM)
         sniff.communicate(timeout=10)
     check(sniff.returncode == 0, "sniff exited %d after SIGTERM" % sniff.returncode)
+    kept = [json.loads(line) for line in run([net.vantrel, "captures", "--json"]).stdout.splitlines()]
+    check([c.get("title") for c in kept[-2:]] == [title, "第二集"], "titles kept: %r" % kept[-2:])
 
 
 def scenario_forward(net):
@@ -731,7 +753,11 @@ def main():
     failures = 0
     try:
         net.start_peers()
+        # E2E_ONLY="sniff,forward" runs those scenarios alone (while developing).
+        only = [name for name in os.environ.get("E2E_ONLY", "").split(",") if name]
         for name, scenario in SCENARIOS:
+            if only and name not in only:
+                continue
             started = time.monotonic()
             try:
                 scenario(net)

@@ -21,14 +21,14 @@ inline std::string CastRequest(const std::string& url) {
 }
 
 // A SetAVTransportURI body casting `uri`, with empty metadata.
-inline std::string SetUriBody(const std::string& uri) {
+// `metadata` goes in as written: escape a DIDL-Lite document first.
+inline std::string SetUriBody(const std::string& uri, const std::string& metadata = {}) {
     return "<?xml version=\"1.0\"?><s:Envelope "
            "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
            "<s:Body><u:SetAVTransportURI "
            "xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
            "<InstanceID>0</InstanceID><CurrentURI>" +
-           uri +
-           "</CurrentURI><CurrentURIMetaData>"
+           uri + "</CurrentURI><CurrentURIMetaData>" + metadata +
            "</CurrentURIMetaData></u:SetAVTransportURI></s:Body></s:Envelope>";
 }
 

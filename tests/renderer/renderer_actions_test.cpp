@@ -67,9 +67,15 @@ TEST(AvTransportActionsTest, EachActionAnswersAndMovesThePretendedPlayer) {
         {"GetPositionInfo", "", false, "STOPPED", "<RelTime>0:00:00</RelTime>"},
         {"GetTransportSettings", "", false, "STOPPED", "<PlayMode>NORMAL</PlayMode>"},
         {"GetDeviceCapabilities", "", false, "STOPPED", "<PlayMedia>NETWORK</PlayMedia>"},
-        {"Next", "", false, "STOPPED", "<u:NextResponse"},
-        {"SetNextAVTransportURI", Element("NextURI", "http://v/b"), false, "STOPPED",
+        // Without a next item, Next keeps the current one.
+        {"Next", "", true, "STOPPED", "<u:NextResponse"},
+        {"GetMediaInfo", "", false, "STOPPED", "<NextURI>NOT_IMPLEMENTED</NextURI>"},
+        {"SetNextAVTransportURI", Element("NextURI", "http://v/b"), true, "STOPPED",
          "<u:SetNextAVTransportURIResponse"},
+        {"GetMediaInfo", "", false, "STOPPED", "<NextURI>http://v/b</NextURI>"},
+        {"Next", "", true, "STOPPED", "<u:NextResponse"},
+        {"GetMediaInfo", "", false, "STOPPED", "<CurrentURI>http://v/b</CurrentURI>"},
+        {"GetMediaInfo", "", false, "STOPPED", "<NextURI>NOT_IMPLEMENTED</NextURI>"},
     };
     RendererSession session;
     for (const auto& c : cases) {
@@ -100,6 +106,24 @@ TEST(AvTransportActionsTest, EverySetAVTransportURIIsCapturedBeforeItIsAnswered)
     EXPECT_EQ(outcome.reply->body, renderer::kSetUriAnswer);
     EXPECT_EQ(session.Uri(), "http://127.0.0.1:8080/p.m3u8");
     EXPECT_TRUE(Handle(kAvTransportActions, session, Request("Play")).captured.empty());
+
+    // The next episode is a capture of its own, marked as the next one; the
+    // current item plays on.
+    const Outcome next = Handle(
+        kAvTransportActions, session,
+        Request(
+            "SetNextAVTransportURI",
+            Element("InstanceID", "0") + Element("NextURI", "http://v/ep2.m3u8") +
+                Element("NextURIMetaData", "&lt;DIDL-Lite&gt;&lt;item/&gt;&lt;/DIDL-Lite&gt;")));
+    ASSERT_EQ(next.captured.size(), 1u);
+    EXPECT_EQ(next.captured[0].mediaAddress, "http://v/ep2.m3u8");
+    EXPECT_EQ(next.captured[0].metadata, "<DIDL-Lite><item/></DIDL-Lite>");
+    EXPECT_TRUE(next.captured[0].next);
+    EXPECT_FALSE(outcome.captured[0].next);
+    EXPECT_EQ(session.Uri(), "http://127.0.0.1:8080/p.m3u8");
+    EXPECT_NE(
+        session.AvTransportLastChange().find("<NextAVTransportURI val=\"http://v/ep2.m3u8\"/>"),
+        std::string::npos);
 
     // A cast that could not be kept is refused, so that the app retries.
     const CaptureSink refuse = [](const CapturedCast&) { return false; };

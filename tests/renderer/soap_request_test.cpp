@@ -79,5 +79,53 @@ TEST(ParseRendererRequestTest, FindsActionAndAddressWhateverThePrefixes) {
     }
 }
 
+// upnp-device-client (node) sends Content-Length as the body's count of
+// characters: each Chinese character makes the body arrive two bytes short.
+TEST(ParseRendererRequestTest, BodyCutShortByACharacterCountKeepsWhatIsWhole) {
+    const std::string metadata =
+        "&lt;DIDL-Lite xmlns=&quot;urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/&quot; "
+        "xmlns:dc=&quot;http://purl.org/dc/elements/1.1/&quot; "
+        "xmlns:upnp=&quot;urn:schemas-upnp-org:metadata-1-0/upnp/&quot;&gt;&lt;item "
+        "id=&quot;1&quot; "
+        "parentID=&quot;0&quot; restricted=&quot;1&quot;&gt;&lt;dc:title&gt;TITLE&lt;/dc:title&gt;"
+        "&lt;upnp:class&gt;object.item.videoItem&lt;/upnp:class&gt;&lt;/item&gt;&lt;/DIDL-Lite&gt;";
+    const auto body = [&](const std::string& title) {
+        std::string meta = metadata;
+        meta.replace(meta.find("TITLE"), 5, title);
+        return "<?xml version=\"1.0\"?><s:Envelope "
+               "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+               "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body>"
+               "<u:SetAVTransportURI xmlns:u=\"urn:schemas-upnp-org:service:AVTransport:1\">"
+               "<InstanceID>0</InstanceID><CurrentURI>http://v.example/ep1.m3u8</CurrentURI>"
+               "<CurrentURIMetaData>" +
+               meta + "</CurrentURIMetaData></u:SetAVTransportURI></s:Body></s:Envelope>";
+    };
+    const struct {
+        const char* title;
+        bool metadataWhole;  // the cut leaves </CurrentURIMetaData>
+    } cases[] = {
+        {"第一集", true},                     // 6 bytes short: </s:Envelope> goes
+        {"庆余年 第二季 第一集 高清", true},  // 28 bytes short: into </u:SetAVTransportURI>
+        {"庆余年第二季第一集高清国语中字完整版本在线观看", false},  // into the metadata
+    };
+    for (const auto& c : cases) {
+        const std::string whole = body(c.title);
+        size_t characters = 0;
+        for (char byte : whole) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+        const RendererRequest parsed = ParseRendererRequest(whole.substr(0, characters));
+        EXPECT_EQ(parsed.action, "SetAVTransportURI") << c.title;
+        EXPECT_EQ(parsed.currentUri, "http://v.example/ep1.m3u8") << c.title;
+        const std::string read = parsed.Argument("CurrentURIMetaData");
+        if (c.metadataWhole) {
+            EXPECT_NE(read.find(std::string("<dc:title>") + c.title + "</dc:title>"),
+                      std::string::npos)
+                << c.title << "\n"
+                << read;
+        } else {
+            EXPECT_EQ(read, "") << c.title;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

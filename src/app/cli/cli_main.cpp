@@ -22,6 +22,7 @@
 #include "platform/json_text.h"
 #include "platform/text_search.h"
 #include "renderer/renderer_identity.h"
+#include "session/capture_text.h"
 #include "session/messages.h"
 #include "session/program_diagnosis.h"
 #include "session/push_input.h"
@@ -269,13 +270,16 @@ int Captures(const CommandLine& command) {
     }
     const std::string noAddress(cli_words::kNoAddress.In(LocaleLanguage()));
     for (const CaptureRecord& record : history.Load(command.limit)) {
-        PrintLine(stdout,
-                  command.json
-                      ? CaptureJson(record)
-                      : std::to_string(record.number) + "  " + CaptureTimeText(record.timeMs) +
-                            "  " + DisplayableTitle(record.source) + "  " +
-                            DisplayableTitle(record.title) + (record.title.empty() ? "" : "  ") +
-                            (record.url.empty() ? noAddress : DisplayableTitle(record.url)));
+        if (command.json) {
+            PrintLine(stdout, CaptureJson(record));
+            continue;
+        }
+        std::string line = std::to_string(record.number) + "  " + CaptureTimeText(record.timeMs) +
+                           "  " + DisplayableTitle(record.source) + "  " +
+                           DisplayableTitle(record.title) + (record.title.empty() ? "" : "  ") +
+                           (record.url.empty() ? noAddress : DisplayableTitle(record.url)) +
+                           CaptureExtrasText(record, LocaleLanguage());
+        PrintLine(stdout, line);
     }
     return kExitDone;
 }

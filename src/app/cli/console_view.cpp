@@ -9,6 +9,7 @@
 
 #include "captures/display_text.h"
 #include "platform/json_text.h"
+#include "session/capture_text.h"
 #include "session/player_text.h"
 
 namespace vantrel {
@@ -82,9 +83,10 @@ void ConsoleView::ShowPlayerState(const PlayerState& state) {
 }
 
 void ConsoleView::AppendCaptureRow(const CaptureRecord& record) {
-    const std::string line =
-        json_ ? CaptureJson(record)
-              : std::to_string(record.number) + " " + DisplayableTitle(record.url);
+    const std::string line = json_ ? CaptureJson(record)
+                                   : std::to_string(record.number) + " " +
+                                         DisplayableTitle(record.url) +
+                                         CaptureExtrasText(record, language_);
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
 }

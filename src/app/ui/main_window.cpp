@@ -176,11 +176,12 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
         sniffPage, "编辑框2", {108, 22 + listHeight + 4, 440, kDetailHeight}, kWider | kLower);
     captureDetail_->setReadOnly(true);
     captureDetail_->setPlaceholderText(Tr("选中一行，这里显示它的完整地址、标题和来源"));
-    captureList_->setColumnCount(7);
-    captureList_->setHeaderLabels(
-        {Tr("序号"), Tr("标题"), Tr("地址"), Tr("来源"), Tr("时间"), Tr("转推"), Tr("录制")});
+    captureList_->setColumnCount(8);
+    captureList_->setHeaderLabels({Tr("序号"), Tr("标题"), Tr("地址"), Tr("来源"), Tr("时间"),
+                                   Tr("转推"), Tr("录制"), Tr("附注")});
     captureList_->setColumnHidden(kOutcomeColumn, true);
     captureList_->setColumnHidden(kRecordingColumn, true);
+    captureList_->setColumnHidden(kMarksColumn, true);
     captureList_->setColumnWidth(kRecordingColumn, 190);
     // Every column readable at the start size; the address takes what is
     // left, and the detail pane shows it whole.
@@ -489,6 +490,12 @@ void MainWindow::ShowCaptureMenu(MainHandlers& handlers, const QPoint& at) {
     QMenu menu(this);
     menu.addAction(Tr("复制地址"), [&handlers] { handlers.OnCaptureListDoubleClicked(); })
         ->setEnabled(onRow);
+    // A wrapped address's real one, and the cast's subtitle, when it has them.
+    QTreeWidgetItem* current = captureList_->currentItem();
+    if (current && !current->data(0, kInnerUrlRole).toString().isEmpty())
+        menu.addAction(Tr("复制真实地址"), [&handlers] { handlers.OnCopyInnerAddressClicked(); });
+    if (current && !current->data(0, kSubtitleRole).toString().isEmpty())
+        menu.addAction(Tr("复制字幕地址"), [&handlers] { handlers.OnCopySubtitleClicked(); });
     menu.addAction(Tr("复制全部"), [&handlers] { handlers.OnCopyAllCapturesClicked(); })
         ->setEnabled(anyRow);
     menu.addAction(Tr("推送到当前设备"), [&handlers] { handlers.OnPushCaptureClicked(); })
@@ -514,6 +521,10 @@ void MainWindow::ShowCaptureMenu(MainHandlers& handlers, const QPoint& at) {
     } else {
         menu.addAction(Tr("录制/下载"), [&handlers] { handlers.OnRecordCaptureClicked(); })
             ->setEnabled(hasAddress);
+        if (row && !row->data(0, kInnerUrlRole).toString().isEmpty()) {
+            menu.addAction(Tr("录制真实地址"),
+                           [&handlers] { handlers.OnRecordCaptureClicked(true); });
+        }
     }
     if (!file.isEmpty() && state != QStringLiteral("recording")) {
         menu.addAction(Tr("打开文件"),

@@ -91,6 +91,12 @@ public:
     static constexpr int kOutcomeColumn = 5;
     // Its column of recordings, shown once there is one.
     static constexpr int kRecordingColumn = 6;
+    // Its column of marks (next item, real address, subtitle), shown once a
+    // row has one.
+    static constexpr int kMarksColumn = 7;
+    // A row's real address inside a wrapped one, and its subtitle address.
+    static constexpr int kInnerUrlRole = Qt::UserRole + 5;
+    static constexpr int kSubtitleRole = Qt::UserRole + 6;
     // A row's recording: its state ("recording", "complete", ...) and file.
     static constexpr int kRecordingStateRole = Qt::UserRole + 3;
     static constexpr int kRecordingPathRole = Qt::UserRole + 4;

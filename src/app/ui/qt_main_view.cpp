@@ -24,6 +24,7 @@
 #include "app/ui/translation.h"
 #include "captures/display_text.h"
 #include "platform/display.h"
+#include "session/capture_text.h"
 #include "session/messages.h"
 #include "session/player_text.h"
 
@@ -135,11 +136,13 @@ namespace {
 
 // The detail pane's text: the whole address, title and sender, what the
 // controller sent before the address was rewritten, and its User-Agent.
-QString CaptureDetailText(const CaptureRecord& record) {
+QString CaptureDetailText(const CaptureRecord& record, Language language) {
     const QString join = Tr("：");
     QString text = Tr("地址") + join + QString::fromStdString(record.url);
     if (!record.original.empty())
         text += "\n" + Tr("发送的地址") + join + QString::fromStdString(record.original);
+    for (const auto& [name, address] : CaptureExtraAddresses(record, language))
+        text += "\n" + QString::fromStdString(name) + join + QString::fromStdString(address);
     text += "\n" + Tr("标题") + join + QString::fromStdString(DisplayableTitle(record.title));
     text += "\n" + Tr("来源") + join + QString::fromStdString(record.source);
     if (!record.userAgent.empty())
@@ -164,8 +167,15 @@ void QtMainView::AppendCaptureRow(const CaptureRecord& record) {
             row->setToolTip(3, QString::fromStdString(DisplayableTitle(record.userAgent)));
         if (!record.title.empty())
             row->setToolTip(1, QString::fromStdString(DisplayableTitle(record.title)));
-        row->setData(0, MainWindow::kDetailRole, CaptureDetailText(record));
+        row->setData(0, MainWindow::kDetailRole, CaptureDetailText(record, Speaks()));
         row->setData(2, MainWindow::kUrlRole, QString::fromStdString(record.url));
+        row->setData(0, MainWindow::kInnerUrlRole, QString::fromStdString(record.innerUrl));
+        row->setData(0, MainWindow::kSubtitleRole, QString::fromStdString(record.subtitle));
+        const std::string marks = CaptureMarksText(record, Speaks());
+        if (!marks.empty()) {
+            window_.CaptureList()->setColumnHidden(MainWindow::kMarksColumn, false);
+            row->setText(MainWindow::kMarksColumn, QString::fromStdString(marks));
+        }
         // Kept, but marked: a controller that cast no address (older versions
         // stored such casts).
         if (record.url.empty()) {

@@ -470,6 +470,22 @@
         <translation>Record / download</translation>
     </message>
     <message>
+        <source>录制真实地址</source>
+        <translation>Record the real address</translation>
+    </message>
+    <message>
+        <source>复制真实地址</source>
+        <translation>Copy the real address</translation>
+    </message>
+    <message>
+        <source>复制字幕地址</source>
+        <translation>Copy the subtitle address</translation>
+    </message>
+    <message>
+        <source>附注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
         <source>打开所在文件夹</source>
         <translation>Open the folder</translation>
     </message>

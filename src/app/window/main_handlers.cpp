@@ -184,6 +184,28 @@ void MainHandlers::OnCopyAllCapturesClicked() {
     view_.Tell(messages::kCopied);
 }
 
+std::optional<CaptureRecord> MainHandlers::SelectedCapture() const {
+    const std::optional<int64_t> number = view_.SelectedCaptureNumber();
+    if (!number) return std::nullopt;
+    for (const CaptureRecord& row : session_.Captures().Rows())
+        if (row.number == *number) return row;
+    return std::nullopt;
+}
+
+void MainHandlers::OnCopyInnerAddressClicked() {
+    const std::optional<CaptureRecord> capture = SelectedCapture();
+    if (!capture || capture->innerUrl.empty()) return;
+    view_.CopyToClipboard(capture->innerUrl);
+    view_.Tell(messages::kCopied);
+}
+
+void MainHandlers::OnCopySubtitleClicked() {
+    const std::optional<CaptureRecord> capture = SelectedCapture();
+    if (!capture || capture->subtitle.empty()) return;
+    view_.CopyToClipboard(capture->subtitle);
+    view_.Tell(messages::kCopied);
+}
+
 void MainHandlers::OnPushCaptureClicked() {
     const std::optional<std::string> url = view_.SelectedCaptureUrl();
     if (!url) return;
@@ -219,14 +241,12 @@ void MainHandlers::OnOpenCaptureInPlayer() {
     session_.Here()->Player().SetSpeed(playerSpeed_);
 }
 
-void MainHandlers::OnRecordCaptureClicked() {
-    const std::optional<int64_t> number = view_.SelectedCaptureNumber();
-    if (!number) return;
-    for (const CaptureRecord& row : Captures().Rows()) {
-        if (row.number != *number || row.url.empty()) continue;
-        session_.RecordCapture(row, PushOptionsFor(row.url).headers);
-        return;
-    }
+void MainHandlers::OnRecordCaptureClicked(bool inner) {
+    std::optional<CaptureRecord> capture = SelectedCapture();
+    if (!capture) return;
+    if (inner) capture->url = capture->innerUrl;
+    if (capture->url.empty()) return;
+    session_.RecordCapture(*capture, PushOptionsFor(capture->url).headers);
 }
 
 void MainHandlers::OnStopRecordingClicked() {

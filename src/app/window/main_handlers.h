@@ -48,6 +48,10 @@ public:
     void OnCaptureListDoubleClicked();
     // The capture list's menu: "复制全部" copies every address, one per line.
     void OnCopyAllCapturesClicked();
+    // "复制真实地址", "复制字幕地址": the selected capture's real address
+    // inside a wrapped one, its subtitle's address.
+    void OnCopyInnerAddressClicked();
+    void OnCopySubtitleClicked();
     // "推送到当前设备": push the selected capture to the renderer chosen on
     // the push page.
     void OnPushCaptureClicked();
@@ -63,7 +67,8 @@ public:
     void OnOpenCaptureInPlayer();
     // The capture menu's "录制/下载": the selected capture is recorded into
     // the videos folder, with the request headers kept for its server.
-    void OnRecordCaptureClicked();
+    // `inner`: "录制真实地址", the real address inside a wrapped one.
+    void OnRecordCaptureClicked(bool inner = false);
     // "停止录制": the selected capture's recording stops, keeping what came.
     void OnStopRecordingClicked();
     // "自动录制新投屏" checked or cleared: every new cast is recorded too.
@@ -114,6 +119,8 @@ private:
                  std::string remembered = {});
     // The renderer selected in the device box, if any.
     std::optional<DeviceRecord> SelectedRenderer() const;
+    // The capture of the selected row.
+    std::optional<CaptureRecord> SelectedCapture() const;
     // Passes casts on to the selected renderer, or to none while none is.
     void ForwardToSelected();
     // "转推到：" and the target's name as the device box shows it.
