@@ -1,10 +1,12 @@
 // What the relay reads from the network and from ffprobe: HLS playlists
 // (rewritten against an address from the input), ffprobe's JSON, the
-// start a relayed address carries, and a renderer's time seek.
+// start a relayed address carries, a renderer's time seek, and subtitle
+// files in any character set and format.
 #include "fuzz_input.h"
 #include "media/hls_playlist.h"
 #include "media/media_probe.h"
 #include "media/relayed_position.h"
+#include "media/subtitle_cues.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto parts = vantrel::fuzz::Parts(vantrel::fuzz::Text(data, size), 3);
@@ -16,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vantrel::ReadProbeJson(parts[0]);
     vantrel::RelayedStartSeconds(parts[1]);
     vantrel::ReadTimeSeekStart(parts[2]);
+    vantrel::SubtitleAsSrt(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }
