@@ -126,15 +126,24 @@ std::string DidlLiteFor(const std::string& mediaAddress, const std::string& loca
                       std::to_string(facts->height) + "\"";
     if (facts && facts->sizeBytes > 0)
         attributes += " size=\"" + std::to_string(facts->sizeBytes) + "\"";
+    const std::string subtitle =
+        facts ? HtmlspecialcharsEncode(facts->subtitleAddress) : std::string();
+    const std::string captions =
+        subtitle.empty() ? std::string()
+                         : "<res protocolInfo=\"http-get:*:text/srt:*\">" + subtitle +
+                               "</res><sec:CaptionInfoEx sec:type=\"srt\">" + subtitle +
+                               "</sec:CaptionInfoEx><sec:CaptionInfo sec:type=\"srt\">" + subtitle +
+                               "</sec:CaptionInfo>";
     return "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
            "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-           "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\">"
-           "<item id=\"0\" parentID=\"-1\" restricted=\"1\">"
+           "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\"" +
+           std::string(subtitle.empty() ? "" : " xmlns:sec=\"http://www.sec.co.kr/\"") +
+           "><item id=\"0\" parentID=\"-1\" restricted=\"1\">"
            "<dc:title>" +
            HtmlspecialcharsEncode(title) + "</dc:title><upnp:class>" + UpnpClassOf(mimeType) +
            "</upnp:class><res protocolInfo=\"http-get:*:" + HtmlspecialcharsEncode(mimeType) + ":" +
            HtmlspecialcharsEncode(features) + "\"" + attributes + ">" +
-           HtmlspecialcharsEncode(mediaAddress) + "</res></item></DIDL-Lite>";
+           HtmlspecialcharsEncode(mediaAddress) + "</res>" + captions + "</item></DIDL-Lite>";
 }
 
 DidlLiteItem ReadDidlLite(std::string_view metadata) {

@@ -35,6 +35,9 @@ struct ResourceFacts {
     int width = 0;               // resolution="WxH"
     int height = 0;
     long long sizeBytes = 0;  // size
+    // A UTF-8 SubRip file to show with it: a text/srt res, and Samsung's
+    // sec:CaptionInfoEx and sec:CaptionInfo, where TVs look for subtitles.
+    std::string subtitleAddress;
 };
 std::string DidlLiteFor(const std::string& mediaAddress, const std::string& localPath = {},
                         const std::string& title = {}, const ResourceFacts* facts = nullptr);

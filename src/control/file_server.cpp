@@ -1,7 +1,6 @@
 #include "control/file_server.h"
 
 #include "control/local_file.h"
-#include "control/published_file.h"
 #include "platform/local_addresses.h"
 #include "platform/port_search.h"
 #include "platform/url_parts.h"
@@ -10,7 +9,10 @@ namespace vantrel {
 
 bool FileServer::Start() {
     server_.Route("/1", [this](const ServerRequest& request, ServerResponse& response) {
-        return ServePublishedFile(publishedPath_, request, response);
+        return ServeFile(request, response);
+    });
+    server_.Route("/1.srt", [this](const ServerRequest&, ServerResponse& response) {
+        return ServeSubtitle(response);
     });
     server_.Route("/event", [this](const ServerRequest& request, ServerResponse& response) {
         return ForwardEvent(request, response);
@@ -27,10 +29,47 @@ void FileServer::Stop() {
 
 std::string FileServer::Publish(const std::string& path, const std::string& rendererUrl) {
     publishedPath_.Set(path);
+    {
+        std::lock_guard lock(subtitleMutex_);
+        subtitle_ = {};
+    }
     // The renderer's host, not the text after the base address's last "/":
     // a URLBase ending in "/" would leave nothing to match our address by.
     const std::string local = PickLocalAddress(UrlHost(rendererUrl, false));
     return PublishedAddress(local, port_, TimestampText());
+}
+
+std::string FileServer::PublishSubtitle(std::string srt, const std::string& forPath,
+                                        const std::string& rendererUrl) {
+    const std::string local = PickLocalAddress(UrlHost(rendererUrl, false));
+    // The time stamp makes each subtitle a new address: TVs cache by address.
+    const std::string address =
+        "http://" + local + ":" + std::to_string(port_) + "/1.srt?" + TimestampText();
+    std::lock_guard lock(subtitleMutex_);
+    subtitle_ = {std::make_shared<const std::string>(std::move(srt)), forPath, address};
+    return address;
+}
+
+bool FileServer::ServeFile(const ServerRequest& request, ServerResponse& response) {
+    const std::string path = publishedPath_.Get();
+    if (request.GetHeader("getcaptionInfo.sec") == "1") {
+        std::lock_guard lock(subtitleMutex_);
+        if (subtitle_.srt && subtitle_.forPath == path)
+            response.SetHeader("CaptionInfo.sec", subtitle_.address);
+    }
+    return response.SendFile(path);
+}
+
+bool FileServer::ServeSubtitle(ServerResponse& response) {
+    std::shared_ptr<const std::string> srt;
+    {
+        std::lock_guard lock(subtitleMutex_);
+        srt = subtitle_.srt;
+    }
+    if (!srt) return false;
+    response.SetHeader("Content-Type", "text/srt");
+    response.WriteData(*srt);
+    return true;
 }
 
 void FileServer::SetEventHandler(RouteHandler handler) {

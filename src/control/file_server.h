@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 
@@ -13,8 +15,9 @@ namespace vantrel {
 // firewall rules and users can rely on a small known range.
 inline constexpr int kFileServerFirstPort = 16789;
 
-// The HTTP server that serves the one published local file at "/1", to
-// renderers that were pushed its address, and takes the events of the
+// The HTTP server that serves the one published local file at "/1" (and its
+// subtitle at "/1.srt"), to renderers that were pushed its address, and
+// takes the events of the
 // renderer being watched at "/event". The window and the command line start
 // it the same way.
 //
@@ -38,6 +41,15 @@ public:
     // The file served now; empty before the first publication.
     std::string PublishedPath() const { return publishedPath_.Get(); }
 
+    // Serves `srt` (a UTF-8 SubRip file) at "/1.srt" from now on, as the
+    // subtitle of the published file at `forPath` (empty: of an address the
+    // renderer fetches elsewhere), and returns its address for the renderer
+    // at `rendererUrl`. The published file's answers name it in the
+    // CaptionInfo.sec header to TVs that ask (Samsung: "getcaptionInfo.sec:
+    // 1"). Publishing another file withdraws it.
+    std::string PublishSubtitle(std::string srt, const std::string& forPath,
+                                const std::string& rendererUrl);
+
     // Hands the requests to "/event" to `handler` (an empty one: answers 404
     // from now on). Returns once no request is still in the handler before.
     void SetEventHandler(RouteHandler handler);
@@ -47,11 +59,22 @@ public:
 
 private:
     bool ForwardEvent(const ServerRequest& request, ServerResponse& response);
+    bool ServeFile(const ServerRequest& request, ServerResponse& response);
+    bool ServeSubtitle(ServerResponse& response);
+
+    // The subtitle served at "/1.srt", the file it belongs to, its address.
+    struct Subtitle {
+        std::shared_ptr<const std::string> srt;
+        std::string forPath;
+        std::string address;
+    };
 
     AppServer server_;
     std::shared_mutex eventMutex_;
     RouteHandler eventHandler_;  // guarded by eventMutex_
     SyncedText publishedPath_;
+    std::mutex subtitleMutex_;
+    Subtitle subtitle_;  // guarded by subtitleMutex_
     std::atomic<int> port_{0};
 };
 

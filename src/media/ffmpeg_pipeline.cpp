@@ -6,6 +6,40 @@
 
 namespace vantrel {
 
+namespace {
+
+// A path as a filter's option value inside a filter graph: escaped for the
+// option (\ ' :), then for the graph (\ ' [ ] , ;).
+std::string FilterPath(const std::string& path) {
+    const auto escaped = [](const std::string& text, std::string_view special) {
+        std::string out;
+        for (char c : text) {
+            if (special.find(c) != std::string_view::npos) out += '\\';
+            out += c;
+        }
+        return out;
+    };
+    return escaped(escaped(path, "\\':"), "\\'[],;");
+}
+
+// Scaled to at most 1080p; with the subtitles drawn in at the media's own
+// times (input seeking starts the timestamps at zero, so they are moved to
+// the start and back around the drawing).
+std::string VideoFilter(const PipelineJob& job) {
+    const std::string scale =
+        "scale=w='min(1920,iw)':h='min(1080,ih)':force_original_aspect_ratio="
+        "decrease:force_divisible_by=2";
+    if (job.burnSubtitle.empty()) return scale;
+    const std::string draw =
+        "subtitles=filename=" + FilterPath(job.burnSubtitle) + ":charenc=UTF-8";
+    if (job.startSeconds <= 0) return scale + "," + draw;
+    char start[32];
+    std::snprintf(start, sizeof start, "%.3f", job.startSeconds);
+    return scale + ",setpts=PTS+" + start + "/TB," + draw + ",setpts=PTS-STARTPTS";
+}
+
+}  // namespace
+
 std::vector<std::string> PipelineArguments(const PipelineJob& job) {
     std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error"};
     const std::vector<std::string> options = InputOptions(job.input);
@@ -20,12 +54,9 @@ std::vector<std::string> PipelineArguments(const PipelineJob& job) {
     if (job.transcodeVideo) {
         // High profile 4.1 is what every H.264 TV decodes; never larger than
         // 1080p, never enlarged, even sizes as yuv420p needs.
-        argv.insert(argv.end(),
-                    {"-c:v", "libx264", "-preset", "veryfast", "-crf", "21", "-profile:v", "high",
-                     "-level:v", "4.1", "-pix_fmt", "yuv420p", "-vf",
-                     "scale=w='min(1920,iw)':h='min(1080,ih)':force_original_aspect_ratio="
-                     "decrease:force_divisible_by=2",
-                     "-g", "48"});
+        argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "21",
+                                 "-profile:v", "high", "-level:v", "4.1", "-pix_fmt", "yuv420p",
+                                 "-vf", VideoFilter(job), "-g", "48"});
     } else {
         argv.insert(argv.end(), {"-c:v", "copy"});
     }

@@ -12,6 +12,9 @@ struct PipelineJob {
     bool transcodeVideo = false;  // to H.264 at most 1920×1080, aspect ratio kept; else copied
     bool transcodeAudio = false;  // to AAC stereo; else copied
     double startSeconds = 0;      // where in the media it starts
+    // A UTF-8 SubRip file drawn into the picture (with transcodeVideo), for
+    // TVs that show no subtitle of their own.
+    std::string burnSubtitle;
 };
 
 // ffmpeg's arguments for `job`: the first video and audio streams only

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
+#include "captures/display_text.h"
 #include "media/ffmpeg_input.h"
 #include "platform/child_program.h"
 #include "platform/json_text.h"
+#include "platform/text_encoding.h"
 
 namespace vantrel {
 namespace {
@@ -67,6 +69,10 @@ std::optional<ProbedMedia> ReadProbeJson(std::string_view text) {
             stream.width = IntegerIn(entry, "width");
             stream.height = IntegerIn(entry, "height");
             stream.channels = IntegerIn(entry, "channels");
+            if (const auto tags = entry.find("tags"); tags != entry.end() && tags->is_object()) {
+                stream.language = TextIn(*tags, "language").substr(0, 32);
+                stream.title = CutAtCharacter(ValidUtf8(TextIn(*tags, "title")), 128);
+            }
             info.streams.push_back(std::move(stream));
         }
     }

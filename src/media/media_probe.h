@@ -16,7 +16,9 @@ struct MediaStream {
     std::string codec;  // "h264", "hevc", "aac", "opus", ...
     int width = 0;      // video
     int height = 0;
-    int channels = 0;  // audio
+    int channels = 0;      // audio
+    std::string language;  // its "language" tag: "chi", "eng"; may be empty
+    std::string title;     // its "title" tag: "简体中文"; may be empty
 };
 
 // What a probe learned of the media: container ("matroska,webm",

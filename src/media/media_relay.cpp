@@ -17,6 +17,7 @@
 #include "platform/limits.h"
 #include "platform/local_addresses.h"
 #include "platform/port_search.h"
+#include "platform/temp_file.h"
 #include "platform/text_search.h"
 #include "platform/upstream_stream.h"
 #include "platform/url_parts.h"
@@ -386,6 +387,18 @@ bool Pipeline(const std::shared_ptr<MediaRelay::Entry>& entry,
     job.transcodeVideo = plan.transcodeVideo;
     job.transcodeAudio = plan.transcodeAudio;
     job.startSeconds = startSeconds;
+    // ffmpeg's subtitles filter reads the whole file as it starts, before its
+    // first bytes come: the file may go when this handler returns.
+    std::optional<TempFile> subtitle;
+    if (plan.transcodeVideo && !entry->source.burnSubtitle.empty()) {
+        subtitle = TempFile::Write(entry->source.burnSubtitle, ".srt");
+        if (!subtitle) {
+            entry->SetProblem("the subtitle to burn in could not be written");
+            response.SetStatus(500);
+            return true;
+        }
+        job.burnSubtitle = subtitle->Path();
+    }
 
     auto run = std::make_shared<PipelineRun>();
     run->entry = entry.get();

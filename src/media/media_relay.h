@@ -15,6 +15,8 @@ namespace vantrel {
 struct RelaySource {
     std::string input;                 // a local path, or an http(s) address
     std::vector<std::string> headers;  // header lines sent upstream ("Referer: …")
+    // A UTF-8 SubRip text drawn into the picture when the video is transcoded.
+    std::string burnSubtitle = {};
 };
 
 // Vantrel's relay: an HTTP server of its own (a thread per connection, as

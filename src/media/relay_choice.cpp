@@ -130,6 +130,11 @@ RelayPlan ChooseRelay(const RelayInput& input) {
         step = RelayStep::PassThrough;
     }
     if (input.forced) step = *input.forced;
+    // Subtitles drawn into the picture need the video re-encoded.
+    if (input.burnSubtitle && video) {
+        step = RelayStep::Transcode;
+        plan.transcodeVideo = true;
+    }
     // A stream copied into the relay's container must fit it (FLAC or PCM
     // in MPEG-TS does not): such a stream is re-encoded, and a remux
     // becomes a transcode of that stream.

@@ -27,6 +27,7 @@ struct RelayInput {
     // container is taken as playable, as a push without a probe would).
     std::optional<std::vector<std::string>> sink;
     std::optional<RelayStep> forced;  // --relay=…, or the window's push options
+    bool burnSubtitle = false;        // subtitles drawn into the picture: the video re-encoded
 };
 
 // The choice: the step, what the renderer gets, and what the result says.

@@ -132,6 +132,10 @@ inline constexpr auto kRelayStallTimeout = std::chrono::seconds(30);
 // Connecting upstream, and the upstream answer's head, may take this long.
 inline constexpr auto kRelayUpstreamHeadTimeout = std::chrono::seconds(10);
 
+// A subtitle file, read or fetched whole to be converted; a film's SubRip is
+// a few hundred kilobytes.
+inline constexpr size_t kMaxSubtitleBytes = 4 * 1024 * 1024;
+
 // --- Event subscriptions of the emulated renderer -------------------------
 
 // Subscriptions held at once, and from one host: a controller that

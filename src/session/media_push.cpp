@@ -7,6 +7,7 @@
 #include "control/playback_state.h"
 #include "media/dlna_features.h"
 #include "media/media_probe.h"
+#include "media/subtitle_source.h"
 #include "platform/text_search.h"
 
 namespace vantrel {
@@ -137,18 +138,45 @@ std::optional<Failure> StoppedAtOnce(const DeviceRecord& renderer,
     return std::nullopt;
 }
 
+// The subtitle a push asked for, read and converted; nothing asked, nothing read.
+SubtitleText SubtitleFor(const PushMedia& media, const PushOptions& options,
+                         const std::atomic<bool>* cancel) {
+    if (options.noSubtitle) return {};
+    if (!options.subtitle.empty()) {
+        const std::string lower = AsciiLower(options.subtitle.substr(0, 8));
+        if (lower.starts_with("http://") || lower.starts_with("https://"))
+            return FetchSubtitle(options.subtitle, options.headers, cancel);
+        return ReadSubtitleFile(options.subtitle);
+    }
+    if (!media.isFile) return {};
+    if (options.subtitleStream >= 0)
+        return ExtractSubtitleStream(media.value, options.subtitleStream, cancel);
+    const std::vector<std::string> beside = SubtitleFilesBeside(media.value);
+    return beside.empty() ? SubtitleText{} : ReadSubtitleFile(beside.front());
+}
+
+// How a push shows its subtitle: announced at `address`, or drawn in.
+struct PushSubtitle {
+    std::string address;  // our file server's, announced in the metadata
+    std::string burn;     // the SubRip text the relay's transcode draws in
+};
+
 // One attempt with one plan.
 MediaPushResult Attempt(const DeviceRecord& renderer, const PushMedia& media,
                         const std::string& published, const PushOptions& options,
                         const RelayPlan& plan, const std::optional<ProbedMedia>& info,
                         PushServices services, const std::optional<std::vector<std::string>>& sink,
-                        const std::atomic<bool>* cancel) {
+                        const PushSubtitle& subtitle, const std::atomic<bool>* cancel) {
     MediaPushResult result;
     result.step = plan.step;
     result.done = plan.done;
     result.detail = plan.detail;
     std::optional<ResourceFacts>& facts = result.facts;
     if (info) facts = FactsFor(plan, *info, plan.step == RelayStep::Direct);
+    if (!subtitle.address.empty()) {
+        if (!facts) facts = ResourceFacts{};
+        facts->subtitleAddress = subtitle.address;
+    }
     // A local file's type is the one its name gives, as before, when known.
     if (facts && media.isFile && plan.step == RelayStep::Direct &&
         MimeTypeOfPath(media.value) != "*")
@@ -168,8 +196,9 @@ MediaPushResult Attempt(const DeviceRecord& renderer, const PushMedia& media,
         result.failure = Failure(Failure::Kind::RelayFailed);
         return result;
     }
-    const MediaRelay::Offer offer = services.relay.Add(
-        {media.value, options.headers}, plan, info ? info->durationSeconds : 0, renderer.baseUrl);
+    const MediaRelay::Offer offer =
+        services.relay.Add({media.value, options.headers, subtitle.burn}, plan,
+                           info ? info->durationSeconds : 0, renderer.baseUrl);
     result.address = offer.address;
     result.relayToken = offer.token;
     // The title is the media's, not the relay's "media.ts".
@@ -244,17 +273,45 @@ MediaPushResult PushMediaTo(const DeviceRecord& renderer, const PushMedia& media
     input.forced = options.relay;
     if (media.isFile && input.forced == RelayStep::PassThrough) input.forced = RelayStep::Direct;
 
+    // The subtitle first: one to draw into the picture needs the media probed
+    // and transcoded; one to announce is served by our file server.
+    const SubtitleText subtitleText = SubtitleFor(media, options, cancel);
+    if (cancel && *cancel) {
+        MediaPushResult cancelled;
+        cancelled.failure = Failure(Failure::Kind::Cancelled);
+        return cancelled;
+    }
+    PushSubtitle subtitle;
+    input.burnSubtitle =
+        subtitleText.srt && options.burnSubtitle && options.relay != RelayStep::Direct;
+    if (input.burnSubtitle) {
+        subtitle.burn = *subtitleText.srt;
+    } else if (subtitleText.srt) {
+        subtitle.address = services.files.PublishSubtitle(
+            *subtitleText.srt, media.isFile ? media.value : std::string(), renderer.baseUrl);
+    }
+
     // Probed when it can matter: a local file always (it is quick, and the
     // metadata gains its length and size), an address when a remux or
     // transcode was asked for or its type is one the renderer does not list;
     // any other address goes as it is at once, and is probed only when the
     // renderer refuses it.
-    const bool forcedPipeline =
-        options.relay == RelayStep::Remux || options.relay == RelayStep::Transcode;
+    const bool forcedPipeline = options.relay == RelayStep::Remux ||
+                                options.relay == RelayStep::Transcode || input.burnSubtitle;
     const std::string namedType = MimeTypeOfPath(media.value);
     const bool typeRefused = sink && !TakesEverything(sink) && !SinkAccepts(*sink, namedType);
     std::optional<ProbedMedia> info;
     bool probed = false;
+    const auto withSubtitle = [&](MediaPushResult result) {
+        if (subtitleText.srt) {
+            result.subtitle = subtitleText.name;
+            result.subtitleBurnt = input.burnSubtitle && result.step == RelayStep::Transcode;
+        } else if (!subtitleText.problem.empty()) {
+            result.subtitleProblem = subtitleText.name + ": " + subtitleText.problem;
+        }
+        if (info) result.subtitleStreams = SubtitleStreams(*info);
+        return result;
+    };
     const auto probe = [&]() -> std::optional<Failure> {
         probed = true;
         if (options.relay == RelayStep::Direct) return std::nullopt;
@@ -293,8 +350,8 @@ MediaPushResult PushMediaTo(const DeviceRecord& renderer, const PushMedia& media
         return plan;
     };
     const RelayPlan plan = planFor();
-    MediaPushResult result =
-        Attempt(renderer, media, published, options, plan, info, services, sink, cancel);
+    MediaPushResult result = withSubtitle(
+        Attempt(renderer, media, published, options, plan, info, services, sink, subtitle, cancel));
     // Taken, but is it played? Asked of media the probe read (a heavier
     // step could make it playable), while such a step is left.
     if (result.ok && info && !options.relay && plan.step != RelayStep::Transcode) {
@@ -325,8 +382,8 @@ MediaPushResult PushMediaTo(const DeviceRecord& renderer, const PushMedia& media
     if (!next) return result;
     input.forced = next;
     const RelayPlan fallback = planFor();
-    MediaPushResult second =
-        Attempt(renderer, media, published, options, fallback, info, services, sink, cancel);
+    MediaPushResult second = withSubtitle(Attempt(renderer, media, published, options, fallback,
+                                                  info, services, sink, subtitle, cancel));
     if (!second.ok) return second;
     second.fellBack = true;
     second.refused = result.failure;

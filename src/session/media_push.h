@@ -17,6 +17,12 @@ namespace vantrel {
 struct PushOptions {
     std::optional<RelayStep> relay;    // forced: --relay=…, the window's push options
     std::vector<std::string> headers;  // "Referer: …" lines sent to the source
+    // The subtitle: a file or an http(s) address (a cast's own); empty: a
+    // local video's own file beside it, when it has one.
+    std::string subtitle = {};
+    int subtitleStream = -1;    // instead, the video's own subtitle stream (of SubtitleStreams)
+    bool noSubtitle = false;    // none at all
+    bool burnSubtitle = false;  // drawn into the picture (a transcode), for TVs that show none
 };
 
 // What to push: an address, or a local file our file server serves.
@@ -34,10 +40,14 @@ struct MediaPushResult : PushResult {
     // The renderer refused the first step (`refused` says how) and took this one.
     bool fellBack = false;
     Failure refused;
-    std::string address;                 // what the renderer was given
-    std::string relayToken;              // the relay's offer, when relayed
-    std::string title;                   // the title the metadata gave
-    std::optional<ResourceFacts> facts;  // what the metadata said of the media
+    std::string address;                       // what the renderer was given
+    std::string relayToken;                    // the relay's offer, when relayed
+    std::string title;                         // the title the metadata gave
+    std::optional<ResourceFacts> facts;        // what the metadata said of the media
+    std::string subtitle;                      // the subtitle shown with it: "film.zh.srt"
+    bool subtitleBurnt = false;                // drawn into the picture
+    std::string subtitleProblem;               // why the subtitle asked for is not shown
+    std::vector<MediaStream> subtitleStreams;  // the media's own, when it was probed
 };
 
 // Where a push gets its servers from.

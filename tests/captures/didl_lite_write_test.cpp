@@ -82,5 +82,32 @@ TEST(DidlLiteTest, ProbedFactsDescribeTheResource) {
               "http://10.0.0.2:16790/r/ab/s0/media.ts</res></item></DIDL-Lite>");
 }
 
+// A subtitle goes where TVs look for one: a text/srt res beside the media's,
+// and Samsung's CaptionInfoEx and CaptionInfo; a reader finds it again.
+TEST(DidlLiteTest, ASubtitleIsAnnouncedTheWaysTvsLookForIt) {
+    ResourceFacts facts;
+    facts.subtitleAddress = "http://10.0.0.2:16789/1.srt?20261214&x=1";
+    const std::string didl =
+        DidlLiteFor("http://10.0.0.2:16789/1?20261214", "/films/电影.mkv", {}, &facts);
+    EXPECT_EQ(didl,
+              "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\" "
+              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+              "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\" "
+              "xmlns:sec=\"http://www.sec.co.kr/\">"
+              "<item id=\"0\" parentID=\"-1\" restricted=\"1\">"
+              "<dc:title>电影.mkv</dc:title><upnp:class>object.item.videoItem</upnp:class>"
+              "<res protocolInfo=\"http-get:*:video/x-matroska:DLNA.ORG_OP=01;DLNA.ORG_CI=0;"
+              "DLNA.ORG_FLAGS=01700000000000000000000000000000\">"
+              "http://10.0.0.2:16789/1?20261214</res>"
+              "<res protocolInfo=\"http-get:*:text/srt:*\">"
+              "http://10.0.0.2:16789/1.srt?20261214&amp;x=1</res>"
+              "<sec:CaptionInfoEx sec:type=\"srt\">http://10.0.0.2:16789/1.srt?20261214&amp;x=1"
+              "</sec:CaptionInfoEx><sec:CaptionInfo sec:type=\"srt\">"
+              "http://10.0.0.2:16789/1.srt?20261214&amp;x=1</sec:CaptionInfo></item></DIDL-Lite>");
+    const DidlLiteItem read = ReadDidlLite(didl);
+    EXPECT_EQ(read.mimeType, "video/x-matroska");
+    EXPECT_EQ(read.subtitle, "http://10.0.0.2:16789/1.srt?20261214&x=1");
+}
+
 }  // namespace
 }  // namespace vantrel

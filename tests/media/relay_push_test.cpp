@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/fake_view.h"
+#include "captures/didl_lite.h"
 #include "control/file_server.h"
 #include "helpers/cast_request.h"
 #include "helpers/child_process.h"
@@ -23,10 +24,12 @@
 #include "media/relayed_position.h"
 #include "platform/app_server.h"
 #include "platform/child_program.h"
+#include "platform/html_escape.h"
 #include "platform/http_client.h"
 #include "platform/unique_fd.h"
 #include "renderer/renderer_identity.h"
 #include "session/media_push.h"
+#include "session/push_result_text.h"
 #include "session/session.h"
 
 namespace vantrel {
@@ -103,6 +106,11 @@ public:
         std::lock_guard lock(mutex_);
         return refusals_;
     }
+    // The CurrentURIMetaData of the last SetAVTransportURI, unescaped once.
+    std::string LastMetadata() {
+        std::lock_guard lock(mutex_);
+        return metadata_;
+    }
 
 private:
     static std::string Answer(const std::string& service, const std::string& action,
@@ -121,7 +129,11 @@ private:
             std::string uri = body.substr(start, body.find("</CurrentURI>") - start);
             for (size_t at; (at = uri.find("&amp;")) != std::string::npos;) uri.replace(at, 5, "&");
             const bool typeOk = body.find("http-get:*:video/mp2t:") != std::string::npos;
+            const size_t metaStart = body.find("<CurrentURIMetaData>") + 20;
+            const std::string metadata = HtmlspecialcharsDecode(
+                body.substr(metaStart, body.find("</CurrentURIMetaData>") - metaStart));
             std::lock_guard lock(mutex_);
+            metadata_ = metadata;
             playable_ = typeOk;
             if (!typeOk && !stopsInstead_) {
                 refusals_.push_back(uri);
@@ -191,6 +203,7 @@ private:
     AppServer server_;
     std::mutex mutex_;
     std::string uri_;
+    std::string metadata_;
     Played played_;
     std::vector<std::string> refusals_;
 };
@@ -250,7 +263,16 @@ protected:
         Make(with({"-c:v", "libx264", "-c:a", "aac", "-f", "hls", "-hls_time", "1",
                    "-hls_playlist_type", "vod"}),
              folder + "vod/index.m3u8");
+        Make(with({"-c:v", "libx264", "-c:a", "aac"}), folder + "h264-aac.ts");
         std::ofstream(folder + "corrupt.mkv") << std::string(4096, '\x5a');
+        // Subtitles: one beside the TS film in GBK, a WebVTT on the origin,
+        // and a SubRip stream inside an MKV.
+        std::ofstream(folder + "h264-aac.zh.srt", std::ios::binary)
+            << "1\r\n00:00:00,500 --> 00:00:02,000\r\n\xc4\xe3\xba\xc3\xa3\xac\xca\xc0\xbd\xe7\r\n";
+        std::ofstream(folder + "sub.vtt") << "WEBVTT\n\n00:00.500 --> 00:02.000\n<i>hello</i>\n";
+        Make({"-i", folder + "h264-aac.mkv", "-sub_charenc", "GB18030", "-i",
+              folder + "h264-aac.zh.srt", "-map", "0", "-map", "1", "-c", "copy", "-c:s", "srt"},
+             folder + "with-subtitle.mkv");
         // A certificate authority of the test's own, and the origin's certificate.
         const std::string ca = folder + "ca";
         const std::string host = folder + "origin";
@@ -446,6 +468,109 @@ TEST_F(RelayPushTest, ACastPassedOnIsRelayedAsAPushIs) {
     EXPECT_EQ(tv.LastPlayed().container, "mpegts");
     EXPECT_EQ(tv.LastPlayed().audio, "aac");
     session.Release();
+}
+
+// The SubRip every TV gets for the GBK file "你好，世界" from 0.5 s to 2 s.
+constexpr const char* kHelloSrt =
+    "\xEF\xBB\xBF"
+    "1\r\n00:00:00,500 --> 00:00:02,000\r\n你好，世界\r\n\r\n";
+
+// The subtitle address a TV was given: in a text/srt res, in Samsung's
+// CaptionInfoEx and CaptionInfo, all the same.
+std::string AnnouncedSubtitle(const std::string& metadata) {
+    const DidlLiteItem read = ReadDidlLite(metadata);
+    for (const char* element :
+         {"sec:CaptionInfoEx sec:type=\"srt\">", "sec:CaptionInfo sec:type=\"srt\">",
+          "<res protocolInfo=\"http-get:*:text/srt:*\">"}) {
+        if (metadata.find(element + read.subtitle + "<") == std::string::npos) return "";
+    }
+    return read.subtitle;
+}
+
+// A local film's own subtitle file beside it, in GBK, is announced the ways
+// TVs look for one and served as UTF-8 SubRip; Samsung's CaptionInfo.sec
+// header names it on the film's answers.
+TEST_F(RelayPushTest, ASubtitleBesideTheFilmIsAnnouncedAndServedAsUtf8) {
+    FixtureTv tv;
+    const MediaPushResult pushed = Push(tv, Folder() + "h264-aac.ts", true);
+    ASSERT_TRUE(pushed.ok) << pushed.failure.detail;
+    EXPECT_EQ(pushed.step, RelayStep::Direct);
+    EXPECT_EQ(PushDoneText(pushed, Language::Chinese), "完成（字幕：h264-aac.zh.srt）");
+    const std::string subtitle = AnnouncedSubtitle(tv.LastMetadata());
+    ASSERT_TRUE(
+        subtitle.starts_with("http://127.0.0.1:" + std::to_string(files_.Port()) + "/1.srt?"))
+        << tv.LastMetadata();
+
+    const testing::RawResponse video = testing::Exchange(
+        files_.Port(), testing::Request("HEAD", "/1", "getcaptionInfo.sec: 1\r\n"));
+    EXPECT_EQ(video.status, 200);
+    EXPECT_EQ(video.Header("captioninfo.sec"), subtitle);
+    EXPECT_EQ(
+        testing::Exchange(files_.Port(), testing::Request("HEAD", "/1")).Header("captioninfo.sec"),
+        "");  // only to TVs that ask
+    const testing::RawResponse srt = testing::Exchange(
+        files_.Port(), testing::Request("GET", subtitle.substr(subtitle.find("/1.srt"))));
+    EXPECT_EQ(srt.status, 200);
+    EXPECT_EQ(srt.Header("content-type"), "text/srt");
+    EXPECT_EQ(srt.body, kHelloSrt);
+
+    // Another film without a subtitle: the old one is no longer named.
+    ASSERT_TRUE(Push(tv, Folder() + "with-subtitle.mkv", true, {RelayStep::Remux, {}}).ok);
+    EXPECT_EQ(AnnouncedSubtitle(tv.LastMetadata()), "");
+    EXPECT_EQ(testing::Exchange(files_.Port(),
+                                testing::Request("HEAD", "/1", "getcaptionInfo.sec: 1\r\n"))
+                  .Header("captioninfo.sec"),
+              "");
+}
+
+// The other ways to a subtitle: an address (WebVTT from the origin), a
+// stream inside the film, none at all, drawn into the picture; and one that
+// cannot be read says why while the film plays.
+TEST_F(RelayPushTest, SubtitlesFromAddressesStreamsAndBurntIn) {
+    FixtureTv tv;
+    PushOptions fromAddress;
+    fromAddress.subtitle = Http("/sub.vtt");
+    const MediaPushResult addressed = Push(tv, Http("/h264-aac.ts"), false, fromAddress);
+    ASSERT_TRUE(addressed.ok);
+    EXPECT_EQ(addressed.subtitle, Http("/sub.vtt"));
+    const std::string announced = AnnouncedSubtitle(tv.LastMetadata());
+    ASSERT_FALSE(announced.empty()) << tv.LastMetadata();
+    EXPECT_EQ(HttpRequest(announced),
+              "\xEF\xBB\xBF"
+              "1\r\n00:00:00,500 --> 00:00:02,000\r\n<i>hello</i>\r\n\r\n");
+
+    PushOptions fromStream;
+    fromStream.subtitleStream = 0;
+    const MediaPushResult streamed = Push(tv, Folder() + "with-subtitle.mkv", true, fromStream);
+    ASSERT_TRUE(streamed.ok) << streamed.failure.detail;
+    EXPECT_EQ(streamed.step, RelayStep::Remux);
+    EXPECT_EQ(PushDoneText(streamed, Language::Chinese), "完成（已转封装 MKV→TS；字幕：#1）");
+    ASSERT_EQ(streamed.subtitleStreams.size(), 1u);
+    EXPECT_EQ(SubtitleStreamText(streamed.subtitleStreams[0], 0), "#1 (subrip)");
+    EXPECT_EQ(HttpRequest(AnnouncedSubtitle(tv.LastMetadata())), kHelloSrt);
+
+    PushOptions none;
+    none.noSubtitle = true;
+    ASSERT_TRUE(Push(tv, Folder() + "h264-aac.ts", true, none).ok);
+    EXPECT_EQ(AnnouncedSubtitle(tv.LastMetadata()), "");
+
+    PushOptions burnt;
+    burnt.burnSubtitle = true;
+    const MediaPushResult drawn = Push(tv, Folder() + "h264-aac.ts", true, burnt);
+    ASSERT_TRUE(drawn.ok) << drawn.failure.detail;
+    EXPECT_EQ(drawn.step, RelayStep::Transcode);
+    EXPECT_EQ(PushDoneText(drawn, Language::Chinese),
+              "完成（已转码 H.264→H.264；已烧录字幕：h264-aac.zh.srt）");
+    EXPECT_EQ(AnnouncedSubtitle(tv.LastMetadata()), "");  // drawn, not shown twice
+    EXPECT_EQ(tv.LastPlayed().video, "h264");
+
+    PushOptions missing;
+    missing.subtitle = Http("/missing.srt");
+    const MediaPushResult unusable = Push(tv, Folder() + "h264-aac.ts", true, missing);
+    ASSERT_TRUE(unusable.ok);
+    EXPECT_EQ(PushDoneText(unusable, Language::Chinese),
+              "完成（字幕无法使用：" + Http("/missing.srt") + ": HTTP 404）");
+    EXPECT_TRUE(MediaChildren().empty());
 }
 
 // Failures say why, and leave no child running.

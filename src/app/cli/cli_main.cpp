@@ -18,6 +18,7 @@
 #include "devices/device_order.h"
 #include "diagnosis/report_json.h"
 #include "diagnosis/report_text.h"
+#include "media/subtitle_source.h"
 #include "platform/display.h"
 #include "platform/json_text.h"
 #include "platform/text_search.h"
@@ -151,6 +152,18 @@ int Devices(const CommandLine& command) {
     return kExitDone;
 }
 
+// The video's own text subtitles, when it has some and none is shown.
+std::string SubtitleStreamsHint(const MediaPushResult& result, Language language) {
+    if (!result.subtitle.empty()) return {};
+    std::string streams;
+    for (size_t i = 0; i < result.subtitleStreams.size(); ++i) {
+        if (!IsTextSubtitle(result.subtitleStreams[i])) continue;
+        if (!streams.empty()) streams += language == Language::English ? ", " : "，";
+        streams += SubtitleStreamText(result.subtitleStreams[i], static_cast<int>(i));
+    }
+    return streams.empty() ? streams : Filled(cli_words::kSubtitleStreams.In(language), {streams});
+}
+
 int Push(const CommandLine& command) {
     CliSession session(false, command.interfaceName);
     const PushInput input = ReadPushInput(command.address);
@@ -164,13 +177,18 @@ int Push(const CommandLine& command) {
         session.FindRenderer(command.device, command.waitSeconds, status);
     if (!record) return status;
 
-    if (isFile && !session.Core().ServeFiles()) {
+    // A file, and a subtitle for any address, are served by our file server.
+    if ((isFile || !command.subtitle.empty()) && !session.Core().ServeFiles()) {
         session.View().Tell(messages::kFileServerFailed);
         return kExitFailed;
     }
     PushOptions options;
     options.relay = ReadRelayStep(command.relay);
     options.headers = command.headers;
+    options.subtitle = command.subtitle;
+    options.subtitleStream = command.subtitleStream;
+    options.noSubtitle = command.noSubtitle;
+    options.burnSubtitle = command.burnSubtitle;
     const MediaPushResult result =
         session.Core().PushMedia(*record, {input.value, isFile, {}}, options);
     if (!result.ok) {
@@ -179,7 +197,10 @@ int Push(const CommandLine& command) {
     }
     const Language language = session.View().Speaks();
     session.View().ShowMessage(PushDoneText(result, language));
-    if (!isFile && result.relayToken.empty()) return kExitDone;
+    if (const std::string streams = SubtitleStreamsHint(result, language); !streams.empty())
+        session.View().ShowMessage(streams);
+    const bool subtitleServed = !result.subtitle.empty() && !result.subtitleBurnt;
+    if (!isFile && result.relayToken.empty() && !subtitleServed) return kExitDone;
     // Served from here: the file or the relayed stream lasts until Ctrl-C,
     // and what goes wrong with it meanwhile is said.
     session.View().ShowMessage(

@@ -6,6 +6,10 @@ namespace vantrel::cli_words {
 
 // What the command line says beside the session's messages; "%1", "%2" are
 // filled in (Filled).
+// A video's own text subtitles, when none is shown: "%1" lists them.
+inline constexpr Words kSubtitleStreams{"视频内含字幕：%1；用 --subtitle-stream N 选用",
+                                        "The video has subtitles: %1; choose one with "
+                                        "--subtitle-stream N"};
 inline constexpr Words kServing{"正在提供 %1，按 Ctrl-C 结束", "Serving %1; press Ctrl-C to end"};
 inline constexpr Words kForwardingTo{"转推到 %1", "Forwarding to %1"};
 inline constexpr Words kPlayingHere{"本机播放：每次投屏都在 mpv 中播放",

@@ -105,6 +105,12 @@ constexpr Words kForgetNeedsDevice{"--forget 需要 DEVICE", "--forget needs a D
 constexpr Words kRelayChoices{"--relay 只能是 direct、pass、remux 或 transcode：%1",
                               "--relay takes direct, pass, remux or transcode: %1"};
 constexpr Words kBadHeader{"--header 需要“名称: 值”：%1", "--header needs 'Name: value': %1"};
+constexpr Words kSubtitleNeedsFile{"--subtitle 需要字幕文件或地址",
+                                   "--subtitle needs a subtitle file or address"};
+constexpr Words kSubtitleStreamRange{"--subtitle-stream 需要从 1 起的编号：%1",
+                                     "--subtitle-stream needs a number from 1: %1"};
+constexpr Words kOneSubtitle{"--subtitle、--subtitle-stream 和 --no-subtitle 只能用一个",
+                             "use one of --subtitle, --subtitle-stream and --no-subtitle"};
 constexpr Words kRelayNeedsForward{"--relay 和 --header 要与 --forward 一起用",
                                    "--relay and --header go with --forward"};
 
@@ -154,6 +160,16 @@ std::string UsageText(Language language) {
                "                                            plays when not given), and headers "
                "the\n"
                "                                            media's server wants\n"
+               "       [--subtitle FILE|URL | --subtitle-stream N | --no-subtitle] "
+               "[--burn-subtitle]\n"
+               "                                            the subtitle shown (the video's own "
+               "file\n"
+               "                                            beside it when not given), converted "
+               "to\n"
+               "                                            UTF-8 SRT; --burn-subtitle draws it "
+               "in\n"
+               "                                            (a transcode) for TVs that show "
+               "none\n"
                "  vantrel now-playing DEVICE [--wait SECONDS]\n"
                "                                            print what DEVICE is playing\n"
                "  vantrel sniff [--json]                    pose as the renderer Quorlen and print "
@@ -226,6 +242,10 @@ std::string UsageText(Language language) {
            "       [--relay=direct|pass|remux|transcode] [--header 'Referer: URL']...\n"
            "                                            经何种方式送到 DEVICE（不写时按它能播放的\n"
            "                                            格式选择），以及媒体服务器要求的请求头\n"
+           "       [--subtitle FILE|URL | --subtitle-stream N | --no-subtitle] [--burn-subtitle]\n"
+           "                                            显示的字幕（不写时用视频旁的同名字幕），\n"
+           "                                            转成 UTF-8 SRT；--burn-subtitle 把字幕\n"
+           "                                            烧录进画面（转码），给不显示字幕的电视\n"
            "  vantrel now-playing DEVICE [--wait SECONDS]\n"
            "                                            打印 DEVICE 正在播放的地址\n"
            "  vantrel sniff [--json]                    扮作渲染器 "
@@ -400,6 +420,24 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return Error(kSpeedRange, {text});
             }
             speedGiven = true;
+        } else if (argument == "--subtitle" && command.command == Command::Push) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return Error(kSubtitleNeedsFile);
+            command.subtitle = arguments[++i];
+        } else if (argument == "--subtitle-stream" && command.command == Command::Push) {
+            const std::string text = i + 1 < arguments.size() ? arguments[++i] : "";
+            int stream = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), stream);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+                stream < 1 || stream > 999) {
+                return Error(kSubtitleStreamRange, {text});
+            }
+            command.subtitleStream = stream - 1;
+        } else if (argument == "--no-subtitle" && command.command == Command::Push) {
+            command.noSubtitle = true;
+        } else if (argument == "--burn-subtitle" && command.command == Command::Push) {
+            command.burnSubtitle = true;
         } else if (argument == "--header" && relays) {
             const std::string line = i + 1 < arguments.size() ? arguments[++i] : "";
             if (!IsHeaderLine(line)) return Error(kBadHeader, {line});
@@ -415,6 +453,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         (!command.relay.empty() || !command.headers.empty()))
         return Error(kRelayNeedsForward);
     if (records && !command.relay.empty()) return Error(kNoSuchOption, {name, "--relay"});
+    if ((!command.subtitle.empty()) + (command.subtitleStream >= 0) + command.noSubtitle > 1)
+        return Error(kOneSubtitle);
     if ((command.noVideo || speedGiven) && !command.play) return Error(kPlayOptionsNeedPlay);
 
     // A position may be "-30": only a known option starts with "--".

@@ -53,6 +53,13 @@ struct CommandLine {
     // lines ("Referer: …") sent to the media's server.
     std::string relay;
     std::vector<std::string> headers;
+    // push: the subtitle (--subtitle FILE|URL; --subtitle-stream N, the
+    // video's own N-th, kept from 0 here; --no-subtitle; none of them: the
+    // video's own file beside it), and --burn-subtitle to draw it in.
+    std::string subtitle;
+    int subtitleStream = -1;
+    bool noSubtitle = false;
+    bool burnSubtitle = false;
     // sniff --play: every cast is played here as well; --no-video: sound
     // only; --speed: at this speed (0.5–2).
     bool play = false;
