@@ -205,7 +205,8 @@ void MpvPlayer::Send(const std::string& line) {
     }
 }
 
-bool MpvPlayer::Load(const std::string& url, const std::string& title, bool paused) {
+bool MpvPlayer::Load(const std::string& url, const std::string& title, bool paused,
+                     const std::string& subtitle) {
     std::unique_lock lock(mutex_);
     state_.url = url;
     state_.title = title;
@@ -236,6 +237,11 @@ bool MpvPlayer::Load(const std::string& url, const std::string& title, bool paus
     // cleared in quick succession is never notified at all.
     Send(Command("set_property", "force-media-title", title.empty() ? url : title));
     Send(Command("set_property", "pause", paused));
+    // The cast's own subtitle with the file it belongs to. "append" adds one
+    // item as it is: a list "set" would split the address at its colons.
+    Send(Command("change-list", "sub-files", "clr", ""));
+    if (!subtitle.empty() && IsPlayableAddress(subtitle))
+        Send(Command("change-list", "sub-files", "append", subtitle));
     process_->loadRequest = process_->nextRequest;
     Send(Command("loadfile", url, "replace"));
     lock.unlock();

@@ -77,10 +77,12 @@ public:
     MpvPlayer(const MpvPlayer&) = delete;
     MpvPlayer& operator=(const MpvPlayer&) = delete;
 
-    // Plays `url` titled `title` (paused at its start with `paused`), in
-    // place of anything playing, starting the player process when none
-    // runs. False, with the state Failed and why, when it cannot.
-    bool Load(const std::string& url, const std::string& title, bool paused = false);
+    // Plays `url` titled `title` (paused at its start with `paused`), with
+    // the subtitle file at the address `subtitle` when given, in place of
+    // anything playing, starting the player process when none runs. False,
+    // with the state Failed and why, when it cannot.
+    bool Load(const std::string& url, const std::string& title, bool paused = false,
+              const std::string& subtitle = {});
     void SetPaused(bool paused);
     void TogglePause();
     // Back to idle; the address is kept in the state.

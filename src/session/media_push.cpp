@@ -275,13 +275,17 @@ MediaPushResult PushMediaTo(const DeviceRecord& renderer, const PushMedia& media
 
     // The subtitle first: one to draw into the picture needs the media probed
     // and transcoded; one to announce is served by our file server.
-    const SubtitleText subtitleText = SubtitleFor(media, options, cancel);
+    SubtitleText subtitleText = SubtitleFor(media, options, cancel);
     if (cancel && *cancel) {
         MediaPushResult cancelled;
         cancelled.failure = Failure(Failure::Kind::Cancelled);
         return cancelled;
     }
     PushSubtitle subtitle;
+    if (subtitleText.srt && !options.burnSubtitle && !services.files.IsRunning()) {
+        subtitleText.srt.reset();
+        subtitleText.problem = "the file server does not run";
+    }
     input.burnSubtitle =
         subtitleText.srt && options.burnSubtitle && options.relay != RelayStep::Direct;
     if (input.burnSubtitle) {

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <thread>
 
 #include "captures/didl_lite.h"
 #include "media/media_probe.h"
+#include "media/subtitle_source.h"
 #include "platform/text_search.h"
 #include "platform/user_directories.h"
 
@@ -112,6 +114,10 @@ RecordOutcome RecordMedia(MediaRelay& relay, const RecordRequest& request,
         const std::string title = request.title.empty() ? TitleOf(request.address) : request.title;
         finished = NewRecordingPath(request.folder, title, Now(), mpegTs ? ".ts" : ".mp4");
     }
+    // Fetched now: a signed subtitle address may expire before the end.
+    const SubtitleText subtitle = request.subtitle.empty()
+                                      ? SubtitleText{}
+                                      : FetchSubtitle(request.subtitle, request.headers, stop);
     RecordingJob job;
     job.input = offer.loopbackAddress;
     job.mpegTs = mpegTs;
@@ -155,6 +161,17 @@ RecordOutcome RecordMedia(MediaRelay& relay, const RecordRequest& request,
         outcome.result.problem = why + " (" + outcome.result.problem + ")";
     }
     relay.Remove(offer.token);
+    if (subtitle.srt && !outcome.result.path.empty()) {
+        const std::string path = fs::path(outcome.result.path).replace_extension(".srt").string();
+        std::ofstream file(path, std::ios::binary);
+        if (file << *subtitle.srt && file.flush()) {
+            outcome.subtitlePath = path;
+        } else {
+            outcome.subtitleProblem = path + ": cannot be written";
+        }
+    } else if (!subtitle.problem.empty()) {
+        outcome.subtitleProblem = subtitle.name + ": " + subtitle.problem;
+    }
     return outcome;
 }
 

@@ -21,6 +21,9 @@ struct RecordRequest {
     std::string outputPath;
     std::string folder;
     std::optional<int> variant;  // an HLS variant by number; none: the best
+    // The cast's own subtitle address: kept beside the file, as UTF-8
+    // SubRip of the same name, when the recording keeps one.
+    std::string subtitle;
 };
 
 // How a recording went: the recorder's result, the length of the media
@@ -30,6 +33,8 @@ struct RecordOutcome {
     RecordingResult result;
     double durationSeconds = 0;
     std::vector<std::string> gaps;
+    std::string subtitlePath;     // the subtitle kept beside it
+    std::string subtitleProblem;  // why the subtitle asked for is not
 };
 
 // Records `request` through the relay (so that request headers reach every

@@ -71,8 +71,8 @@ void PlayHere::SetUri(const std::string& uri, const std::string& metadata) {
         Stop();
         return;
     }
-    std::string title = ReadDidlLite(metadata).title;
-    if (title.empty()) title = TitleOf(uri);
+    const DidlLiteItem item = ReadDidlLite(metadata);
+    const std::string title = item.title.empty() ? TitleOf(uri) : item.title;
     const PlayerState now = player_->State();
     bool keepPlaying = false;
     {
@@ -81,15 +81,17 @@ void PlayHere::SetUri(const std::string& uri, const std::string& metadata) {
         keepPlaying = !armed_ && (now.phase == Phase::Loading || now.phase == Phase::Playing);
         armed_ = !keepPlaying;
         title_ = title;
+        subtitle_ = item.subtitle;
         wantPaused_.reset();
     }
-    player_->Load(uri, title, /*paused=*/!keepPlaying);
+    player_->Load(uri, title, /*paused=*/!keepPlaying, item.subtitle);
 }
 
 void PlayHere::Play(const std::string& speed) {
     const std::optional<double> asked = ReadSpeed(speed);
     const PlayerState now = player_->State();
     std::string title;
+    std::string subtitle;
     bool newSpeed = false;
     {
         std::lock_guard lock(mutex_);
@@ -100,10 +102,12 @@ void PlayHere::Play(const std::string& speed) {
         armed_ = false;
         wantPaused_ = false;
         title = title_;
+        subtitle = subtitle_;
     }
     if (newSpeed) player_->SetSpeed(*asked);
     if (!IsUnderWay(now.phase) && !now.url.empty()) {
-        player_->Load(now.url, title, /*paused=*/false);  // after Stop, the end or a failure
+        // After Stop, the end or a failure.
+        player_->Load(now.url, title, /*paused=*/false, subtitle);
     } else {
         player_->SetPaused(false);
     }

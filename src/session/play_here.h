@@ -58,6 +58,7 @@ private:
     mutable std::mutex mutex_;
     bool armed_ = false;                 // guarded: loaded at SetUri, not yet told to play
     std::string title_;                  // guarded: of the address set
+    std::string subtitle_;               // guarded: the address's own subtitle, if any
     std::optional<bool> wantPaused_;     // guarded: a Pause or Play the player has not confirmed
     std::string controllerSpeed_ = "1";  // guarded: the last Speed a controller sent
     std::map<std::string, int64_t> captures_;  // guarded: address → its latest capture

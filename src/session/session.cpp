@@ -236,6 +236,9 @@ MediaPushResult Session::PushMedia(const DeviceRecord& renderer, const vantrel::
         failed.failure = Failure(Failure::Kind::FileServerFailed);
         return failed;
     }
+    // A subtitle for an address is served by the file server as well; without
+    // it the push goes on and says why there is no subtitle.
+    if (!options.subtitle.empty()) ServeFiles();
     MediaPushResult result =
         PushMediaTo(renderer, media, options, {fileServer_, relay_, sinkProtocols_}, cancel);
     if (!result.ok) return result;
@@ -256,6 +259,8 @@ MediaPushResult Session::PushMedia(const DeviceRecord& renderer, const vantrel::
 }
 
 bool Session::ServeFiles() {
+    // Pushes from the window's worker and from 转推 may both be first.
+    std::lock_guard lock(fileServerMutex_);
     return fileServer_.IsRunning() || fileServer_.Start();
 }
 
@@ -345,7 +350,9 @@ bool Session::StartForwarding(const DeviceRecord& target,
     delivery.push = [this, optionsFor = std::move(optionsFor)](const DeviceRecord& to,
                                                                const CaptureRecord& cast,
                                                                const std::atomic<bool>* cancel) {
-        const PushOptions options = optionsFor ? optionsFor(cast.url) : PushOptions{};
+        PushOptions options = optionsFor ? optionsFor(cast.url) : PushOptions{};
+        // The cast's own subtitle, fetched and served by us as UTF-8 SubRip.
+        if (!cast.subtitle.empty()) options.subtitle = cast.subtitle;
         const MediaPushResult result =
             PushMedia(to, {cast.url, false, cast.title}, options, cancel);
         // Kept with the capture as the program's own words.
@@ -397,7 +404,9 @@ void Session::RouteCasts() {
     }
     captures_.SetForward(
         [this, forwarding, here, record, recordHeaders](const CaptureRecord& cast) {
-            if (forwarding) forwarder_.Forward(cast);
+            // The next episode waits its turn on the phone; pushed now, it
+            // would replace the one playing.
+            if (forwarding && !cast.next) forwarder_.Forward(cast);
             if (here) here->NoteCapture(cast.number, cast.url);
             if (record && !cast.url.empty())
                 RecordCapture(cast,
@@ -409,6 +418,7 @@ bool Session::RecordCapture(const CaptureRecord& capture, std::vector<std::strin
     RecordRequest request;
     request.address = capture.url;
     request.title = capture.title;
+    request.subtitle = capture.subtitle;
     request.headers = std::move(headers);
     request.folder = DefaultRecordingFolder();
     return recordings_.Start(capture.number, std::move(request));
@@ -489,14 +499,14 @@ bool Session::IsPlayingHere() const {
 }
 
 bool Session::OpenInPlayer(const std::string& url, const std::string& title,
-                           const PlayerOptions& options) {
+                           const PlayerOptions& options, const std::string& subtitle) {
     std::shared_ptr<PlayHere> here;
     {
         std::lock_guard lock(hereMutex_);
         if (!here_) here_ = MakePlayHere(options);
         here = here_;
     }
-    return here->Player().Load(url, title.empty() ? TitleOf(url) : title);
+    return here->Player().Load(url, title.empty() ? TitleOf(url) : title, false, subtitle);
 }
 
 std::shared_ptr<PlayHere> Session::Here() const {

@@ -172,11 +172,11 @@ public:
     void StartPlayingHere(const PlayerOptions& options);
     void StopPlayingHere();
     bool IsPlayingHere() const;
-    // "在播放器中打开": plays `url` titled `title` in the player, started
-    // with `options` when none runs. False, and why told to the front, when
-    // it cannot.
+    // "在播放器中打开": plays `url` titled `title` (with the subtitle at
+    // `subtitle`, when given) in the player, started with `options` when
+    // none runs. False, and why told to the front, when it cannot.
     bool OpenInPlayer(const std::string& url, const std::string& title,
-                      const PlayerOptions& options);
+                      const PlayerOptions& options, const std::string& subtitle = {});
     // The player, while there is one: for the player window's own controls.
     std::shared_ptr<PlayHere> Here() const;
 
@@ -234,6 +234,7 @@ private:
     EmulatedRenderer renderer_;
     PlaybackMonitor playback_;
     SinkProtocolCache sinkProtocols_;
+    std::mutex fileServerMutex_;  // starting the file server
     FileServer fileServer_;  // "/1" the published file, "/event" playback events
     MediaRelay relay_;
     std::mutex relayedMutex_;

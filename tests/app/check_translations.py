@@ -14,7 +14,8 @@ source = sys.argv[1]
 ts = open(source + "/src/app/ui/vantrel_en.ts", encoding="utf-8").read()
 translated = {unescape(s) for s in re.findall(r"<source>(.*?)</source>", ts)}
 wanted = set()
-for name in ("main_window.cpp", "qt_main_view.cpp", "diagnosis_dialog.cpp", "player_window.cpp"):
+for name in ("main_window.cpp", "qt_main_view.cpp", "diagnosis_dialog.cpp", "player_window.cpp",
+             "push_options_dialog.cpp"):
     code = open(source + "/src/app/ui/" + name, encoding="utf-8").read()
     wanted |= set(re.findall(r'\bTr\("((?:[^"\\]|\\.)*)"\)', code))
     wanted |= set(re.findall(r'\{\w+_, "([^"]+)"\}', code))  # accessible names

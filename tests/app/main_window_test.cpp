@@ -26,6 +26,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QUrl>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -39,6 +40,7 @@
 #include "fake_view.h"
 #include "helpers/capture_server.h"
 #include "helpers/standins.h"
+#include "helpers/test_media.h"
 #include "session/messages.h"
 #include "session/startup.h"
 
@@ -620,6 +622,49 @@ TEST(WindowMemoryTest, PushOptionsAreKeptPerHost) {
         EXPECT_EQ(elsewhere.relay, RelayStep::Transcode);
         EXPECT_TRUE(elsewhere.headers.empty());
     });
+}
+
+// The subtitle chosen in "推送选项…" goes with the film it was chosen for,
+// whose own subtitle streams the dialog lists; burning in is kept.
+TEST(WindowMemoryTest, TheSubtitleChosenGoesWithItsFilm) {
+    const QString settings =
+        QString::fromStdString(::testing::TempDir() + "vantrel-subtitle-options.conf");
+    QFile::remove(settings);
+    const std::string film = ::testing::TempDir() + "vantrel-film-with-subtitle.mkv";
+    const std::string srt = ::testing::TempDir() + "vantrel-film-subtitle.srt";
+    std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:01,000\nhi\n";
+    ASSERT_TRUE(testing::MakeMedia({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                    "testsrc=size=64x48:duration=1", "-i", srt, "-c:v", "mpeg4",
+                                    "-c:s", "srt", "-metadata:s:s:0", "title=简体中文", film}));
+    StartWindow(settings, [&](WindowStart& started) {
+        started.window.AddressEdit()->setText(QString::fromStdString(film));
+        QStringList listed;
+        const std::function<void()> choose = [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* subtitle =
+                dialog ? dialog->findChild<QComboBox*>(QStringLiteral("组合框4")) : nullptr;
+            // The film's own streams come once ffprobe has read it.
+            if (!subtitle || subtitle->findData(QStringLiteral("stream:0")) < 0) {
+                QTimer::singleShot(20, choose);
+                return;
+            }
+            for (int i = 0; i < subtitle->count(); ++i) listed << subtitle->itemText(i);
+            subtitle->setCurrentIndex(subtitle->findData(QStringLiteral("stream:0")));
+            dialog->findChild<QCheckBox*>(QStringLiteral("选择框4"))->setChecked(true);
+            dialog->accept();
+        };
+        QTimer::singleShot(0, choose);
+        started.window.PushOptionsButton()->click();
+        EXPECT_EQ(listed, (QStringList{"自动（视频旁的同名字幕）", "不显示字幕", "选择字幕文件…",
+                                       "内含字幕 #1 简体中文 (subrip)"}));
+        const auto lookup = started.handlers.pushOptions();
+        EXPECT_EQ(lookup(film).subtitleStream, 0);
+        EXPECT_TRUE(lookup(film).burnSubtitle);
+        EXPECT_EQ(lookup("/another/film.mkv").subtitleStream, -1);
+        EXPECT_TRUE(lookup("/another/film.mkv").burnSubtitle);
+    });
+    std::remove(film.c_str());
+    std::remove(srt.c_str());
 }
 
 // English under an English locale (LC_ALL, else LC_MESSAGES, else LANG);

@@ -450,6 +450,23 @@ TEST_F(RelayPushTest, ARendererThatStopsAtOnceGetsTheNextStep) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 8s);
 }
 
+// The SubRip every TV gets for the GBK file "你好，世界" from 0.5 s to 2 s.
+constexpr const char* kHelloSrt =
+    "\xEF\xBB\xBF"
+    "1\r\n00:00:00,500 --> 00:00:02,000\r\n你好，世界\r\n\r\n";
+
+// The subtitle address a TV was given: in a text/srt res, in Samsung's
+// CaptionInfoEx and CaptionInfo, all the same.
+std::string AnnouncedSubtitle(const std::string& metadata) {
+    const DidlLiteItem read = ReadDidlLite(metadata);
+    for (const char* element :
+         {"sec:CaptionInfoEx sec:type=\"srt\">", "sec:CaptionInfo sec:type=\"srt\">",
+          "<res protocolInfo=\"http-get:*:text/srt:*\">"}) {
+        if (metadata.find(element + read.subtitle + "<") == std::string::npos) return "";
+    }
+    return read.subtitle;
+}
+
 // 转推: a phone's cast of an HLS VOD, which the TS-only TV cannot take as
 // it is, reaches it remuxed, and the capture's row says how.
 TEST_F(RelayPushTest, ACastPassedOnIsRelayedAsAPushIs) {
@@ -467,24 +484,24 @@ TEST_F(RelayPushTest, ACastPassedOnIsRelayedAsAPushIs) {
     EXPECT_EQ(view.Events()[1], "outcome 1 完成（已转封装 HLS→TS）");
     EXPECT_EQ(tv.LastPlayed().container, "mpegts");
     EXPECT_EQ(tv.LastPlayed().audio, "aac");
+
+    // A cast's own subtitle goes with it, as UTF-8 SubRip from us; the next
+    // episode is not pushed over the one playing.
+    std::string withSubtitle = DidlLiteFor(Http("/h264-aac.ts"), {}, "第一集");
+    withSubtitle.insert(withSubtitle.find("</item>"),
+                        "<res protocolInfo=\"http-get:*:text/vtt:*\">" + Http("/sub.vtt") + "</res>");
+    EXPECT_EQ(testing::Soap(session.SniffingPort(), std::string(renderer::kAvTransportControlPath),
+                            testing::SetUriBody(Http("/h264-aac.ts"),
+                                                HtmlspecialcharsEncode(withSubtitle)))
+                  .status,
+              200);
+    for (int i = 0; i < 5 && view.Events().size() < 4; ++i) view.RunPostedUntil(4);
+    ASSERT_EQ(view.Events().size(), 4u);
+    EXPECT_EQ(view.Events()[3], "outcome 2 完成（字幕：" + Http("/sub.vtt") + "）");
+    EXPECT_EQ(HttpRequest(AnnouncedSubtitle(tv.LastMetadata())),
+              "\xEF\xBB\xBF"
+              "1\r\n00:00:00,500 --> 00:00:02,000\r\n<i>hello</i>\r\n\r\n");
     session.Release();
-}
-
-// The SubRip every TV gets for the GBK file "你好，世界" from 0.5 s to 2 s.
-constexpr const char* kHelloSrt =
-    "\xEF\xBB\xBF"
-    "1\r\n00:00:00,500 --> 00:00:02,000\r\n你好，世界\r\n\r\n";
-
-// The subtitle address a TV was given: in a text/srt res, in Samsung's
-// CaptionInfoEx and CaptionInfo, all the same.
-std::string AnnouncedSubtitle(const std::string& metadata) {
-    const DidlLiteItem read = ReadDidlLite(metadata);
-    for (const char* element :
-         {"sec:CaptionInfoEx sec:type=\"srt\">", "sec:CaptionInfo sec:type=\"srt\">",
-          "<res protocolInfo=\"http-get:*:text/srt:*\">"}) {
-        if (metadata.find(element + read.subtitle + "<") == std::string::npos) return "";
-    }
-    return read.subtitle;
 }
 
 // A local film's own subtitle file beside it, in GBK, is announced the ways

@@ -42,6 +42,9 @@ void MakeMedia() {
     ASSERT_TRUE(
         testing::MakeMedia(testing::HlsVodArguments((media / "gap" / "index.m3u8").string(), 20)));
     fs::remove(media / "gap" / "index3.ts");
+    std::ofstream(media / "sub.ass")
+        << "[Script Info]\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
+           "MarginV, Effect, Text\nDialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,字幕\n";
     std::ofstream(media / "aes" / "key.bin", std::ios::binary) << "0123456789abcdef";
     std::ofstream(media / "aes" / "key.info") << "key.bin\n"
                                               << (media / "aes" / "key.bin").string() << "\n";
@@ -160,10 +163,12 @@ TEST_F(RecordingTest, AnAddressThatExpiresEndsItWithWhatCame) {
 }
 
 // A site that wants its Referer refuses the recording without it, with the
-// reason, and gives every playlist, segment and key with it.
+// reason, and gives every playlist, segment, key and subtitle with it; the
+// cast's subtitle is kept beside the recording as UTF-8 SubRip.
 TEST_F(RecordingTest, RequestHeadersReachEverySegment) {
     RecordRequest request;
     request.address = Url("/guarded/aes/index.m3u8");
+    request.subtitle = Url("/guarded/sub.ass");
     request.outputPath = (Output() / "guarded.ts").string();
     const RecordOutcome refused = Record(request);
     EXPECT_EQ(refused.result.end, End::Failed);
@@ -171,6 +176,7 @@ TEST_F(RecordingTest, RequestHeadersReachEverySegment) {
         << "[" << refused.result.problem << "]";
     EXPECT_TRUE(refused.result.path.empty());
     EXPECT_FALSE(fs::exists(request.outputPath));
+    EXPECT_FALSE(fs::exists(Output() / "guarded.srt"));
 
     request.headers = {kReferer};
     const RecordOutcome recorded = Record(request);
@@ -180,6 +186,11 @@ TEST_F(RecordingTest, RequestHeadersReachEverySegment) {
     ASSERT_TRUE(kept.info) << kept.problem;
     EXPECT_EQ(kept.info->container, "mpegts");  // as the name asked
     EXPECT_NEAR(kept.info->durationSeconds, 20, 1);
+    EXPECT_EQ(recorded.subtitlePath, (Output() / "guarded.srt").string());
+    std::ifstream subtitle(Output() / "guarded.srt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(subtitle), {}),
+              "\xEF\xBB\xBF"
+              "1\r\n00:00:01,000 --> 00:00:02,500\r\n字幕\r\n\r\n");
 }
 
 // A live stream (a sliding playlist, written as it plays) records until it

@@ -10,6 +10,9 @@ namespace vantrel::cli_words {
 inline constexpr Words kSubtitleStreams{"视频内含字幕：%1；用 --subtitle-stream N 选用",
                                         "The video has subtitles: %1; choose one with "
                                         "--subtitle-stream N"};
+// A recording's subtitle beside it, or why there is none.
+inline constexpr Words kSubtitleKept{"字幕已保存：%1", "Subtitle kept: %1"};
+inline constexpr Words kSubtitleNotKept{"字幕未保存：%1", "Subtitle not kept: %1"};
 inline constexpr Words kServing{"正在提供 %1，按 Ctrl-C 结束", "Serving %1; press Ctrl-C to end"};
 inline constexpr Words kForwardingTo{"转推到 %1", "Forwarding to %1"};
 inline constexpr Words kPlayingHere{"本机播放：每次投屏都在 mpv 中播放",

@@ -52,6 +52,7 @@ int RecordCommand(const CommandLine& command) {
         }
         request.address = capture->url;
         request.title = capture->title;
+        request.subtitle = capture->subtitle;
     } else {
         request.address = command.address;
     }
@@ -109,6 +110,12 @@ int RecordCommand(const CommandLine& command) {
     }
     if (!outcome.gaps.empty()) said += RecordingGapsText(outcome.gaps.size(), language);
     PrintLine(stderr, DisplayableTitle(said));
+    if (!outcome.subtitlePath.empty()) {
+        PrintLine(stderr, Filled(cli_words::kSubtitleKept.In(language), {outcome.subtitlePath}));
+    } else if (!outcome.subtitleProblem.empty()) {
+        PrintLine(stderr, DisplayableTitle(Filled(cli_words::kSubtitleNotKept.In(language),
+                                                  {outcome.subtitleProblem})));
+    }
     if (!result.path.empty()) PrintLine(stdout, result.path);
     switch (result.end) {
         case RecordingResult::End::Complete:

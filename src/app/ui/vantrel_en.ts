@@ -466,6 +466,42 @@
         <translation>Recording</translation>
     </message>
     <message>
+        <source>不显示字幕</source>
+        <translation>No subtitle</translation>
+    </message>
+    <message>
+        <source>内含字幕 %1</source>
+        <translation>Its own subtitle %1</translation>
+    </message>
+    <message>
+        <source>字幕</source>
+        <translation>Subtitle</translation>
+    </message>
+    <message>
+        <source>字幕 (*.srt *.ass *.ssa *.vtt);;所有文件 (*)</source>
+        <translation>Subtitles (*.srt *.ass *.ssa *.vtt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>字幕：</source>
+        <translation>Subtitle:</translation>
+    </message>
+    <message>
+        <source>烧录字幕（转码，给不显示字幕的电视）</source>
+        <translation>Burn the subtitle in (a transcode, for TVs that show none)</translation>
+    </message>
+    <message>
+        <source>自动（视频旁的同名字幕）</source>
+        <translation>Automatic (the file of the same name beside the video)</translation>
+    </message>
+    <message>
+        <source>选择字幕文件</source>
+        <translation>Choose a subtitle file</translation>
+    </message>
+    <message>
+        <source>选择字幕文件…</source>
+        <translation>Choose a subtitle file…</translation>
+    </message>
+    <message>
         <source>录制/下载</source>
         <translation>Record / download</translation>
     </message>

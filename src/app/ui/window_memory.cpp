@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStringListModel>
 
+#include <cstdlib>
 #include <map>
 
 #include "app/ui/main_window.h"
@@ -20,6 +21,7 @@
 #include "app/window/main_handlers.h"
 #include "platform/url_parts.h"
 #include "session/media_push.h"
+#include "session/push_input.h"
 
 namespace vantrel {
 namespace {
@@ -29,6 +31,7 @@ constexpr const char* kRecentAddresses = "recentAddresses";
 constexpr const char* kGeometry = "geometry";
 constexpr const char* kInterface = "interface";
 constexpr const char* kRelay = "relay";
+constexpr const char* kBurnSubtitle = "burnSubtitle";
 constexpr const char* kHeadersGroup = "headers";
 constexpr const char* kPlayHere = "playHere";
 constexpr const char* kPlayerGeometry = "playerGeometry";
@@ -73,12 +76,22 @@ WindowMemory::WindowMemory(MainWindow& window, DeviceCombo& combo, MainHandlers&
                     .value_or(std::vector<std::string>{});
         }
         settings_.endGroup();
-        return [relay, headers](const std::string& address) {
+        const bool burn = settings_.value(kBurnSubtitle, false).toBool();
+        const std::string subtitleFor = subtitleFor_.toStdString();
+        const std::string subtitle = subtitle_.toStdString();
+        return [relay, headers, burn, subtitleFor, subtitle](const std::string& address) {
             PushOptions options;
             options.relay = relay;
+            options.burnSubtitle = burn;
             if (address.find("://") != std::string::npos) {
                 const auto kept = headers.find(UrlHost(address, false));
                 if (kept != headers.end()) options.headers = kept->second;
+            }
+            if (address == subtitleFor) {
+                options.noSubtitle = subtitle == "none";
+                if (subtitle.starts_with("file:")) options.subtitle = subtitle.substr(5);
+                if (subtitle.starts_with("stream:"))
+                    options.subtitleStream = std::atoi(subtitle.c_str() + 7);
             }
             return options;
         };
@@ -142,10 +155,22 @@ void WindowMemory::EditPushOptions() {
     const QString key = HeadersKey(address);
     const QString host =
         key.isEmpty() ? QString() : QString::fromStdString(UrlHost(address, false));
+    // The subtitle belongs to the film or address as a push reads it.
+    const PushInput input = ReadPushInput(address);
+    const QString media = input.kind == PushInput::Kind::Refused
+                              ? QString()
+                              : QString::fromStdString(input.value);
+    const bool file = input.kind == PushInput::Kind::File;
     PushOptionsDialog dialog(&window_, settings_.value(kRelay).toString(), host,
-                             key.isEmpty() ? QString() : settings_.value(key).toString());
+                             key.isEmpty() ? QString() : settings_.value(key).toString(),
+                             media == subtitleFor_ ? subtitle_ : QString(),
+                             settings_.value(kBurnSubtitle, false).toBool(),
+                             file ? media : QString());
     if (dialog.exec() != QDialog::Accepted) return;
     settings_.setValue(kRelay, dialog.Relay());
+    settings_.setValue(kBurnSubtitle, dialog.BurnSubtitle());
+    subtitleFor_ = media;
+    subtitle_ = dialog.Subtitle();
     if (key.isEmpty()) return;
     if (dialog.Headers().trimmed().isEmpty()) {
         settings_.remove(key);

@@ -42,8 +42,9 @@ protected:
 
 private:
     void Remember(const QString& address);
-    // "推送选项…": the dialog, and what it says kept (the step for every
-    // push, the headers for the address's host).
+    // "推送选项…": the dialog, and what it says kept (the step and burning
+    // subtitles in for every push, the headers for the address's host, the
+    // subtitle for the address typed, this run only).
     void EditPushOptions();
     void OfferRecent();
 
@@ -54,6 +55,10 @@ private:
     QSettings settings_;
     QStringListModel* recent_ = nullptr;
     QCompleter* completer_ = nullptr;
+    // The subtitle chosen in "推送选项…" ("none", "file:PATH", "stream:N";
+    // empty: the film's own beside it), for the address it was chosen for.
+    QString subtitleFor_;
+    QString subtitle_;
 };
 
 // The settings file the program uses.

@@ -234,10 +234,14 @@ void MainHandlers::OnOpenCaptureInPlayer() {
     const std::optional<std::string> url = view_.SelectedCaptureUrl();
     if (!url || url->empty()) return;
     std::string title;
-    for (const CaptureRecord& row : Captures().Rows())
-        if (row.url == *url && !row.title.empty()) title = row.title;
+    std::string subtitle;
+    for (const CaptureRecord& row : Captures().Rows()) {
+        if (row.url != *url) continue;
+        if (!row.title.empty()) title = row.title;
+        subtitle = row.subtitle;
+    }
     // Started here when nothing plays yet; a failure reaches the status line.
-    session_.OpenInPlayer(*url, title, view_.PlayerSurface());
+    session_.OpenInPlayer(*url, title, view_.PlayerSurface(), subtitle);
     session_.Here()->Player().SetSpeed(playerSpeed_);
 }
 
