@@ -30,6 +30,14 @@ Json CaptureMap(const CaptureRecord& record) {
     if (!record.innerUrl.empty()) json["inner"] = record.innerUrl;
     if (!record.subtitle.empty()) json["subtitle"] = record.subtitle;
     if (record.next) json["next"] = true;
+    if (record.check.verdict != AddressCheck::Verdict::None) {
+        Json check = Json::object();
+        check["verdict"] = VerdictName(record.check.verdict);
+        if (record.check.status > 0) check["status"] = record.check.status;
+        if (!record.check.detail.empty()) check["detail"] = record.check.detail;
+        if (record.check.timeMs > 0) check["time"] = IsoTime(record.check.timeMs);
+        json["check"] = std::move(check);
+    }
     if (!record.forwardOutcome.empty()) json["forward"] = record.forwardOutcome;
     return json;
 }

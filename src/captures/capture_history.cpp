@@ -49,7 +49,9 @@ constexpr const char* kSchema =
 // "转推" went.
 const char* const kLaterColumns[] = {"original_host",  "forward_outcome",   "recording_state",
                                      "recording_path", "recording_seconds", "recording_problem",
-                                     "subtitle",       "inner_url",         "next_item"};
+                                     "subtitle",       "inner_url",         "next_item",
+                                     "check_state",    "check_status",      "check_detail",
+                                     "check_time"};
 
 // The bytes a row holds, as SQL over the captures table.
 constexpr const char* kRowBytes =
@@ -58,7 +60,7 @@ constexpr const char* kRowBytes =
     " + length(CAST(user_agent AS BLOB)) + length(CAST(original_host AS BLOB))"
     " + length(CAST(forward_outcome AS BLOB)) + length(CAST(recording_path AS BLOB))"
     " + length(CAST(recording_problem AS BLOB)) + length(CAST(subtitle AS BLOB))"
-    " + length(CAST(inner_url AS BLOB)) + 64";
+    " + length(CAST(inner_url AS BLOB)) + length(CAST(check_detail AS BLOB)) + 64";
 
 // How `original` is kept: the host alone when the rest of it is `url`.
 std::string StoredOriginalHost(const CaptureRecord& record) {
@@ -219,7 +221,8 @@ std::vector<CaptureRecord> CaptureHistory::Load(int limit) {
         database_,
         "SELECT number, url, original, title, class, type, source, user_agent, time,"
         " original_host, forward_outcome, recording_state, recording_path, recording_seconds,"
-        " recording_problem, subtitle, inner_url, next_item"
+        " recording_problem, subtitle, inner_url, next_item, check_state, check_status,"
+        " check_detail, check_time"
         " FROM (SELECT * FROM captures ORDER BY number DESC LIMIT ?) ORDER BY number");
     select.Bind(1, static_cast<int64_t>(limit));
     while (select.Next() == SqliteStatement::Step::Row) {
@@ -245,6 +248,10 @@ std::vector<CaptureRecord> CaptureHistory::Load(int limit) {
         record.subtitle = select.Text(15);
         record.innerUrl = select.Text(16);
         record.next = select.Text(17) == "1";
+        record.check.verdict = VerdictNamed(select.Text(18));
+        record.check.status = static_cast<int>(std::strtol(select.Text(19).c_str(), nullptr, 10));
+        record.check.detail = select.Text(20);
+        record.check.timeMs = std::strtoll(select.Text(21).c_str(), nullptr, 10);
         records.push_back(std::move(record));
     }
     return records;
@@ -268,6 +275,20 @@ bool CaptureHistory::SetRecording(int64_t number, const CaptureRecording& record
         .Bind(2, recording.path)
         .Bind(3, std::to_string(static_cast<long long>(recording.seconds)))
         .Bind(4, recording.problem)
+        .Bind(5, number);
+    return update.Next() == SqliteStatement::Step::Done;
+}
+
+bool CaptureHistory::SetCheck(int64_t number, const AddressCheck& check) {
+    std::lock_guard lock(mutex_);
+    if (!inUse_ || (!database_.IsOpen() && !ConnectLocked(kBusyMs))) return false;
+    SqliteStatement update(database_,
+                           "UPDATE captures SET check_state = ?, check_status = ?,"
+                           " check_detail = ?, check_time = ? WHERE number = ?");
+    update.Bind(1, VerdictName(check.verdict))
+        .Bind(2, std::to_string(check.status))
+        .Bind(3, check.detail)
+        .Bind(4, std::to_string(check.timeMs))
         .Bind(5, number);
     return update.Next() == SqliteStatement::Step::Done;
 }

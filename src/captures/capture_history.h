@@ -45,6 +45,8 @@ public:
     // Keeps the state of capture `number`'s recording; false when the file
     // refused.
     bool SetRecording(int64_t number, const CaptureRecording& recording);
+    // Keeps how capture `number`'s address was last found.
+    bool SetCheck(int64_t number, const AddressCheck& check);
     // Recordings the file says run, which no program records any more (the
     // one that did ended): marked "interrupted". Once, when the window starts.
     void MarkRecordingsInterrupted();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "captures/address_check.h"
+
 namespace vantrel {
 
 // One capture of the sniff page: a cast to the emulated renderer, or what
@@ -34,6 +36,7 @@ struct CaptureRecord {
     std::string subtitle;        // the cast's own subtitle address, when it sent one
     std::string innerUrl;        // the real address inside a wrapped (phone proxy) one
     bool next = false;           // sent with SetNextAVTransportURI: what plays after
+    AddressCheck check;          // how "检查地址" last found its address
 
     bool operator==(const CaptureRecord&) const = default;
 };

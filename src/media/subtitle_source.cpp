@@ -120,8 +120,9 @@ SubtitleText FetchSubtitle(const std::string& address, const std::vector<std::st
     const std::string lower = AsciiLower(address.substr(0, 8));
     if (!lower.starts_with("http://") && !lower.starts_with("https://"))
         return Problem(address, "not an http(s) address");
+    // Lines separated, not ended: the client adds its own after them.
     std::string extra;
-    for (const std::string& header : headers) extra += header + "\r\n";
+    for (const std::string& header : headers) extra += (extra.empty() ? "" : "\r\n") + header;
     HttpOutcome outcome;
     HttpRequestParams params;
     params.extraHeaders = &extra;

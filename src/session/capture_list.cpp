@@ -8,6 +8,7 @@
 #include "platform/limits.h"
 #include "platform/text_encoding.h"
 #include "platform/url_parts.h"
+#include "session/capture_text.h"
 #include "session/messages.h"
 #include "session/recording_text.h"
 
@@ -47,6 +48,9 @@ void CaptureList::ShowHistory() {
         view_.AppendCaptureRow(record);
         if (!record.forwardOutcome.empty())
             view_.SetCaptureOutcome(record.number, record.forwardOutcome);
+        if (record.check.verdict != AddressCheck::Verdict::None)
+            view_.ShowAddressCheck(record.number, AddressCheckText(record.check, view_.Speaks()),
+                                   record.check);
         if (!record.recording.state.empty()) {
             view_.ShowRecording(record.number, RecordingStateText(record.recording, view_.Speaks()),
                                 record.recording);
@@ -65,6 +69,19 @@ void CaptureList::OnRecording(int64_t number, const CaptureRecording& recording,
             break;
         }
         view_.ShowRecording(number, text, recording);
+    });
+}
+
+void CaptureList::OnChecked(int64_t number, const AddressCheck& check, const std::string& text) {
+    if (history_ && check.verdict != AddressCheck::Verdict::Checking)
+        history_->SetCheck(number, check);
+    view_.PostToUi([this, number, check, text] {
+        for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
+            if (row->number != number) continue;
+            row->check = check;
+            break;
+        }
+        view_.ShowAddressCheck(number, text, check);
     });
 }
 

@@ -46,6 +46,9 @@ public:
     // step of progress).
     void OnRecording(int64_t number, const CaptureRecording& recording, const std::string& text,
                      bool keep);
+    // Any thread: how capture `number`'s address was found (`text` in the
+    // front's language): shown on its row, kept in the history once done.
+    void OnChecked(int64_t number, const AddressCheck& check, const std::string& text);
     // Any thread: each cast, numbered and stored, also goes to `forward`
     // ("转推"), in arrival order; an empty one forwards nothing.
     void SetForward(std::function<void(const CaptureRecord&)> forward);

@@ -23,4 +23,9 @@ std::vector<std::pair<std::string, std::string>> CaptureExtraAddresses(const Cap
 // that scripts reading it still do.
 std::string CaptureExtrasText(const CaptureRecord& record, Language language);
 
+// How an address was found, for its row and the command line: "可访问（200）",
+// "需要请求头（403）", "已失效（404）", "拒绝访问（500）", "无法连接（timed out）",
+// "检查中…".
+std::string AddressCheckText(const AddressCheck& check, Language language);
+
 }  // namespace vantrel

@@ -1,8 +1,5 @@
 #include "session/session.h"
 
-#include "session/player_text.h"
-#include "session/recording_text.h"
-
 #include <algorithm>
 
 #include "captures/didl_lite.h"
@@ -15,11 +12,13 @@
 #include "platform/url_parts.h"
 #include "renderer/renderer_identity.h"
 #include "renderer/renderer_udn.h"
+#include "session/capture_text.h"
 #include "session/failure_text.h"
 #include "session/messages.h"
 #include "session/player_text.h"
 #include "session/program_diagnosis.h"
 #include "session/push_result_text.h"
+#include "session/recording_text.h"
 
 namespace vantrel {
 namespace {
@@ -422,6 +421,15 @@ bool Session::RecordCapture(const CaptureRecord& capture, std::vector<std::strin
     request.headers = std::move(headers);
     request.folder = DefaultRecordingFolder();
     return recordings_.Start(capture.number, std::move(request));
+}
+
+AddressCheck Session::CheckCapture(const CaptureRecord& capture,
+                                   const std::vector<std::string>& headers,
+                                   const std::atomic<bool>* cancel) {
+    const std::string& address = capture.innerUrl.empty() ? capture.url : capture.innerUrl;
+    const AddressCheck check = CheckAddress(address, headers, capture.userAgent, cancel);
+    captures_.OnChecked(capture.number, check, AddressCheckText(check, front_.Speaks()));
+    return check;
 }
 
 void Session::StopRecording(int64_t capture) {

@@ -186,6 +186,11 @@ public:
     // it, and the history keeps how it ended. False when it records already.
     bool RecordCapture(const CaptureRecord& capture, std::vector<std::string> headers = {});
     void StopRecording(int64_t capture);
+    // "检查地址": checks capture `capture`'s address (its real one inside a
+    // wrapped one) with `headers`, and shows and keeps how it was found.
+    // Blocks: run off the user-interface thread.
+    AddressCheck CheckCapture(const CaptureRecord& capture, const std::vector<std::string>& headers,
+                              const std::atomic<bool>* cancel = nullptr);
     bool IsRecording(int64_t capture) const { return recordings_.IsRecording(capture); }
     // "自动录制新投屏": every cast from now on is recorded as it arrives, with
     // the headers `headersFor` gives for its address (unset: none).
@@ -235,7 +240,7 @@ private:
     PlaybackMonitor playback_;
     SinkProtocolCache sinkProtocols_;
     std::mutex fileServerMutex_;  // starting the file server
-    FileServer fileServer_;  // "/1" the published file, "/event" playback events
+    FileServer fileServer_;       // "/1" the published file, "/event" playback events
     MediaRelay relay_;
     std::mutex relayedMutex_;
     // renderer uuid → its last push, while relayed

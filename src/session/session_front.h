@@ -48,6 +48,10 @@ public:
                                const CaptureRecording& /*recording*/) {}
     // The player here ("本机播放") changed: started, paused, ended, failed.
     virtual void ShowPlayerState(const PlayerState& /*state*/) {}
+    // How capture `number`'s address was found ("可访问（200）"), or that
+    // it is being checked; `text` is in the front's language.
+    virtual void ShowAddressCheck(int64_t /*number*/, const std::string& /*text*/,
+                                  const AddressCheck& /*check*/) {}
 };
 
 }  // namespace vantrel

@@ -26,6 +26,7 @@
 #include "helpers/standins.h"
 #include "helpers/test_media.h"
 #include "media/media_probe.h"
+#include "platform/app_server.h"
 #include "platform/console_command.h"
 #include "platform/text_search.h"
 #include "ssdp/udp_multicast_socket.h"
@@ -561,6 +562,37 @@ TEST(CommandLineTest, SniffPrintsEveryCastAndKeepsIt) {
     EXPECT_EQ(capture.value("from", ""), "127.0.0.1");
     EXPECT_EQ(capture.value("userAgent", ""), "BubbleUPnP/3.7");
     EXPECT_EQ(Lines(Vantrel("captures").output).size(), 2u);
+}
+
+// captures --check: each kept address checked, the result printed and kept.
+TEST(CommandLineTest, CapturesCheckTheirAddresses) {
+    std::filesystem::remove_all(HistoryFolder());
+    AppServer cdn;
+    cdn.RouteOthers([](const ServerRequest& request, ServerResponse& response) {
+        response.SetStatus(request.GetPath() == "/live.m3u8" ? 200 : 404);
+        response.WriteText("#EXTM3U\n");
+        return true;
+    });
+    ASSERT_TRUE(cdn.Start(0));
+    const std::string base = "http://127.0.0.1:" + std::to_string(cdn.Port());
+    {
+        CaptureHistory history;
+        ASSERT_TRUE(history.Open(HistoryFolder() + "/captures.db")) << history.Problem();
+        for (const std::string path : {"/live.m3u8", "/gone.m3u8"}) {
+            CaptureRecord record;
+            record.url = base + path;
+            record.timeMs = 1700000000000;
+            ASSERT_GT(history.Store(record), 0);
+        }
+    }
+    const std::vector<std::string> checked = Lines(Vantrel("captures --check", "C.UTF-8").output);
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_TRUE(checked[0].ends_with(base + "/live.m3u8  可访问（200）")) << checked[0];
+    EXPECT_TRUE(checked[1].ends_with(base + "/gone.m3u8  已失效（404）")) << checked[1];
+    const std::vector<std::string> kept = Lines(Vantrel("captures --json").output);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(ParsedJson(kept[1])["check"].value("verdict", ""), "expired") << kept[1];
+    EXPECT_EQ(ParsedJson(kept[1])["check"].value("status", 0), 404) << kept[1];
 }
 
 // A cast address that holds a line break, ESC or OSC prints as one line with

@@ -78,6 +78,10 @@ public:
                        const CaptureRecording& recording) override {
         Record("recording " + std::to_string(number) + " " + recording.state + " " + text);
     }
+    void ShowAddressCheck(int64_t number, const std::string& text,
+                          const AddressCheck& /*check*/) override {
+        Record("check " + std::to_string(number) + " " + text);
+    }
     void CopyToClipboard(const std::string& text) override { Record("clipboard " + text); }
     std::string StartStopCaption() const override {
         std::lock_guard lock(mutex_);

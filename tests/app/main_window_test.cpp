@@ -201,10 +201,11 @@ TEST_F(MainWindowTest, EveryControlHasItsTextAndGeometry) {
 
     auto* list = Find<QTreeWidget>("超级列表框1");
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->columnCount(), 8);
+    ASSERT_EQ(list->columnCount(), 9);
     EXPECT_TRUE(list->isColumnHidden(5));  // "转推", shown once a cast was passed on
     EXPECT_TRUE(list->isColumnHidden(6));  // "录制", shown once one was recorded
     EXPECT_TRUE(list->isColumnHidden(7));  // "附注", shown once a row has a mark
+    EXPECT_TRUE(list->isColumnHidden(8));  // "地址状态", shown once an address was checked
     const char* headers[] = {"序号", "标题", "地址", "来源", "时间"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(list->headerItem()->text(i), QString::fromUtf8(headers[i]));

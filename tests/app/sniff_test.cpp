@@ -14,6 +14,7 @@
 #include "helpers/listeners.h"
 #include "helpers/raw_http.h"
 #include "helpers/test_media.h"
+#include "platform/app_server.h"
 #include "platform/text_search.h"
 #include "renderer/documents.h"
 #include "renderer/renderer_identity.h"
@@ -409,6 +410,27 @@ TEST_F(SniffTest, TheMenuCopiesTheRealAddressAndTheSubtitle) {
     EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
               (std::vector<std::string>{"clipboard https://cdn/real.m3u8", "message 已复制",
                                         "clipboard https://cdn/real.srt", "message 已复制"}));
+}
+
+// "检查地址" says at once that it checks, then how the address was found,
+// and the history keeps it.
+TEST_F(SniffTest, TheMenuChecksACapturesAddress) {
+    AppServer cdn;
+    cdn.RouteOthers([](const ServerRequest&, ServerResponse& response) {
+        response.SetStatus(404);
+        return true;
+    });
+    ASSERT_TRUE(cdn.Start(0));
+    handlers_.OnStartStopClicked();
+    Soap(control_, SetUri("http://127.0.0.1:" + std::to_string(cdn.Port()) + "/gone.m3u8"));
+    ASSERT_TRUE(view_.RunPostedUntil(2));
+    view_.selectedNumber = 1;
+    handlers_.OnCheckCaptureClicked();
+    ASSERT_TRUE(view_.RunPostedUntil(4));
+    const std::vector<std::string> events = view_.Events();
+    EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+              (std::vector<std::string>{"check 1 检查中…", "check 1 已失效（404）"}));
+    EXPECT_EQ(handlers_.Captures().Rows()[0].check.verdict, AddressCheck::Verdict::Expired);
 }
 
 // The capture list's menu: copy every address, push the selected one to the

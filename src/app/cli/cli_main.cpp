@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/cli/cli_session.h"
 #include "app/cli/cli_words.h"
@@ -281,7 +282,28 @@ int Sniff(const CommandLine& command) {
     return kExitDone;
 }
 
-// captures [--json] [--limit N]: the history, oldest first.
+// captures --check: each capture's address (its real one inside a wrapped
+// one) checked, a few at once, and kept with it.
+void CheckCaptures(std::vector<CaptureRecord>& records, CaptureHistory& history,
+                   const std::vector<std::string>& headers) {
+    constexpr size_t kAtOnce = 4;
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> checkers;
+    for (size_t i = 0; i < std::min(kAtOnce, records.size()); ++i) {
+        checkers.emplace_back([&] {
+            for (size_t at; (at = next++) < records.size();) {
+                CaptureRecord& record = records[at];
+                const std::string& address = record.innerUrl.empty() ? record.url : record.innerUrl;
+                if (address.empty()) continue;
+                record.check = CheckAddress(address, headers, record.userAgent);
+                history.SetCheck(record.number, record.check);
+            }
+        });
+    }
+    for (std::thread& checker : checkers) checker.join();
+}
+
+// captures [--json] [--limit N] [--check]: the history, oldest first.
 int Captures(const CommandLine& command) {
     CaptureHistory history;
     if (!history.Open(DefaultCaptureHistoryPath())) {
@@ -290,7 +312,9 @@ int Captures(const CommandLine& command) {
         return kExitFailed;
     }
     const std::string noAddress(cli_words::kNoAddress.In(LocaleLanguage()));
-    for (const CaptureRecord& record : history.Load(command.limit)) {
+    std::vector<CaptureRecord> records = history.Load(command.limit);
+    if (command.check) CheckCaptures(records, history, command.headers);
+    for (const CaptureRecord& record : records) {
         if (command.json) {
             PrintLine(stdout, CaptureJson(record));
             continue;
@@ -300,6 +324,8 @@ int Captures(const CommandLine& command) {
                            DisplayableTitle(record.title) + (record.title.empty() ? "" : "  ") +
                            (record.url.empty() ? noAddress : DisplayableTitle(record.url)) +
                            CaptureExtrasText(record, LocaleLanguage());
+        if (command.check)
+            line += "  " + DisplayableTitle(AddressCheckText(record.check, LocaleLanguage()));
         PrintLine(stdout, line);
     }
     return kExitDone;

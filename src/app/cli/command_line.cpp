@@ -111,6 +111,9 @@ constexpr Words kSubtitleStreamRange{"--subtitle-stream 需要从 1 起的编号
                                      "--subtitle-stream needs a number from 1: %1"};
 constexpr Words kOneSubtitle{"--subtitle、--subtitle-stream 和 --no-subtitle 只能用一个",
                              "use one of --subtitle, --subtitle-stream and --no-subtitle"};
+constexpr Words kHeaderNeedsCheck{"captures 的 --header 要与 --check 一起用",
+                                  "--header of captures goes with --check"};
+constexpr int kCheckedByDefault = 20;
 constexpr Words kRelayNeedsForward{"--relay 和 --header 要与 --forward 一起用",
                                    "--relay and --header go with --forward"};
 
@@ -196,6 +199,12 @@ std::string UsageText(Language language) {
                "                                            or +S/-S seconds from where it plays\n"
                "  vantrel volume DEVICE [0-100|mute|unmute] set the volume, or print it\n"
                "  vantrel captures [--json] [--limit N]     print the kept captures, oldest first\n"
+               "  vantrel captures --check [--header 'Referer: URL']... [--limit N] [--json]\n"
+               "                                            and check their addresses (the newest "
+               "20):\n"
+               "                                            reachable, needs headers, expired, "
+               "with the\n"
+               "                                            HTTP status\n"
                "  vantrel record ADDRESS|#N [-o FILE] [--header 'Referer: URL']... [--variant N]\n"
                "                                            record ADDRESS, or capture N, to a "
                "file "
@@ -267,6 +276,9 @@ std::string UsageText(Language language) {
            "                                            或从当前位置前后 +S/-S 秒\n"
            "  vantrel volume DEVICE [0-100|mute|unmute] 设置音量，或打印音量\n"
            "  vantrel captures [--json] [--limit N]     打印保存的捕获，旧的在前\n"
+           "  vantrel captures --check [--header 'Referer: URL']... [--limit N] [--json]\n"
+           "                                            并检查它们的地址（最新 20 条）：可访问、\n"
+           "                                            需要请求头、已失效，以及 HTTP 状态\n"
            "  vantrel record ADDRESS|#N [-o FILE] [--header 'Referer: URL']... [--variant N]\n"
            "                                            把 ADDRESS 或第 N "
            "条捕获录制成文件（流直接\n"
@@ -351,6 +363,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool usesNetwork = takesWait;
     const bool relays = command.command == Command::Push || command.command == Command::Sniff ||
                         command.command == Command::Record;
+    bool limitGiven = false;
     const bool records = command.command == Command::Record;
     std::vector<std::string> positional;
     bool speedGiven = false;
@@ -373,6 +386,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 std::from_chars(text.data(), text.data() + text.size(), command.limit);
             if (error != std::errc() || end != text.data() + text.size() || command.limit < 1)
                 return Error(kLimitRange, {text});
+            limitGiven = true;
+        } else if (argument == "--check" && command.command == Command::Captures) {
+            command.check = true;
         } else if (argument == "--follow" && takesFollow) {
             command.follow = true;
         } else if (argument == "--interface" && usesNetwork) {
@@ -438,7 +454,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             command.noSubtitle = true;
         } else if (argument == "--burn-subtitle" && command.command == Command::Push) {
             command.burnSubtitle = true;
-        } else if (argument == "--header" && relays) {
+        } else if (argument == "--header" && (relays || (command.command == Command::Captures))) {
             const std::string line = i + 1 < arguments.size() ? arguments[++i] : "";
             if (!IsHeaderLine(line)) return Error(kBadHeader, {line});
             command.headers.push_back(line);
@@ -453,6 +469,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         (!command.relay.empty() || !command.headers.empty()))
         return Error(kRelayNeedsForward);
     if (records && !command.relay.empty()) return Error(kNoSuchOption, {name, "--relay"});
+    if (command.command == Command::Captures && !command.headers.empty() && !command.check)
+        return Error(kHeaderNeedsCheck);
+    // Each check may take seconds: the newest few unless asked for more.
+    if (command.check && !limitGiven) command.limit = kCheckedByDefault;
     if ((!command.subtitle.empty()) + (command.subtitleStream >= 0) + command.noSubtitle > 1)
         return Error(kOneSubtitle);
     if ((command.noVideo || speedGiven) && !command.play) return Error(kPlayOptionsNeedPlay);

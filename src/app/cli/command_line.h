@@ -42,6 +42,7 @@ struct CommandLine {
     PlaybackCommand playback;
     bool printVolume = false;  // volume without a value
     int limit = 10000;         // captures: the newest this many
+    bool check = false;        // captures --check: their addresses checked (20 unless --limit)
     // Every command on the network: search and listen on this interface only.
     std::string interfaceName;
     // devices --add: the description URL or host[:port] of a renderer that

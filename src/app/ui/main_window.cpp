@@ -176,12 +176,13 @@ MainWindow::MainWindow(DropTarget& dropTarget, QWidget* parent)
         sniffPage, "编辑框2", {108, 22 + listHeight + 4, 440, kDetailHeight}, kWider | kLower);
     captureDetail_->setReadOnly(true);
     captureDetail_->setPlaceholderText(Tr("选中一行，这里显示它的完整地址、标题和来源"));
-    captureList_->setColumnCount(8);
+    captureList_->setColumnCount(9);
     captureList_->setHeaderLabels({Tr("序号"), Tr("标题"), Tr("地址"), Tr("来源"), Tr("时间"),
-                                   Tr("转推"), Tr("录制"), Tr("附注")});
+                                   Tr("转推"), Tr("录制"), Tr("附注"), Tr("地址状态")});
     captureList_->setColumnHidden(kOutcomeColumn, true);
     captureList_->setColumnHidden(kRecordingColumn, true);
     captureList_->setColumnHidden(kMarksColumn, true);
+    captureList_->setColumnHidden(kCheckColumn, true);
     captureList_->setColumnWidth(kRecordingColumn, 190);
     // Every column readable at the start size; the address takes what is
     // left, and the detail pane shows it whole.
@@ -499,6 +500,8 @@ void MainWindow::ShowCaptureMenu(MainHandlers& handlers, const QPoint& at) {
     menu.addAction(Tr("复制全部"), [&handlers] { handlers.OnCopyAllCapturesClicked(); })
         ->setEnabled(anyRow);
     menu.addAction(Tr("推送到当前设备"), [&handlers] { handlers.OnPushCaptureClicked(); })
+        ->setEnabled(onRow);
+    menu.addAction(Tr("检查地址"), [&handlers] { handlers.OnCheckCaptureClicked(); })
         ->setEnabled(onRow);
     menu.addAction(Tr("在播放器中打开"), [&handlers] { handlers.OnOpenCaptureInPlayer(); })
         ->setEnabled(onRow);

@@ -94,6 +94,8 @@ public:
     // Its column of marks (next item, real address, subtitle), shown once a
     // row has one.
     static constexpr int kMarksColumn = 7;
+    // Its column of address checks ("可访问（200）"), shown once one ran.
+    static constexpr int kCheckColumn = 8;
     // A row's real address inside a wrapped one, and its subtitle address.
     static constexpr int kInnerUrlRole = Qt::UserRole + 5;
     static constexpr int kSubtitleRole = Qt::UserRole + 6;

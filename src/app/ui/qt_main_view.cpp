@@ -229,6 +229,27 @@ void QtMainView::ShowRecording(int64_t number, const std::string& text,
     });
 }
 
+void QtMainView::ShowAddressCheck(int64_t number, const std::string& text,
+                                  const AddressCheck& check) {
+    OnWindowThread([this, number, text, check] {
+        QTreeWidget* list = window_.CaptureList();
+        list->setColumnHidden(MainWindow::kCheckColumn, false);
+        for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem* row = list->topLevelItem(i);
+            if (row->text(0).toLongLong() != number) continue;
+            row->setText(MainWindow::kCheckColumn, QString::fromStdString(text));
+            // The headers that worked, and when it was checked.
+            QString tip = QString::fromStdString(text);
+            if (!check.detail.empty() && check.status > 0)
+                tip += QLatin1Char('\n') + QString::fromStdString(check.detail);
+            if (check.timeMs > 0)
+                tip += QLatin1Char('\n') + QString::fromStdString(CaptureTimeText(check.timeMs));
+            row->setToolTip(MainWindow::kCheckColumn, tip);
+            return;
+        }
+    });
+}
+
 void QtMainView::SetForwardChecked(bool checked) {
     OnWindowThread([this, checked] { window_.ForwardBox()->setChecked(checked); });
 }

@@ -41,6 +41,8 @@ public:
     std::optional<std::string> SelectedCaptureUrl() const override;
     std::optional<int64_t> SelectedCaptureNumber() const override;
     // The row's recording column, and what its menu offers.
+    void ShowAddressCheck(int64_t number, const std::string& text,
+                          const AddressCheck& check) override;
     void ShowRecording(int64_t number, const std::string& text,
                        const CaptureRecording& recording) override;
     void CopyToClipboard(const std::string& text) override;

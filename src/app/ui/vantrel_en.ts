@@ -502,6 +502,14 @@
         <translation>Choose a subtitle file…</translation>
     </message>
     <message>
+        <source>地址状态</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>检查地址</source>
+        <translation>Check the address</translation>
+    </message>
+    <message>
         <source>录制/下载</source>
         <translation>Record / download</translation>
     </message>

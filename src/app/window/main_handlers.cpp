@@ -8,6 +8,7 @@
 #include "captures/capture_export.h"
 #include "control/media_query.h"
 #include "devices/device_order.h"
+#include "session/capture_text.h"
 #include "session/messages.h"
 #include "session/push_input.h"
 
@@ -204,6 +205,23 @@ void MainHandlers::OnCopySubtitleClicked() {
     if (!capture || capture->subtitle.empty()) return;
     view_.CopyToClipboard(capture->subtitle);
     view_.Tell(messages::kCopied);
+}
+
+void MainHandlers::OnCheckCaptureClicked() {
+    const std::optional<CaptureRecord> capture = SelectedCapture();
+    if (!capture || (capture->url.empty() && capture->innerUrl.empty())) return;
+    AddressCheck checking;
+    checking.verdict = AddressCheck::Verdict::Checking;
+    session_.Captures().OnChecked(capture->number, checking,
+                                  AddressCheckText(checking, view_.Speaks()));
+    const std::vector<std::string> headers =
+        PushOptionsFor(capture->innerUrl.empty() ? capture->url : capture->innerUrl).headers;
+    worker_.Run(
+        [this, capture = *capture, headers](const std::atomic<bool>& cancel) {
+            session_.CheckCapture(capture, headers, &cancel);
+            return std::string();
+        },
+        [](const std::string&) {});
 }
 
 void MainHandlers::OnPushCaptureClicked() {

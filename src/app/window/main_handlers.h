@@ -52,6 +52,9 @@ public:
     // inside a wrapped one, its subtitle's address.
     void OnCopyInnerAddressClicked();
     void OnCopySubtitleClicked();
+    // "检查地址": the selected capture's address checked off the window's
+    // thread; its row says "检查中…" meanwhile, then how it was found.
+    void OnCheckCaptureClicked();
     // "推送到当前设备": push the selected capture to the renderer chosen on
     // the push page.
     void OnPushCaptureClicked();
