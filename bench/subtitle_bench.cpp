@@ -1,35 +1,21 @@
 // How long a film's subtitle file of 5,000 cues takes to become the UTF-8
 // SubRip a TV is given, for each format and character set it may come in:
 // the median and the slowest of 20 conversions each.
-#include <iconv.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "helpers/encoded_text.h"
 #include "media/subtitle_cues.h"
 
 namespace {
 
+using vantrel::testing::Encoded;
+
 constexpr int kCues = 5000;
 constexpr int kRuns = 20;
-
-std::string Encoded(const std::string& text, const char* charset) {
-    const std::unique_ptr<void, int (*)(iconv_t)> converter(iconv_open(charset, "UTF-8"),
-                                                            iconv_close);
-    std::string in = text;
-    std::string out(text.size() * 4 + 16, '\0');
-    char* from = in.data();
-    size_t fromLeft = in.size();
-    char* to = out.data();
-    size_t toLeft = out.size();
-    iconv(converter.get(), &from, &fromLeft, &to, &toLeft);
-    out.resize(out.size() - toLeft);
-    return out;
-}
 
 std::string Clock(int seconds, const char* fraction) {
     char text[32];

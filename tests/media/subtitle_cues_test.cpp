@@ -1,30 +1,15 @@
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <chrono>
-#include <memory>
 
+#include "helpers/encoded_text.h"
 #include "media/subtitle_cues.h"
 #include "media/text_charset.h"
 
 namespace vantrel {
 namespace {
 
-// `text` (UTF-8) in `charset`, by glibc's iconv: not the converter under test.
-std::string Encoded(const std::string& text, const char* charset) {
-    const std::unique_ptr<void, int (*)(iconv_t)> converter(iconv_open(charset, "UTF-8"),
-                                                            iconv_close);
-    std::string in = text;
-    std::string out(text.size() * 4 + 16, '\0');
-    char* from = in.data();
-    size_t fromLeft = in.size();
-    char* to = out.data();
-    size_t toLeft = out.size();
-    EXPECT_NE(iconv(converter.get(), &from, &fromLeft, &to, &toLeft), static_cast<size_t>(-1))
-        << charset;
-    out.resize(out.size() - toLeft);
-    return out;
-}
+using testing::Encoded;
 
 const std::string kSimplified =
     "1\n00:00:01,000 --> 00:00:03,500\n这是第一句字幕，我们今天去看电影吧。\n\n"
