@@ -591,6 +591,11 @@ bool MediaRelay::Handle(const ServerRequest& request, ServerResponse& response) 
     const std::shared_ptr<Entry> entry = shared_->Find(path->token);
     if (!entry) return false;
     const int port = server_.Port();
+    // Samsung TVs ask the media's answer for its subtitle.
+    if ((path->kind == "src" || path->kind[0] == 's') && !entry->source.captionAddress.empty() &&
+        request.GetHeader("getcaptionInfo.sec") == "1") {
+        response.SetHeader("CaptionInfo.sec", entry->source.captionAddress);
+    }
     if (path->kind == "src")
         return PassThrough(entry, shared_, entry->source.input, false, port, request, response);
     const std::optional<size_t> number = NumberAfter(path->kind);

@@ -17,6 +17,8 @@ struct RelaySource {
     std::vector<std::string> headers;  // header lines sent upstream ("Referer: …")
     // A UTF-8 SubRip text drawn into the picture when the video is transcoded.
     std::string burnSubtitle = {};
+    // The subtitle's address, named in CaptionInfo.sec to TVs that ask.
+    std::string captionAddress = {};
 };
 
 // Vantrel's relay: an HTTP server of its own (a thread per connection, as

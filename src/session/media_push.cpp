@@ -197,7 +197,7 @@ MediaPushResult Attempt(const DeviceRecord& renderer, const PushMedia& media,
         return result;
     }
     const MediaRelay::Offer offer =
-        services.relay.Add({media.value, options.headers, subtitle.burn}, plan,
+        services.relay.Add({media.value, options.headers, subtitle.burn, subtitle.address}, plan,
                            info ? info->durationSeconds : 0, renderer.baseUrl);
     result.address = offer.address;
     result.relayToken = offer.token;

@@ -488,11 +488,12 @@ TEST_F(RelayPushTest, ACastPassedOnIsRelayedAsAPushIs) {
     // A cast's own subtitle goes with it, as UTF-8 SubRip from us; the next
     // episode is not pushed over the one playing.
     std::string withSubtitle = DidlLiteFor(Http("/h264-aac.ts"), {}, "第一集");
-    withSubtitle.insert(withSubtitle.find("</item>"),
-                        "<res protocolInfo=\"http-get:*:text/vtt:*\">" + Http("/sub.vtt") + "</res>");
-    EXPECT_EQ(testing::Soap(session.SniffingPort(), std::string(renderer::kAvTransportControlPath),
-                            testing::SetUriBody(Http("/h264-aac.ts"),
-                                                HtmlspecialcharsEncode(withSubtitle)))
+    withSubtitle.insert(
+        withSubtitle.find("</item>"),
+        "<res protocolInfo=\"http-get:*:text/vtt:*\">" + Http("/sub.vtt") + "</res>");
+    EXPECT_EQ(testing::Soap(
+                  session.SniffingPort(), std::string(renderer::kAvTransportControlPath),
+                  testing::SetUriBody(Http("/h264-aac.ts"), HtmlspecialcharsEncode(withSubtitle)))
                   .status,
               200);
     for (int i = 0; i < 5 && view.Events().size() < 4; ++i) view.RunPostedUntil(4);
@@ -564,7 +565,14 @@ TEST_F(RelayPushTest, SubtitlesFromAddressesStreamsAndBurntIn) {
     EXPECT_EQ(PushDoneText(streamed, Language::Chinese), "完成（已转封装 MKV→TS；字幕：#1）");
     ASSERT_EQ(streamed.subtitleStreams.size(), 1u);
     EXPECT_EQ(SubtitleStreamText(streamed.subtitleStreams[0], 0), "#1 (subrip)");
-    EXPECT_EQ(HttpRequest(AnnouncedSubtitle(tv.LastMetadata())), kHelloSrt);
+    const std::string subtitle = AnnouncedSubtitle(tv.LastMetadata());
+    EXPECT_EQ(HttpRequest(subtitle), kHelloSrt);
+    // The relayed stream names it too, to TVs that ask.
+    const std::string relayed = streamed.address.substr(streamed.address.find("/r/"));
+    EXPECT_EQ(testing::Exchange(relay_.Port(),
+                                testing::Request("HEAD", relayed, "getcaptionInfo.sec: 1\r\n"))
+                  .Header("captioninfo.sec"),
+              subtitle);
 
     PushOptions none;
     none.noSubtitle = true;
