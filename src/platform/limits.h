@@ -132,6 +132,9 @@ inline constexpr auto kRelayStallTimeout = std::chrono::seconds(30);
 // Connecting upstream, and the upstream answer's head, may take this long.
 inline constexpr auto kRelayUpstreamHeadTimeout = std::chrono::seconds(10);
 
+// Items one renderer's queue holds: a season, an album, a long playlist.
+inline constexpr size_t kMaxQueueItems = 2000;
+
 // A subtitle file, read or fetched whole to be converted; a film's SubRip is
 // a few hundred kilobytes.
 inline constexpr size_t kMaxSubtitleBytes = 4 * 1024 * 1024;
