@@ -7,11 +7,11 @@
 #include <cctype>
 
 #include "captures/display_text.h"
-#include "captures/wrapped_address.h"
 
 #include "platform/html_escape.h"
 #include "platform/limits.h"
 #include "platform/media_types.h"
+#include "platform/percent_encoding.h"
 #include "platform/text_encoding.h"
 #include "platform/text_search.h"
 #include "platform/url_parts.h"

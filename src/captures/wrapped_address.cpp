@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/limits.h"
+#include "platform/percent_encoding.h"
 #include "platform/text_encoding.h"
 #include "platform/text_search.h"
 
@@ -21,13 +22,6 @@ constexpr std::array<std::string_view, 17> kAddressParameters{
 // Base64 shorter than "http://a.b" encoded is no address.
 constexpr size_t kShortestEncoded = 14;
 constexpr int kMaxUnwraps = 3;
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 int Base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -128,21 +122,6 @@ std::string InnerAddressOnce(const std::string& address) {
 }
 
 }  // namespace
-
-std::string PercentDecoded(const std::string& text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
 
 std::string InnerAddress(const std::string& address) {
     std::string inner;

@@ -12,8 +12,4 @@ namespace vantrel {
 // address. Wrapped twice is unwrapped twice.
 std::string InnerAddress(const std::string& address);
 
-// `text` with "%XX" escapes decoded (a "+" stays a "+"); invalid escapes
-// stay as written.
-std::string PercentDecoded(const std::string& text);
-
 }  // namespace vantrel

@@ -14,6 +14,13 @@ ActionResult<ActionDone> AvTransportClient::SetAVTransportURI(const std::string&
         {{"InstanceID", "0"}, {"CurrentURI", uri}, {"CurrentURIMetaData", metadata}}));
 }
 
+ActionResult<ActionDone> AvTransportClient::SetNextAVTransportURI(
+    const std::string& uri, const std::string& metadata) const {
+    return Done(
+        service_.Call("SetNextAVTransportURI",
+                      {{"InstanceID", "0"}, {"NextURI", uri}, {"NextURIMetaData", metadata}}));
+}
+
 ActionResult<ActionDone> AvTransportClient::Play(const std::string& speed) const {
     return Done(service_.Call("Play", {{"InstanceID", "0"}, {"Speed", speed}}));
 }

@@ -18,6 +18,10 @@ public:
 
     ActionResult<ActionDone> SetAVTransportURI(const std::string& uri,
                                                const std::string& metadata) const;
+    // The item to play when the current one ends, without a gap on
+    // renderers that prepare it (gmediarender, Rygel).
+    ActionResult<ActionDone> SetNextAVTransportURI(const std::string& uri,
+                                                   const std::string& metadata) const;
     ActionResult<ActionDone> Play(const std::string& speed = "1") const;
     ActionResult<ActionDone> Pause() const;
     ActionResult<ActionDone> Stop() const;

@@ -1,7 +1,11 @@
 #include "control/file_server.h"
 
 #include "control/local_file.h"
+
+#include <filesystem>
+
 #include "platform/local_addresses.h"
+#include "platform/percent_encoding.h"
 #include "platform/port_search.h"
 #include "platform/url_parts.h"
 
@@ -16,6 +20,9 @@ bool FileServer::Start() {
     });
     server_.Route("/event", [this](const ServerRequest& request, ServerResponse& response) {
         return ForwardEvent(request, response);
+    });
+    server_.RouteOthers([this](const ServerRequest& request, ServerResponse& response) {
+        return ServeQueued(request, response);
     });
     const int port = StartOnFreePort(server_, kFileServerFirstPort);
     if (port == -1) return false;
@@ -70,6 +77,41 @@ bool FileServer::ServeSubtitle(ServerResponse& response) {
     response.SetHeader("Content-Type", "text/srt");
     response.WriteData(*srt);
     return true;
+}
+
+FileServer::Queued FileServer::PublishQueued(const std::string& path,
+                                             const std::string& rendererUrl) {
+    std::string token;
+    {
+        std::lock_guard lock(queuedMutex_);
+        // A counter and the time: unique in this run, never one of an earlier run.
+        token = std::to_string(++queuedCount_) + "-" + TimestampText();
+        queued_[token] = path;
+    }
+    // The file's own name at the end: renderers that judge by the name see it.
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string local = PickLocalAddress(UrlHost(rendererUrl, false));
+    return {token, "http://" + local + ":" + std::to_string(port_) + "/f/" + token + "/" +
+                       PercentEncodedPathSegment(name)};
+}
+
+void FileServer::WithdrawQueued(const std::string& token) {
+    std::lock_guard lock(queuedMutex_);
+    queued_.erase(token);
+}
+
+bool FileServer::ServeQueued(const ServerRequest& request, ServerResponse& response) {
+    const std::string& path = request.GetPath();
+    if (!path.starts_with("/f/")) return false;
+    const std::string token = path.substr(3, path.find('/', 3) - 3);
+    std::string file;
+    {
+        std::lock_guard lock(queuedMutex_);
+        const auto found = queued_.find(token);
+        if (found == queued_.end()) return false;
+        file = found->second;
+    }
+    return response.SendFile(file);
 }
 
 void FileServer::SetEventHandler(RouteHandler handler) {

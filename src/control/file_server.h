@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -50,6 +51,16 @@ public:
     std::string PublishSubtitle(std::string srt, const std::string& forPath,
                                 const std::string& rendererUrl);
 
+    // Serves `path` at "/f/TOKEN/NAME" as well, until withdrawn: a queue's
+    // files are all published while they wait their turn, so that the next
+    // one can be given to the renderer ahead of time. The token names it.
+    struct Queued {
+        std::string token;
+        std::string address;  // for the renderer at the address given
+    };
+    Queued PublishQueued(const std::string& path, const std::string& rendererUrl);
+    void WithdrawQueued(const std::string& token);
+
     // Hands the requests to "/event" to `handler` (an empty one: answers 404
     // from now on). Returns once no request is still in the handler before.
     void SetEventHandler(RouteHandler handler);
@@ -61,6 +72,7 @@ private:
     bool ForwardEvent(const ServerRequest& request, ServerResponse& response);
     bool ServeFile(const ServerRequest& request, ServerResponse& response);
     bool ServeSubtitle(ServerResponse& response);
+    bool ServeQueued(const ServerRequest& request, ServerResponse& response);
 
     // The subtitle served at "/1.srt", the file it belongs to, its address.
     struct Subtitle {
@@ -75,6 +87,9 @@ private:
     SyncedText publishedPath_;
     std::mutex subtitleMutex_;
     Subtitle subtitle_;  // guarded by subtitleMutex_
+    std::mutex queuedMutex_;
+    std::map<std::string, std::string> queued_;  // guarded by queuedMutex_: token to path
+    uint64_t queuedCount_ = 0;                   // guarded by queuedMutex_
     std::atomic<int> port_{0};
 };
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <system_error>
 
-#include "captures/wrapped_address.h"
 #include "platform/limits.h"
 #include "platform/media_types.h"
+#include "platform/percent_encoding.h"
 #include "platform/text_search.h"
 
 namespace vantrel {

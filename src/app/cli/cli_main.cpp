@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,10 +26,13 @@
 #include "platform/text_search.h"
 #include "renderer/renderer_identity.h"
 #include "session/capture_text.h"
+#include "session/failure_text.h"
 #include "session/messages.h"
 #include "session/program_diagnosis.h"
 #include "session/push_input.h"
 #include "session/push_result_text.h"
+#include "session/queue_input.h"
+#include "session/queue_player.h"
 
 namespace vantrel {
 namespace {
@@ -165,8 +169,96 @@ std::string SubtitleStreamsHint(const MediaPushResult& result, Language language
     return streams.empty() ? streams : Filled(cli_words::kSubtitleStreams.In(language), {streams});
 }
 
+// What the options of push ask of each push.
+PushOptions PushOptionsOf(const CommandLine& command) {
+    PushOptions options;
+    options.relay = ReadRelayStep(command.relay);
+    options.headers = command.headers;
+    options.subtitle = command.subtitle;
+    options.subtitleStream = command.subtitleStream;
+    options.noSubtitle = command.noSubtitle;
+    options.burnSubtitle = command.burnSubtitle;
+    return options;
+}
+
+// Several items, a folder, or a playlist file of several: a queue.
+bool IsQueue(const std::vector<std::string>& items) {
+    if (items.size() > 1) return true;
+    if (items.empty()) return false;
+    std::error_code error;
+    if (std::filesystem::is_directory(items.front(), error)) return true;
+    return ReadPlaylistFile(items.front()).size() > 1;
+}
+
+// push DEVICE A B C…: the queue plays until its end, a line per item;
+// Ctrl-C stops it.
+int PushQueue(CliSession& session, const DeviceRecord& renderer, const CommandLine& command,
+              const PushOptions& options) {
+    const Language language = session.View().Speaks();
+    std::vector<PushInput> refused;
+    const std::vector<QueueEntry> entries = ReadQueueInput(command.items, &refused);
+    for (const PushInput& input : refused) session.View().Tell(input.refusal, input.value);
+    if (entries.empty()) return kExitFailed;
+    if (!session.Core().ServeFiles()) {
+        session.View().Tell(messages::kFileServerFailed);
+        return kExitFailed;
+    }
+    Session& core = session.Core();
+    std::atomic<bool> over{false};
+    std::atomic<bool> anyPlayed{false};
+    const std::string count = std::to_string(entries.size());
+    QueuePlayer player(
+        renderer, core.Files(),
+        [&core, &renderer, options](const PushMedia& media, const std::atomic<bool>* cancel) {
+            return core.PushMedia(renderer, media, options, cancel);
+        },
+        [&](const QueueReport& report) {
+            const std::string number = std::to_string(report.position + 1);
+            std::string line;
+            switch (report.kind) {
+                case QueueReport::Kind::Playing:
+                    anyPlayed = true;
+                    line = Filled(cli_words::kQueuePlaying.In(language),
+                                  {number, count, report.title});
+                    break;
+                case QueueReport::Kind::Failed:
+                    line = Filled(cli_words::kQueueFailed.In(language),
+                                  {number, count, report.title}) +
+                           FailureText(report.failure, language, FailedTask::Push);
+                    break;
+                case QueueReport::Kind::PlainWay:
+                    line = std::string(cli_words::kQueuePlainWay.In(language));
+                    break;
+                case QueueReport::Kind::Ended:
+                    line = std::string(cli_words::kQueueEnded.In(language));
+                    over = true;
+                    break;
+                case QueueReport::Kind::Stopped:
+                    line = std::string(cli_words::kQueueStopped.In(language));
+                    over = true;
+                    break;
+            }
+            session.View().PostToUi([&session, line] { session.View().ShowMessage(line); });
+        });
+    player.Edit([&entries](PlayQueue& queue) { queue.Append(entries); });
+    session.View().ShowMessage(Filled(cli_words::kQueueOf.In(language), {count}));
+    player.Play(0);
+    const bool interrupted =
+        session.View().Wait(std::chrono::hours(24 * 365), [&] { return over.load(); });
+    if (interrupted) player.Stop();
+    session.View().Wait(std::chrono::milliseconds(0));
+    return anyPlayed ? kExitDone : kExitFailed;
+}
+
 int Push(const CommandLine& command) {
     CliSession session(false, command.interfaceName);
+    if (IsQueue(command.items)) {
+        int status = kExitFailed;
+        const std::optional<DeviceRecord> record =
+            session.FindRenderer(command.device, command.waitSeconds, status);
+        if (!record) return status;
+        return PushQueue(session, *record, command, PushOptionsOf(command));
+    }
     const PushInput input = ReadPushInput(command.address);
     if (input.kind == PushInput::Kind::Refused) {
         session.View().Tell(input.refusal, input.value);
@@ -183,13 +275,7 @@ int Push(const CommandLine& command) {
         session.View().Tell(messages::kFileServerFailed);
         return kExitFailed;
     }
-    PushOptions options;
-    options.relay = ReadRelayStep(command.relay);
-    options.headers = command.headers;
-    options.subtitle = command.subtitle;
-    options.subtitleStream = command.subtitleStream;
-    options.noSubtitle = command.noSubtitle;
-    options.burnSubtitle = command.burnSubtitle;
+    const PushOptions options = PushOptionsOf(command);
     const MediaPushResult result =
         session.Core().PushMedia(*record, {input.value, isFile, {}}, options);
     if (!result.ok) {

@@ -10,6 +10,16 @@ namespace vantrel::cli_words {
 inline constexpr Words kSubtitleStreams{"视频内含字幕：%1；用 --subtitle-stream N 选用",
                                         "The video has subtitles: %1; choose one with "
                                         "--subtitle-stream N"};
+// A queue as it plays: its size, each item, the way it goes on, its end.
+inline constexpr Words kQueueOf{"队列：%1 项", "Queue: %1 items"};
+inline constexpr Words kQueuePlaying{"▶ %1/%2 %3", "▶ %1/%2 %3"};
+inline constexpr Words kQueueFailed{"✗ %1/%2 %3：", "✗ %1/%2 %3: "};
+inline constexpr Words kQueuePlainWay{"渲染器不接受预置下一项，改为逐个推送",
+                                      "The renderer does not take the next item ahead; each is "
+                                      "pushed in turn"};
+inline constexpr Words kQueueEnded{"队列播放完毕", "The queue has ended"};
+inline constexpr Words kQueueStopped{"已停止", "Stopped"};
+
 // A recording's subtitle beside it, or why there is none.
 inline constexpr Words kSubtitleKept{"字幕已保存：%1", "Subtitle kept: %1"};
 inline constexpr Words kSubtitleNotKept{"字幕未保存：%1", "Subtitle not kept: %1"};

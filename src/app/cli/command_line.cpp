@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "control/playback_state.h"
+#include "platform/limits.h"
 #include "session/media_push.h"
 #include "session/program_diagnosis.h"
 
@@ -111,6 +112,8 @@ constexpr Words kSubtitleStreamRange{"--subtitle-stream 需要从 1 起的编号
                                      "--subtitle-stream needs a number from 1: %1"};
 constexpr Words kOneSubtitle{"--subtitle、--subtitle-stream 和 --no-subtitle 只能用一个",
                              "use one of --subtitle, --subtitle-stream and --no-subtitle"};
+constexpr Words kSubtitleOneItem{"--subtitle 和 --subtitle-stream 只用于单个项目",
+                                 "--subtitle and --subtitle-stream go with one item only"};
 constexpr Words kHeaderNeedsCheck{"captures 的 --header 要与 --check 一起用",
                                   "--header of captures goes with --check"};
 constexpr int kCheckedByDefault = 20;
@@ -156,6 +159,12 @@ std::string UsageText(Language language) {
                "                                            make DEVICE play ADDRESS (a media "
                "address\n"
                "                                            or a local file, served until Ctrl-C)\n"
+               "  vantrel push DEVICE ITEM ITEM... | FOLDER | LIST.m3u\n"
+               "                                            play a queue in turn (the next item "
+               "given\n"
+               "                                            ahead where DEVICE takes it), a line "
+               "per\n"
+               "                                            item, until its end or Ctrl-C\n"
                "       [--relay=direct|pass|remux|transcode] [--header 'Referer: URL']...\n"
                "                                            how it reaches DEVICE (chosen from "
                "what "
@@ -248,6 +257,9 @@ std::string UsageText(Language language) {
            "  vantrel push DEVICE ADDRESS [--wait SECONDS]\n"
            "                                            让 DEVICE 播放 ADDRESS（媒体地址，或本机\n"
            "                                            文件，提供到 Ctrl-C 为止）\n"
+           "  vantrel push DEVICE ITEM ITEM... | FOLDER | LIST.m3u\n"
+           "                                            依次播放一个队列（DEVICE 接受时预先给出下一\n"
+           "                                            项），每项一行，直到播完或 Ctrl-C\n"
            "       [--relay=direct|pass|remux|transcode] [--header 'Referer: URL']...\n"
            "                                            经何种方式送到 DEVICE（不写时按它能播放的\n"
            "                                            格式选择），以及媒体服务器要求的请求头\n"
@@ -483,6 +495,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const Words* needs = &kNeedsDevice;
     if (command.command == Command::Push) {
         expected = 2;
+        optional = limits::kMaxQueueItems;  // several items play as a queue
         needs = &kNeedsAddress;
     } else if (command.command == Command::Seek) {
         expected = 2;
@@ -507,7 +520,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (expected >= 1) {
         command.device = positional[0];
     }
-    if (command.command == Command::Push) command.address = positional[1];
+    if (command.command == Command::Push) {
+        command.address = positional[1];
+        command.items.assign(positional.begin() + 1, positional.end());
+        if (command.items.size() > 1 && (!command.subtitle.empty() || command.subtitleStream >= 0))
+            return Error(kSubtitleOneItem);
+    }
     if (command.command == Command::Seek) {
         const std::optional<PlaybackCommand> seek = SeekCommand(positional[1]);
         if (!seek) {

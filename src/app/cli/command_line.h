@@ -38,6 +38,9 @@ struct CommandLine {
     // The commands that name one renderer, and sniff --forward: number, uuid or name.
     std::string device;
     std::string address;  // push: media address or local file
+    // push: every item given (ADDRESS and any after it): several, a folder or
+    // a playlist file of several play as a queue.
+    std::vector<std::string> items;
     // play, pause, stop, seek, volume with a value: what the renderer is sent.
     PlaybackCommand playback;
     bool printVolume = false;  // volume without a value
