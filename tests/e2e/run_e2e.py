@@ -459,6 +459,25 @@ def scenario_relay(net):
              "ffmpeg outlived its push")
 
 
+def scenario_queue(net):
+    """push DEVICE FOLDER: three short WAV files play in turn on gmediarender
+    and on Rygel, each fetched from the file server, with the next item
+    given ahead of time (no push per item), to the end."""
+    folder = os.path.join(net.work, "queue")
+    os.makedirs(folder, exist_ok=True)
+    for name in ("q10.wav", "q2.wav", "q1.wav"):
+        write_tone(os.path.join(folder, name), seconds=2)
+    for renderer in ("gmr-test", "rygel-playbin-test"):
+        started = time.monotonic()
+        played = net.vantrel_run("push", renderer, folder, "--wait", WAIT, timeout=60)
+        lines = played.stderr.splitlines()
+        expected = ["队列：3 项", "▶ 1/3 q1.wav", "▶ 2/3 q2.wav", "▶ 3/3 q10.wav", "队列播放完毕"]
+        check(played.returncode == 0 and lines == expected,
+              "%s: the queue said %r (%d)" % (renderer, lines, played.returncode))
+        took = time.monotonic() - started
+        check(took < 20, "%s: the queue took %.1f s" % (renderer, took))
+
+
 def renderer_udn():
     """The UDN of the emulated renderer on port 18889, as its description names it."""
     described = urllib.request.urlopen("http://%s:18889/description.xml" % APP_ADDRESS, timeout=5).read()
@@ -739,6 +758,7 @@ SCENARIOS = [
     ("honest failure", scenario_honest_failure),
     ("publish", scenario_publish),
     ("relay", scenario_relay),
+    ("queue", scenario_queue),
     ("sniff", scenario_sniff),
     ("forward", scenario_forward),
     ("play here", scenario_play_here),
