@@ -31,6 +31,7 @@
 #include "platform/child_program.h"
 #include "platform/json_text.h"
 #include "platform/unique_fd.h"
+#include "quiet_front.h"
 #include "renderer/renderer_identity.h"
 #include "session/session.h"
 
@@ -41,18 +42,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietFront : public SessionFront {
-public:
-    void PostToUi(std::function<void()>) override {}
-    void PostToUiAfter(std::chrono::milliseconds, std::function<void()>) override {}
-    Language Speaks() const override { return Language::English; }
-    using SessionFront::Tell;
-    void Tell(const Words&, const std::string&) override {}
-    void ShowMessage(const std::string&) override {}
-    void ShowFailure(const Failure&, FailedTask) override {}
-    void AppendCaptureRow(const CaptureRecord&) override {}
-    void SetCaptureOutcome(int64_t, const std::string&) override {}
-};
+using bench::QuietFront;
 
 const fs::path& Work() {
     static const fs::path folder = "/tmp/vantrel-play-bench-" + std::to_string(::getpid());
