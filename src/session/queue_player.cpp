@@ -106,12 +106,7 @@ void QueuePlayer::Run() {
             active_ = false;
             WithdrawNext();
             AvTransportClient(renderer_, &cancel_).Stop();
-            std::optional<size_t> current;
-            {
-                std::lock_guard inner(mutex_);
-                current = queue_.Current();
-            }
-            Report(QueueReport::Kind::Stopped, current.value_or(0));
+            Report(QueueReport::Kind::Stopped, CurrentPosition());
         } else if (target) {
             failuresInARow_ = 0;
             PlayItem(*target);
@@ -256,12 +251,7 @@ void QueuePlayer::Poll() {
     if (!atEnd) {
         active_ = false;
         WithdrawNext();
-        std::optional<size_t> current;
-        {
-            std::lock_guard lock(mutex_);
-            current = queue_.Current();
-        }
-        Report(QueueReport::Kind::Stopped, current.value_or(0));
+        Report(QueueReport::Kind::Stopped, CurrentPosition());
         return;
     }
     std::optional<size_t> next;
@@ -279,12 +269,12 @@ void QueuePlayer::Advance(std::optional<size_t> next) {
     }
     active_ = false;
     WithdrawNext();
-    std::optional<size_t> current;
-    {
-        std::lock_guard lock(mutex_);
-        current = queue_.Current();
-    }
-    Report(QueueReport::Kind::Ended, current.value_or(0));
+    Report(QueueReport::Kind::Ended, CurrentPosition());
+}
+
+size_t QueuePlayer::CurrentPosition() const {
+    std::lock_guard lock(mutex_);
+    return queue_.Current().value_or(0);
 }
 
 void QueuePlayer::Report(QueueReport::Kind kind, size_t position, Failure failure) {

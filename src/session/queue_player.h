@@ -83,6 +83,8 @@ private:
     void Poll();
     void Advance(std::optional<size_t> next);
     void Report(QueueReport::Kind kind, size_t position, Failure failure = {});
+    // The item playing, or the first before any.
+    size_t CurrentPosition() const;
     void WithdrawNext();
 
     const DeviceRecord renderer_;
