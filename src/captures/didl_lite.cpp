@@ -64,12 +64,6 @@ std::string ReadableSegment(const std::string& segment) {
     return text ? decoded : segment;
 }
 
-std::string Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
 // Types renderers and apps give subtitle files in a res element.
 bool IsSubtitleType(std::string_view type) {
     for (std::string_view subtitleType : {"text/srt", "text/x-srt", "application/x-subrip",
@@ -170,13 +164,13 @@ DidlLiteItem ReadDidlLite(std::string_view metadata) {
         if (LocalName(res) != "res") continue;
         const std::string type = MimeTypeOf(res.attribute("protocolInfo").value());
         if (IsSubtitleType(type)) {
-            if (subtitle.empty()) subtitle = Trimmed(res.text().get());
+            if (subtitle.empty()) subtitle = TrimBlanks(res.text().get());
         } else if (read.mimeType.empty()) {
             read.mimeType = CutAtCharacter(type, 128);
         }
     }
     for (const char* caption : {"CaptionInfoEx", "CaptionInfo"}) {
-        if (subtitle.empty()) subtitle = Trimmed(FindDescendant(from, caption).text().get());
+        if (subtitle.empty()) subtitle = TrimBlanks(FindDescendant(from, caption).text().get());
     }
     if (subtitle.size() <= limits::kMaxCaptureAddressBytes) read.subtitle = subtitle;
     return read;

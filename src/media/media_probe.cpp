@@ -7,6 +7,7 @@
 #include "platform/child_program.h"
 #include "platform/json_text.h"
 #include "platform/text_encoding.h"
+#include "platform/text_search.h"
 
 namespace vantrel {
 namespace {
@@ -111,9 +112,8 @@ MediaProbe ProbeMedia(const std::string& input, std::chrono::milliseconds timeou
             break;
     }
     if (result.exitStatus != 0) {
-        std::string words = result.errors;
-        while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) words.pop_back();
-        probe.problem = words.empty() ? "ffprobe failed" : words.substr(words.rfind('\n') + 1);
+        const std::string last = LastLine(result.errors);
+        probe.problem = last.empty() ? "ffprobe failed" : last;
         return probe;
     }
     probe.info = ReadProbeJson(result.output);

@@ -101,9 +101,7 @@ std::string UpstreamProblemText(const UpstreamStream& upstream) {
 std::string PipelineProblem(ChildStream& child) {
     const std::string end = child.EndDescription();
     if (end.empty()) return {};
-    std::string errors = child.Errors();
-    while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r')) errors.pop_back();
-    const std::string last = errors.substr(errors.rfind('\n') + 1);
+    const std::string last = LastLine(child.Errors());
     return last.empty() ? "ffmpeg " + end : "ffmpeg " + end + ": " + last;
 }
 

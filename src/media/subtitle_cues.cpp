@@ -4,17 +4,12 @@
 #include <cstdio>
 
 #include "media/text_charset.h"
+#include "platform/text_search.h"
 
 namespace vantrel {
 namespace {
 
 constexpr int64_t kMaxHours = 100000;
-
-std::string_view Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -37,7 +32,7 @@ bool IsDigits(std::string_view text) {
 // "01:02:03,456" (SubRip), "02:03.456" or "01:02:03.456" (WebVTT),
 // "1:02:03.45" (centiseconds, SubStation): milliseconds.
 std::optional<int64_t> TimeMs(std::string_view text) {
-    text = Trimmed(text);
+    text = TrimBlanks(text);
     const size_t fraction = text.find_first_of(",.");
     const std::string_view whole = text.substr(0, fraction);
     std::string_view digits =
@@ -63,7 +58,7 @@ std::optional<int64_t> TimeMs(std::string_view text) {
 std::optional<std::pair<int64_t, int64_t>> TimeLine(std::string_view line) {
     const size_t arrow = line.find("-->");
     if (arrow == std::string_view::npos) return std::nullopt;
-    std::string_view after = Trimmed(line.substr(arrow + 3));
+    std::string_view after = TrimBlanks(line.substr(arrow + 3));
     after = after.substr(0, after.find_first_of(" \t"));
     const std::optional<int64_t> start = TimeMs(line.substr(0, arrow));
     const std::optional<int64_t> end = TimeMs(after);
@@ -107,7 +102,7 @@ std::vector<SubtitleCue> TimedBlocks(const std::vector<std::string_view>& lines,
     bool inCue = false;
     bool skipping = false;  // a WebVTT NOTE, STYLE or REGION block
     for (const std::string_view raw : lines) {
-        const std::string_view line = Trimmed(raw);
+        const std::string_view line = TrimBlanks(raw);
         if (line.empty()) {
             inCue = false;
             skipping = false;
@@ -171,7 +166,7 @@ std::vector<std::string_view> Fields(std::string_view line, size_t count) {
     while (fields.size() + 1 < count) {
         const size_t comma = line.find(',');
         if (comma == std::string_view::npos) break;
-        fields.push_back(Trimmed(line.substr(0, comma)));
+        fields.push_back(TrimBlanks(line.substr(0, comma)));
         line.remove_prefix(comma + 1);
     }
     fields.push_back(line);  // the text keeps its commas
@@ -186,7 +181,7 @@ std::vector<SubtitleCue> AssDialogue(const std::vector<std::string_view>& lines)
     std::vector<SubtitleCue> cues;
     bool inEvents = false;
     for (const std::string_view raw : lines) {
-        const std::string_view line = Trimmed(raw);
+        const std::string_view line = TrimBlanks(raw);
         if (line.starts_with('[')) {
             inEvents = line == "[Events]";
             continue;
@@ -195,7 +190,7 @@ std::vector<SubtitleCue> AssDialogue(const std::vector<std::string_view>& lines)
         if (line.starts_with("Format:")) {
             format = Fields(line.substr(7), 64);
             // The last field is read with its commas; here it is a name.
-            format.back() = Trimmed(format.back());
+            format.back() = TrimBlanks(format.back());
             continue;
         }
         if (!line.starts_with("Dialogue:")) continue;
@@ -230,7 +225,7 @@ std::string SrtTime(int64_t ms) {
 std::vector<SubtitleCue> ReadSubtitleCues(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::vector<std::string_view> lines = Lines(text);
-    const std::string_view first = lines.empty() ? std::string_view() : Trimmed(lines.front());
+    const std::string_view first = lines.empty() ? std::string_view() : TrimBlanks(lines.front());
     std::vector<SubtitleCue> cues;
     if (first.starts_with("[Script Info]") || text.find("\n[Events]") != std::string_view::npos)
         cues = AssDialogue(lines);

@@ -154,10 +154,8 @@ SubtitleText ExtractSubtitleStream(const std::string& videoPath, int index,
     if (result.end == ProgramResult::End::NotStarted)
         return Problem(name, "ffmpeg cannot be run (is the ffmpeg package installed?)");
     if (result.end != ProgramResult::End::Exited || result.exitStatus != 0) {
-        std::string words = result.errors;
-        while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) words.pop_back();
-        return Problem(name, words.empty() ? "ffmpeg could not write the subtitle"
-                                           : words.substr(words.rfind('\n') + 1));
+        const std::string last = LastLine(result.errors);
+        return Problem(name, last.empty() ? "ffmpeg could not write the subtitle" : last);
     }
     return Converted(result.output, name);
 }

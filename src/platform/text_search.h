@@ -31,4 +31,11 @@ std::string AsciiLower(std::string_view text);
 // Without spaces at either end (only the space character, as the callers mean).
 std::string_view TrimSpaces(std::string_view text);
 
+// Without blanks (space, tab, CR, LF) at either end.
+std::string_view TrimBlanks(std::string_view text);
+
+// The last line of a program's standard error, without its line end; empty
+// when it wrote nothing.
+std::string LastLine(std::string_view text);
+
 }  // namespace vantrel

@@ -6,16 +6,11 @@
 #include <regex>
 
 #include "control/local_file.h"
+#include "platform/text_search.h"
 #include "session/messages.h"
 
 namespace vantrel {
 namespace {
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::string WithHomeExpanded(const std::string& path) {
     const char* home = std::getenv("HOME");
@@ -47,7 +42,7 @@ PushInput LocalFileInput(const std::string& path) {
 }
 
 PushInput ReadPushInput(const std::string& text) {
-    std::string input = Trimmed(text);
+    std::string input(TrimBlanks(text));
     if (input.empty()) return Refused(messages::kEnterAddress);
     if (input.starts_with("file://")) input = input.substr(7);
     if (input.find("://") != std::string::npos) return {PushInput::Kind::Address, input, {}};

@@ -31,12 +31,6 @@ bool IsPlaylistPath(const std::string& path) {
     return extension == ".m3u" || extension == ".m3u8";
 }
 
-std::string Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
 std::optional<std::string> ReadWhole(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
@@ -123,12 +117,13 @@ std::vector<QueueEntry> ReadPlaylistFile(const std::string& path, std::string* p
     std::string title;
     for (size_t from = 0; from < text.size();) {
         const size_t end = std::min(text.find('\n', from), text.size());
-        const std::string line = Trimmed(text.substr(from, end - from));
+        const std::string line(TrimBlanks(text.substr(from, end - from)));
         from = end + 1;
         if (line.empty()) continue;
         if (line.starts_with("#EXTINF:")) {
             const size_t comma = line.find(',');
-            title = comma == std::string::npos ? std::string() : Trimmed(line.substr(comma + 1));
+            title = comma == std::string::npos ? std::string()
+                                               : std::string(TrimBlanks(line.substr(comma + 1)));
             continue;
         }
         if (line.starts_with('#')) continue;
@@ -149,8 +144,8 @@ std::vector<QueueEntry> ReadQueueInput(const std::vector<std::string>& items,
         if (entries.size() < limits::kMaxQueueItems) entries.push_back(std::move(entry));
     };
     for (const std::string& item : items) {
-        if (Trimmed(item).empty()) continue;
-        const std::string path = Trimmed(item);
+        if (TrimBlanks(item).empty()) continue;
+        const std::string path(TrimBlanks(item));
         struct stat status {};
         const bool exists =
             path.find("://") == std::string::npos && ::stat(path.c_str(), &status) == 0;

@@ -192,61 +192,61 @@ void QtMainView::AppendCaptureRow(const CaptureRecord& record) {
     });
 }
 
+namespace {
+
+// The row of capture `number` with `column` shown; none when it is gone
+// (emptied by "清空"). Rows are in number order: the newest are searched first.
+QTreeWidgetItem* CaptureRow(QTreeWidget* list, int64_t number, int column) {
+    list->setColumnHidden(column, false);
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (row->text(0).toLongLong() == number) return row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void QtMainView::SetCaptureOutcome(int64_t number, const std::string& outcome) {
     OnWindowThread([this, number, outcome] {
-        QTreeWidget* list = window_.CaptureList();
-        list->setColumnHidden(MainWindow::kOutcomeColumn, false);
-        // Rows are in number order; the newest are searched first.
-        for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
-            QTreeWidgetItem* row = list->topLevelItem(i);
-            if (row->text(0).toLongLong() != number) continue;
-            row->setText(MainWindow::kOutcomeColumn, QString::fromStdString(outcome));
-            row->setToolTip(MainWindow::kOutcomeColumn, QString::fromStdString(outcome));
-            return;
-        }
+        QTreeWidgetItem* row =
+            CaptureRow(window_.CaptureList(), number, MainWindow::kOutcomeColumn);
+        if (!row) return;
+        row->setText(MainWindow::kOutcomeColumn, QString::fromStdString(outcome));
+        row->setToolTip(MainWindow::kOutcomeColumn, QString::fromStdString(outcome));
     });
 }
 
 void QtMainView::ShowRecording(int64_t number, const std::string& text,
                                const CaptureRecording& recording) {
     OnWindowThread([this, number, text, recording] {
-        QTreeWidget* list = window_.CaptureList();
-        list->setColumnHidden(MainWindow::kRecordingColumn, false);
-        for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
-            QTreeWidgetItem* row = list->topLevelItem(i);
-            if (row->text(0).toLongLong() != number) continue;
-            const QString shown = QString::fromStdString(DisplayableTitle(text));
-            row->setText(MainWindow::kRecordingColumn, shown);
-            row->setToolTip(MainWindow::kRecordingColumn,
-                            recording.path.empty() ? shown
-                                                   : shown + QLatin1Char('\n') +
-                                                         QString::fromStdString(recording.path));
-            row->setData(0, MainWindow::kRecordingStateRole,
-                         QString::fromStdString(recording.state));
-            row->setData(0, MainWindow::kRecordingPathRole, QString::fromStdString(recording.path));
-            return;
-        }
+        QTreeWidgetItem* row =
+            CaptureRow(window_.CaptureList(), number, MainWindow::kRecordingColumn);
+        if (!row) return;
+        const QString shown = QString::fromStdString(DisplayableTitle(text));
+        row->setText(MainWindow::kRecordingColumn, shown);
+        row->setToolTip(MainWindow::kRecordingColumn,
+                        recording.path.empty()
+                            ? shown
+                            : shown + QLatin1Char('\n') + QString::fromStdString(recording.path));
+        row->setData(0, MainWindow::kRecordingStateRole, QString::fromStdString(recording.state));
+        row->setData(0, MainWindow::kRecordingPathRole, QString::fromStdString(recording.path));
     });
 }
 
 void QtMainView::ShowAddressCheck(int64_t number, const std::string& text,
                                   const AddressCheck& check) {
     OnWindowThread([this, number, text, check] {
-        QTreeWidget* list = window_.CaptureList();
-        list->setColumnHidden(MainWindow::kCheckColumn, false);
-        for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
-            QTreeWidgetItem* row = list->topLevelItem(i);
-            if (row->text(0).toLongLong() != number) continue;
-            row->setText(MainWindow::kCheckColumn, QString::fromStdString(text));
-            // The headers that worked, and when it was checked.
-            QString tip = QString::fromStdString(text);
-            if (!check.detail.empty() && check.status > 0)
-                tip += QLatin1Char('\n') + QString::fromStdString(check.detail);
-            if (check.timeMs > 0)
-                tip += QLatin1Char('\n') + QString::fromStdString(CaptureTimeText(check.timeMs));
-            row->setToolTip(MainWindow::kCheckColumn, tip);
-            return;
-        }
+        QTreeWidgetItem* row = CaptureRow(window_.CaptureList(), number, MainWindow::kCheckColumn);
+        if (!row) return;
+        row->setText(MainWindow::kCheckColumn, QString::fromStdString(text));
+        // The headers that worked, and when it was checked.
+        QString tip = QString::fromStdString(text);
+        if (!check.detail.empty() && check.status > 0)
+            tip += QLatin1Char('\n') + QString::fromStdString(check.detail);
+        if (check.timeMs > 0)
+            tip += QLatin1Char('\n') + QString::fromStdString(CaptureTimeText(check.timeMs));
+        row->setToolTip(MainWindow::kCheckColumn, tip);
     });
 }
 
